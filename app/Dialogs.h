@@ -1,0 +1,16 @@
+#pragma once
+// The fourteen calculator and generator dialogs, each reachable through its global instance.
+#include "calc/geometry/UAreaRetangle.h"
+#include "calc/geometry/UAreaCircle.h"
+#include "calc/mechanics/UPCalc.h"
+#include "calc/mechanics/UFrmFMa.h"
+#include "textgen/UFrmGenStrs.h"
+#include "calc/atomic/UFrmNCalc.h"
+#include "calc/atomic/UFrmAtomR.h"
+#include "calc/atomic/UFrmLuAtom.h"
+#include "calc/electronics/UFrmCLife.h"
+#include "calc/atomic/UFrmMa.h"
+#include "calc/mechanics/UFrmRound.h"
+#include "calc/mechanics/UFrmF2P.h"
+#include "calc/geometry/UFrmEll.h"
+#include "textgen/UFrmAGenStr.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kv {
+
+// The program: initialises the application, creates every window in its start-up order, runs
+// the message loop until the main window closes, and returns 0.
+int RunApplication(int argc, char** argv);
+
+// Creates the main window, the About box, the first record window and the fourteen dialogs,
+// in that order (the application object must exist). DestroyForms() removes them again.
+void CreateForms();
+void DestroyForms();
+
+}  // namespace kv

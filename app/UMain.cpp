@@ -1,0 +1,470 @@
+#include "app/UMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/UAbout.h"
+#include "app/Dialogs.h"
+#include "calc/common/CalcDialog.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/Memo.h"
+#include "platform/Pictures.h"
+#include "platform/TextFile.h"
+#include "record/UFrmNote.h"
+
+TFrmMain* FrmMain = nullptr;
+
+namespace {
+const QString kSystemNotice = QStringLiteral("系统提示信息");
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, QObject* owner) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setParent(owner);
+  return action;
+}
+
+void AddSeparator(QMenu* menu, const char* name) {
+  menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption) {
+  QMenu* menu = bar->addMenu(caption);
+  menu->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+void ShowDialog(QDialog* dialog) {
+  if (dialog) kv::ShowModal(dialog);
+}
+}  // namespace
+
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("FrmMain"));
+  setWindowTitle(QStringLiteral("Kelvora"));
+  setWindowIcon(kv::ProgramIcon());
+  setFont(kv::SongFont(12));
+  resize(809, 392);
+  BuildPanes();
+  BuildMenus();
+  SaveInfoDlg.parent = this;
+  SaveInfoDlg.defaultExt = QStringLiteral("txt");
+  SaveInfoDlg.filter = QStringLiteral("信息文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { NoteFocused(now); });
+}
+
+TFrmMain::~TFrmMain() {
+  // QMdiArea reports the last deactivation while it is destroyed; nothing of ours listens then.
+  disconnect(qApp, nullptr, this, nullptr);
+  if (FrmMain == this) FrmMain = nullptr;
+}
+
+void TFrmMain::BuildPanes() {
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setFixedHeight(29);
+  ToolBar1->setMovable(false);
+  ToolBar1->setStyleSheet(QStringLiteral("QToolBar { border: 1px solid palette(mid); }"));
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+  Spt = new QSplitter(Qt::Vertical, this);
+  Spt->setObjectName(QStringLiteral("Spt"));
+  Spt->setHandleWidth(3);
+  Spt->setOpaqueResize(false);  // a line follows the mouse; the panes move on release
+
+  MdiClient = new QMdiArea(Spt);
+  MdiClient->setObjectName(QStringLiteral("MdiClient"));
+  MdiClient->setBackground(palette().brush(QPalette::Dark));
+
+  PanelBot = new QWidget(Spt);
+  PanelBot->setObjectName(QStringLiteral("PanelBot"));
+  PanelBot->setMinimumHeight(30);
+  auto* panelLayout = new QVBoxLayout(PanelBot);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  PageCtrlInfo = new QTabWidget(PanelBot);
+  PageCtrlInfo->setObjectName(QStringLiteral("PageCtrlInfo"));
+  panelLayout->addWidget(PageCtrlInfo);
+
+  auto makePane = [this](const char* pageName, const char* memoName, QPlainTextEdit** memo) {
+    auto* page = new QWidget(PageCtrlInfo);
+    page->setObjectName(QString::fromLatin1(pageName));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *memo = new QPlainTextEdit(page);
+    (*memo)->setObjectName(QString::fromLatin1(memoName));
+    kv::ConfigureMemo(*memo);
+    (*memo)->setTabChangesFocus(false);
+    layout->addWidget(*memo);
+    return page;
+  };
+  TabShtInfo = makePane("TabShtInfo", "MemoInfo", &MemoInfo);
+  TabSheet2 = makePane("TabSheet2", "MemoError", &MemoError);
+  PageCtrlInfo->addTab(TabShtInfo, kv::LstMainPicture(3), QStringLiteral("一般信息(Common Information)"));
+  PageCtrlInfo->addTab(TabSheet2, kv::LstMainPicture(4), QStringLiteral("错误信息(Error Infomation)"));
+  PageCtrlInfo->setCurrentIndex(0);
+  MemoInfo->setPlainText(QStringLiteral("就绪\n\n"));
+  MemoError->setPlainText(QStringLiteral("没有错误信息。就绪。\n"));
+
+  Spt->addWidget(MdiClient);
+  Spt->addWidget(PanelBot);
+  Spt->setStretchFactor(0, 1);
+  Spt->setStretchFactor(1, 0);
+  Spt->setCollapsible(0, false);
+  Spt->setCollapsible(1, true);
+  Spt->setSizes({200, 119});
+  setCentralWidget(Spt);
+  kv::Connect(Spt, &QSplitter::splitterMoved, this, &TFrmMain::SptMoved);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(false);
+  StatusPanel0 = new QLabel(QStringLiteral("就绪"), StatusBar1);
+  StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+  StatusPanel0->setFixedWidth(150);
+  StatusPanel1 = new QLabel(QStringLiteral("Kelvora 数理计算工具箱 · 作者：Kelvora 开发组"), StatusBar1);
+  StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+  StatusBar1->addWidget(StatusPanel0);
+  StatusBar1->addWidget(StatusPanel1, 1);
+  setStatusBar(StatusBar1);
+
+  connect(MdiClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    // The window list marks the active window; it is rebuilt when the menu opens.
+  });
+}
+
+void TFrmMain::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMnu"));
+
+  MnuFile = AddMenu(bar, "MnuFile", QStringLiteral("文件(&File)"));
+  MnuFile->menuAction()->setIcon(kv::LstMainPicture(2));
+  MnuNew = MnuFile->addMenu(QStringLiteral("新建(&New)"));
+  MnuNew->setObjectName(QStringLiteral("MnuNew"));
+  MnuNew->menuAction()->setObjectName(QStringLiteral("MnuNew"));
+  MnuNote = AddItem(MnuNew, "MnuNote", QStringLiteral("记录文件(&Note)"), this);
+  MnuOpen = AddItem(MnuFile, "MnuOpen", QStringLiteral("打开文件(&Open)"), this);
+  MnuOpen->setIcon(kv::LstMainPicture(0));
+  MnuSave = AddItem(MnuFile, "MnuSave", QStringLiteral("保存文件(&Save)"), this);
+  MnuSave->setIcon(kv::LstMainPicture(1));
+  MnuSaveAs = AddItem(MnuFile, "MnuSaveAs", QStringLiteral("另存为(S&ave As)"), this);
+  MnuSaveAs->setIcon(kv::LstMainPicture(2));
+  MnuClose = AddItem(MnuFile, "MnuClose", QStringLiteral("关闭文件(C&lose)"), this);
+  AddSeparator(MnuFile, "N6");
+  MnuPrint = AddItem(MnuFile, "MnuPrint", QStringLiteral("打印文件(&Print)"), this);
+  AddSeparator(MnuFile, "N1");
+  MnuExit = AddItem(MnuFile, "MnuExit", QStringLiteral("退出本软件(&Exit)"), this);
+
+  MnuEdit = AddMenu(bar, "MnuEdit", QStringLiteral("编辑(&Edit)"));
+  MnuClearCommon = AddItem(MnuEdit, "MnuClearCommon", QStringLiteral("清空一般信息栏(&ClearCommon)"), this);
+  MnuClearErrorInfo =
+      AddItem(MnuEdit, "MnuClearErrorInfo", QStringLiteral("清空错误信息栏(C&lear Error Info)"), this);
+  AddSeparator(MnuEdit, "N7");
+  MnuClearAll = AddItem(MnuEdit, "MnuClearAll", QStringLiteral("清空所有信息栏(Cle&ar All)"), this);
+  AddSeparator(MnuEdit, "N8");
+  MnuSaveInfo = AddItem(MnuEdit, "MnuSaveInfo", QStringLiteral("保存一般信息栏(&Save Info)"), this);
+  MnuSaveErrorInfo =
+      AddItem(MnuEdit, "MnuSaveErrorInfo", QStringLiteral("保存错误信息栏(Sa&ve Error Info)"), this);
+
+  MnuPhysis = AddMenu(bar, "MnuPhysis", QStringLiteral("物理计算(&Physis)"));
+  MnuEP = AddItem(MnuPhysis, "MnuEP", QStringLiteral("动能动量计算(&E)"), this);
+  MnuFMa = AddItem(MnuPhysis, "MnuFMa", QStringLiteral("力与加速度计算(&F)"), this);
+  MnuRound = AddItem(MnuPhysis, "MnuRound", QStringLiteral("旋转运动计算(&Round)"), this);
+  MnuF2P = AddItem(MnuPhysis, "MnuF2P", QStringLiteral("力与功率的计算(&F2P)"), this);
+  AddSeparator(MnuPhysis, "N4");
+  MnuNCalc = AddItem(MnuPhysis, "MnuNCalc", QStringLiteral("中子反应(&N)"), this);
+  MnuAtomCoreR = AddItem(MnuPhysis, "MnuAtomCoreR", QStringLiteral("原子核半径、体积、致密度(&R)"), this);
+  MnuLuAtom = AddItem(MnuPhysis, "MnuLuAtom", QStringLiteral("模拟卢瑟福α粒子散射(&A)"), this);
+  MnuMA = AddItem(MnuPhysis, "MnuMA", QStringLiteral("原子绝对质量(&MA)"), this);
+  AddSeparator(MnuPhysis, "N5");
+  MnuCLife = AddItem(MnuPhysis, "MnuCLife", QStringLiteral("电容寿命设计(&C)"), this);
+
+  MnuMath = AddMenu(bar, "MnuMath", QStringLiteral("基本数学计算(&Math)"));
+  MnuAreaRetangle = AddItem(MnuMath, "MnuAreaRetangle", QStringLiteral("矩形面积计算(&R)"), this);
+  MnuCircle = AddItem(MnuMath, "MnuCircle", QStringLiteral("圆的面积的计算(&C)"), this);
+  MnuEllipseCalc = AddItem(MnuMath, "MnuEllipseCalc", QStringLiteral("椭圆的面积计算(&E)"), this);
+
+  MnuAuto = AddMenu(bar, "MnuAuto", QStringLiteral("自动化项目(&Auto)"));
+  MnuGenStrs = AddItem(MnuAuto, "MnuGenStrs", QStringLiteral("自动产生字符串组(&Gen)"), this);
+  MnuStr = AddItem(MnuAuto, "MnuStr", QStringLiteral("高级产生字符串组(&Str)"), this);
+
+  MnuWindows = AddMenu(bar, "MnuWindows", QStringLiteral("窗口(&Windows)"));
+  MnuCdWin = AddItem(MnuWindows, "MnuCdWin", QStringLiteral("层叠窗口(&Casade)"), this);
+  MnuPWin = AddItem(MnuWindows, "MnuPWin", QStringLiteral("排列窗口(&Tile)"), this);
+  MnuWinMax = AddItem(MnuWindows, "MnuWinMax", QStringLiteral("窗体最大化(&Max)"), this);
+  MnuWinMin = AddItem(MnuWindows, "MnuWinMin", QStringLiteral("窗体最小化(&Min)"), this);
+  N3 = MnuWindows->addSeparator();
+  N3->setObjectName(QStringLiteral("N3"));
+  connect(MnuWindows, &QMenu::aboutToShow, this, &TFrmMain::RebuildWindowList);
+
+  MnuHelp = AddMenu(bar, "MnuHelp", QStringLiteral("帮助(&Help)"));
+  MnuContent = AddItem(MnuHelp, "MnuContent", QStringLiteral("帮助主题(&Content)"), this);
+  MnuSite = AddItem(MnuHelp, "MnuSite", QStringLiteral("访问本软件网站(&Site)"), this);
+  AddSeparator(MnuHelp, "N2");
+  MnuAbout = AddItem(MnuHelp, "MnuAbout", QStringLiteral("关于本软件(&About)"), this);
+
+  const std::pair<QAction*, void (TFrmMain::*)()> handlers[] = {
+      {MnuNote, &TFrmMain::MnuNoteClick},
+      {MnuOpen, &TFrmMain::MnuOpenClick},
+      {MnuSave, &TFrmMain::MnuSaveClick},
+      {MnuSaveAs, &TFrmMain::MnuSaveAsClick},
+      {MnuClose, &TFrmMain::MnuCloseClick},
+      {MnuPrint, &TFrmMain::MnuPrintClick},
+      {MnuExit, &TFrmMain::MnuExitClick},
+      {MnuClearCommon, &TFrmMain::MnuClearCommonClick},
+      {MnuClearErrorInfo, &TFrmMain::MnuClearErrorInfoClick},
+      {MnuClearAll, &TFrmMain::MnuClearAllClick},
+      {MnuSaveInfo, &TFrmMain::MnuSaveInfoClick},
+      {MnuSaveErrorInfo, &TFrmMain::MnuSaveErrorInfoClick},
+      {MnuEP, &TFrmMain::MnuEPClick},
+      {MnuFMa, &TFrmMain::MnuFMaClick},
+      {MnuRound, &TFrmMain::MnuRoundClick},
+      {MnuF2P, &TFrmMain::MnuF2PClick},
+      {MnuNCalc, &TFrmMain::MnuNCalcClick},
+      {MnuAtomCoreR, &TFrmMain::MnuAtomCoreRClick},
+      {MnuLuAtom, &TFrmMain::MnuLuAtomClick},
+      {MnuMA, &TFrmMain::MnuMAClick},
+      {MnuCLife, &TFrmMain::MnuCLifeClick},
+      {MnuAreaRetangle, &TFrmMain::MnuAreaRetangleClick},
+      {MnuCircle, &TFrmMain::MnuCircleClick},
+      {MnuEllipseCalc, &TFrmMain::MnuEllipseCalcClick},
+      {MnuGenStrs, &TFrmMain::MnuGenStrsClick},
+      {MnuStr, &TFrmMain::MnuStrClick},
+      {MnuCdWin, &TFrmMain::MnuCdWinClick},
+      {MnuPWin, &TFrmMain::MnuPWinClick},
+      {MnuWinMax, &TFrmMain::MnuWinMaxClick},
+      {MnuWinMin, &TFrmMain::MnuWinMinClick},
+      {MnuContent, &TFrmMain::MnuContentClick},
+      {MnuSite, &TFrmMain::MnuSiteClick},
+      {MnuAbout, &TFrmMain::MnuAboutClick},
+  };
+  for (const auto& [action, handler] : handlers) kv::Connect(action, &QAction::triggered, this, handler);
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    kv::RunHandler([this] { FormShow(); });
+  }
+}
+
+void TFrmMain::FormShow() { setWindowTitle(QStringLiteral("欢迎使用Kelvora正版软件!")); }
+
+void TFrmMain::SptMoved() {
+  // The page control fills the bottom panel through its layout; nothing to place by hand.
+  PageCtrlInfo->setGeometry(PanelBot->rect());
+}
+
+// ---- Record windows -------------------------------------------------------------------
+
+TFrmNote* TFrmMain::NewRecordWindow() {
+  auto* note = new TFrmNote();
+  MdiClient->addSubWindow(note);
+  focusOrder_.emplace_back(note);
+  note->show();
+  return note;
+}
+
+QList<TFrmNote*> TFrmMain::RecordWindows() const {
+  QList<TFrmNote*> notes;
+  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::CreationOrder))
+    if (auto* note = qobject_cast<TFrmNote*>(child)) notes << note;
+  return notes;
+}
+
+void TFrmMain::NoteFocused(QWidget* now) {
+  for (QWidget* w = now; w; w = w->parentWidget()) {
+    if (auto* note = qobject_cast<TFrmNote*>(w)) {
+      auto it = std::find(focusOrder_.begin(), focusOrder_.end(), note);
+      if (it != focusOrder_.end()) focusOrder_.erase(it);
+      focusOrder_.insert(focusOrder_.begin(), QPointer<TFrmNote>(note));
+      return;
+    }
+  }
+}
+
+TFrmNote* TFrmMain::FindRecordWindow() const {
+  if (MdiClient->subWindowList().isEmpty()) return nullptr;
+  for (const QPointer<TFrmNote>& note : focusOrder_)
+    if (note && note->Tag == 0 && MdiClient->subWindowList().contains(note.data())) return note.data();
+  return nullptr;
+}
+
+TFrmNote* TFrmMain::ActiveRecordWindow() const { return qobject_cast<TFrmNote*>(MdiClient->activeSubWindow()); }
+
+// The File commands act on the active child only when it is a record window with tag 0.
+TFrmNote* TFrmMain::ActiveRoutable() const {
+  TFrmNote* note = ActiveRecordWindow();
+  return note && note->Tag == 0 ? note : nullptr;
+}
+
+void TFrmMain::MnuNoteClick() { NewRecordWindow(); }
+
+void TFrmMain::MnuOpenClick() {
+  QMdiSubWindow* active = MdiClient->activeSubWindow();
+  if (!active) {
+    NewRecordWindow()->OpenFile();
+    return;
+  }
+  if (TFrmNote* note = ActiveRoutable()) note->OpenFile();
+}
+
+void TFrmMain::MnuSaveClick() {
+  if (!MdiClient->activeSubWindow()) {
+    kv::MessageBox(this, QStringLiteral("没有需要保存的文件！"), kSystemNotice, kv::MsgIcon::Warning);
+    return;
+  }
+  if (TFrmNote* note = ActiveRoutable()) note->SaveFile();
+}
+
+void TFrmMain::MnuSaveAsClick() {
+  if (!MdiClient->activeSubWindow()) {
+    kv::MessageBox(this, QStringLiteral("没有需要保存的文件！"), kSystemNotice, kv::MsgIcon::Warning);
+    return;
+  }
+  if (TFrmNote* note = ActiveRoutable()) note->SaveFileAs();
+}
+
+void TFrmMain::MnuCloseClick() {
+  if (!MdiClient->activeSubWindow()) {
+    kv::MessageBox(this, QStringLiteral("没有需要关闭的文件！"), kSystemNotice, kv::MsgIcon::Warning);
+    return;
+  }
+  if (TFrmNote* note = ActiveRoutable()) note->CloseFile();
+}
+
+void TFrmMain::MnuPrintClick() {
+  if (!MdiClient->activeSubWindow()) {
+    kv::MessageBox(this, QStringLiteral("没有需要打印的文件！"), kSystemNotice, kv::MsgIcon::Warning);
+    return;
+  }
+  if (TFrmNote* note = ActiveRoutable()) note->PrintFile();
+}
+
+void TFrmMain::MnuExitClick() {
+  if (kv::MessageBox(this, QStringLiteral("是否放弃当前的工作，退出本软件?"), QStringLiteral("系统提示"),
+                     kv::MsgIcon::Information, kv::MsgButtons::YesNo) == kv::MsgResult::Yes)
+    close();
+}
+
+// ---- Information panes ----------------------------------------------------------------
+
+void TFrmMain::MnuClearCommonClick() { MemoInfo->clear(); }
+void TFrmMain::MnuClearErrorInfoClick() { MemoError->clear(); }
+void TFrmMain::MnuClearAllClick() {
+  MemoInfo->clear();
+  MemoError->clear();
+}
+
+void TFrmMain::SavePane(QPlainTextEdit* pane) {
+  SaveInfoDlg.parent = this;
+  const std::optional<QString> chosen = kv::Ui().saveFileName(SaveInfoDlg);
+  if (!chosen) return;
+  SaveInfoDlg.initialPath = *chosen;
+  kv::SaveTextFile(this, *chosen, kv::MemoText(pane));
+}
+
+void TFrmMain::MnuSaveInfoClick() { SavePane(MemoInfo); }
+void TFrmMain::MnuSaveErrorInfoClick() { SavePane(MemoError); }
+
+// ---- Dialogs --------------------------------------------------------------------------
+
+void TFrmMain::MnuEPClick() { ShowDialog(FrmPCalc); }
+void TFrmMain::MnuFMaClick() { ShowDialog(FrmFMa); }
+void TFrmMain::MnuRoundClick() { ShowDialog(FrmRound); }
+void TFrmMain::MnuF2PClick() { ShowDialog(FrmF2P); }
+void TFrmMain::MnuNCalcClick() { ShowDialog(FrmNCalc); }
+void TFrmMain::MnuAtomCoreRClick() { ShowDialog(FrmAtomR); }
+void TFrmMain::MnuLuAtomClick() { ShowDialog(FrmLuAtom); }
+void TFrmMain::MnuMAClick() { ShowDialog(FrmMa); }
+void TFrmMain::MnuCLifeClick() { ShowDialog(FrmCLife); }
+void TFrmMain::MnuAreaRetangleClick() { ShowDialog(FrmAreaRetangle); }
+void TFrmMain::MnuCircleClick() { ShowDialog(FrmAreaCircle); }
+void TFrmMain::MnuEllipseCalcClick() { ShowDialog(FrmEll); }
+void TFrmMain::MnuGenStrsClick() { ShowDialog(FrmGenStrs); }
+void TFrmMain::MnuStrClick() { ShowDialog(FrmGenStr); }
+void TFrmMain::MnuAboutClick() { ShowDialog(AboutBox); }
+
+// ---- Windows --------------------------------------------------------------------------
+
+void TFrmMain::MnuCdWinClick() { MdiClient->cascadeSubWindows(); }
+
+void TFrmMain::MnuPWinClick() {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::StackingOrder))
+    if (!child->isMinimized() && child->isVisible()) windows << child;
+  if (windows.isEmpty()) return;
+  const QRect area = MdiClient->viewport()->rect();
+  const int count = windows.size();
+  int top = 0;
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* child = windows[count - 1 - i];  // the window in front goes on top
+    if (child->isMaximized()) child->showNormal();
+    const int bottom = area.height() * (i + 1) / count;
+    child->setGeometry(0, top, area.width(), bottom - top);
+    top = bottom;
+  }
+}
+
+void TFrmMain::MnuWinMaxClick() {
+  if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMaximized();
+}
+
+void TFrmMain::MnuWinMinClick() {
+  if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMinimized();
+}
+
+void TFrmMain::RebuildWindowList() {
+  qDeleteAll(windowListActions_);
+  windowListActions_.clear();
+  int number = 1;
+  QMdiSubWindow* active = MdiClient->activeSubWindow();
+  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
+    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(child->windowTitle())
+                                      : QStringLiteral("%1 %2").arg(number).arg(child->windowTitle());
+    QAction* action = MnuWindows->addAction(label);
+    action->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
+    action->setCheckable(true);
+    action->setChecked(child == active);
+    QPointer<QMdiSubWindow> target(child);
+    connect(action, &QAction::triggered, this, [this, target] {
+      if (target) {
+        MdiClient->setActiveSubWindow(target);
+        if (target->widget()) target->widget()->setFocus();
+      }
+    });
+    windowListActions_ << action;
+    ++number;
+  }
+}
+
+// ---- Help -----------------------------------------------------------------------------
+
+QString TFrmMain::WebSiteAddress() { return QStringLiteral("https://www.kelvora.example/"); }
+
+void TFrmMain::MnuContentClick() {
+  const QString exe = kv::ExeFileName();
+  const QString folder = exe.left(exe.lastIndexOf(QLatin1Char('/')) + 1);
+  const QString path = folder + QStringLiteral("Kelvora.chm");
+  if (QFileInfo(path).isFile()) {
+    kv::Ui().shellOpen(path);
+    return;
+  }
+  kv::MessageBox(this, QStringLiteral("不能打开帮助文件") + path, QStringLiteral("系统提示"), kv::MsgIcon::Warning);
+}
+
+void TFrmMain::MnuSiteClick() { kv::Ui().shellOpen(WebSiteAddress()); }

@@ -1,0 +1,35 @@
+#include "calc/common/RecordOutput.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include "app/UMain.h"
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "record/UFrmNote.h"
+
+namespace kv {
+
+bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
+                  const QString& separator) {
+  TFrmNote* note = FrmMain ? FrmMain->FindRecordWindow() : nullptr;
+  if (!note) {
+    if (variant == NoRecordWindow::Message)
+      MessageBox(dialog, QStringLiteral("找不到可以输出文本的记录窗口！请打开或者新建一个记录窗口！"),
+                 QStringLiteral("系统提示"), MsgIcon::Warning);
+    return false;
+  }
+  note->AppendLine(header);
+  for (const QString& item : items) note->AppendLine(item);
+  note->AppendLine(separator);
+  dialog->accept();
+  return true;
+}
+
+bool RecordMemo(QDialog* dialog, const QString& header, const QPlainTextEdit* memo, NoRecordWindow variant) {
+  return RecordOutput(dialog, header, {MemoText(memo)}, variant);
+}
+
+QString FieldLine(const QString& label, const QLineEdit* field) { return label + field->text(); }
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+#include "platform/Application.h"
+
+#include <QCoreApplication>
+#include <new>
+
+#include "platform/Errors.h"
+
+namespace kv {
+namespace {
+QString& TitleStore() {
+  static QString title = QStringLiteral("Kelvora");
+  return title;
+}
+QString& ExeStore() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+QString ApplicationTitle() { return TitleStore(); }
+void SetApplicationTitle(const QString& title) {
+  TitleStore() = title;
+  QCoreApplication::setApplicationName(title);
+}
+
+QString ExeFileName() {
+  if (ExeStore().isEmpty() && QCoreApplication::instance())
+    return QCoreApplication::applicationFilePath();
+  return ExeStore();
+}
+void SetExeFileName(const QString& path) { ExeStore() = path; }
+
+QString ErrorBoxText(const QString& message) {
+  if (message.isEmpty() || message.back() <= QLatin1Char('.')) return message;
+  return message + QLatin1Char('.');
+}
+
+void ShowErrorBox(const QString& message) {
+  MessageBox(nullptr, ErrorBoxText(message), ApplicationTitle(), MsgIcon::Error);
+}
+
+void ShowException(const std::exception& error) {
+  if (auto* own = dynamic_cast<const Exception*>(&error)) {
+    ShowErrorBox(own->message());
+  } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
+    ShowErrorBox(QStringLiteral("Out of memory"));
+  } else {
+    ShowErrorBox(QString::fromLocal8Bit(error.what()));
+  }
+}
+
+MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                     MsgButtons buttons) {
+  MessageBoxRequest request;
+  request.parent = parent;
+  request.text = text;
+  request.caption = caption;
+  request.icon = icon;
+  request.buttons = buttons;
+  return Ui().messageBox(request);
+}
+
+}  // namespace kv

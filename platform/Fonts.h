@@ -1,0 +1,13 @@
+#pragma once
+#include <QFont>
+
+namespace kv {
+
+// Maps the faces the forms are designed in ("宋体"/SimSun, "MS Sans Serif") to installed
+// faces with Chinese glyphs, independent of the user's locale. Call once after QApplication.
+void InstallFontSubstitutions();
+
+// "宋体" at the given pixel height, the font of every form.
+QFont SongFont(int pixelSize = 12);
+
+}  // namespace kv

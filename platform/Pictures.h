@@ -1,0 +1,16 @@
+#pragma once
+// The program's pictures, drawn from code so that they are sharp and need no image files.
+#include <QIcon>
+#include <QPixmap>
+
+namespace kv {
+
+QIcon ProgramIcon();
+QIcon NoteIcon();
+// The main menu's image list: 0 open, 1 save, 2 file, 3 information, 4 error.
+QIcon LstMainPicture(int index);
+constexpr int kLstMainCount = 5;
+// The picture on close-kind buttons.
+QIcon CloseGlyph();
+
+}  // namespace kv

@@ -1,0 +1,71 @@
+#pragma once
+// Every modal interaction (message boxes, file dialogs) and every outside effect (printer, shell)
+// goes through UiServices, so that tests can answer and record them without blocking.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kv {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgResult { Ok, Yes, No };
+
+struct MessageBoxRequest {
+  QWidget* parent = nullptr;
+  QString text;
+  QString caption;
+  MsgIcon icon = MsgIcon::None;
+  MsgButtons buttons = MsgButtons::Ok;
+  bool topmost = false;  // in front of every window of every program
+};
+
+// An open or save dialog as the program designs it: a default extension added to a name typed
+// without one, and a filter in the "description|patterns|description|patterns" form.
+struct FileDialogRequest {
+  QWidget* parent = nullptr;
+  QString defaultExt;
+  QString filter;
+  QString initialPath;  // the path last chosen through this dialog object
+  QString title;
+};
+
+// The printer the program prints on: the system's default printer, in its device units.
+class PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+  virtual void setTitle(const QString& title) = 0;
+  virtual void beginDoc() = 0;  // throws EPrinter when it cannot start
+  virtual void newPage() = 0;
+  virtual void endDoc() = 0;
+  virtual void textOut(int x, int y, const QString& text) = 0;
+  virtual int textHeight(const QString& text) = 0;  // in the canvas's default font
+  virtual int physicalPageHeight() = 0;
+};
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+  virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
+  // The chosen path, or nothing when the user cancels.
+  virtual std::optional<QString> openFileName(const FileDialogRequest& request) = 0;
+  virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;
+  // The shell's "open" of a file or a web address; the result is whether it started.
+  virtual bool shellOpen(const QString& fileOrUrl) = 0;
+  // The default printer, or nothing when no printer is installed.
+  virtual std::unique_ptr<PrinterDevice> defaultPrinter() = 0;
+};
+
+UiServices& Ui();
+// Replaces the services (tests); nullptr restores the real ones. The caller keeps ownership.
+void SetUi(UiServices* services);
+
+// "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*" in Qt's form: "文本文件(*.txt);;所有文件(*.*)".
+QString QtFilterFromPipes(const QString& pipes);
+// The name the user typed with the default extension added when it has none.
+QString WithDefaultExtension(const QString& path, const QString& defaultExt);
+
+}  // namespace kv

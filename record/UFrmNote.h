@@ -1,0 +1,40 @@
+#pragma once
+// The record window: an MDI child whose whole client area is one memo. Calculators append
+// their results to it; the user opens, saves and prints it as a code page 936 text file.
+#include <QMdiSubWindow>
+#include <QString>
+
+#include "platform/Ui.h"
+
+class QPlainTextEdit;
+
+class TFrmNote : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFrmNote(QWidget* owner = nullptr);
+
+  QPlainTextEdit* Memo;
+  kv::FileDialogRequest OpenDlg;
+  kv::FileDialogRequest SaveDlg;
+  QString FileName;
+  int Tag = 0;
+
+  void OpenFile();
+  void SaveFile();
+  void SaveFileAs();
+  void CloseFile();
+  void PrintFile();
+  void AppendLine(const QString& item);
+
+  // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
+  QStringList DisplayedLines() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormClose();
+  bool WriteTo(const QString& path);
+  bool SaveThroughDialog();
+};

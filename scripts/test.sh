@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kelvora and runs every test with CTest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh"
+cd "$root/build"
+unset QT_QPA_PLATFORMTHEME
+ctest --output-on-failure -j"$(nproc)"

@@ -1,0 +1,39 @@
+#pragma once
+// A running program for a test: every window created in start-up order and the main window
+// shown, with FakeUi answering every box and dialog. Destroyed again after the test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
+#include "app/Dialogs.h"
+#include "app/Startup.h"
+#include "app/UAbout.h"
+#include "app/UMain.h"
+#include "record/UFrmNote.h"
+#include "support/FakeUi.h"
+
+namespace kvtest {
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::CreateForms();
+    FrmMain->showMaximized();
+    FrmMain->activateWindow();
+    QApplication::processEvents();
+  }
+  void TearDown() override { kv::DestroyForms(); }
+
+  // The first record window's text, as the memo holds it ("\n" between lines).
+  static QString RecordText(TFrmNote* note = nullptr);
+
+  FakeUi ui;
+};
+
+// Runs `act` on the modal dialog that the next call opens, then lets that call return.
+// Use: WhenModal([](QWidget* dialog) { ...; dialog->close(); }); FrmMain->MnuEPClick();
+void WhenModal(std::function<void(QWidget* modal)> act);
+
+}  // namespace kvtest

@@ -1,0 +1,85 @@
+#pragma once
+// Answers and records every modal interaction and outside effect, so tests never block.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Ui.h"
+
+namespace kvtest {
+
+struct Shown {
+  QString text;
+  QString caption;
+  kv::MsgIcon icon;
+  kv::MsgButtons buttons;
+  bool topmost;
+};
+
+// Records what a printer was asked to do.
+struct PrintCall {
+  enum Kind { Title, Begin, NewPage, End, Text } kind;
+  int x = 0;
+  int y = 0;
+  QString text;
+};
+
+class RecordingPrinter final : public kv::PrinterDevice {
+ public:
+  RecordingPrinter(std::vector<PrintCall>* log, int lineHeight, int pageHeight)
+      : log_(log), lineHeight_(lineHeight), pageHeight_(pageHeight) {}
+  void setTitle(const QString& title) override { log_->push_back({PrintCall::Title, 0, 0, title}); }
+  void beginDoc() override { log_->push_back({PrintCall::Begin, 0, 0, {}}); }
+  void newPage() override { log_->push_back({PrintCall::NewPage, 0, 0, {}}); }
+  void endDoc() override { log_->push_back({PrintCall::End, 0, 0, {}}); }
+  void textOut(int x, int y, const QString& text) override { log_->push_back({PrintCall::Text, x, y, text}); }
+  int textHeight(const QString&) override { return lineHeight_; }
+  int physicalPageHeight() override { return pageHeight_; }
+
+ private:
+  std::vector<PrintCall>* log_;
+  int lineHeight_;
+  int pageHeight_;
+};
+
+class FakeUi final : public kv::UiServices {
+ public:
+  FakeUi();   // installs itself
+  ~FakeUi() override;  // restores the real services
+
+  kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
+  std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
+  std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
+  bool shellOpen(const QString& fileOrUrl) override;
+  std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
+
+  // Every message box shown, in order.
+  std::vector<Shown> boxes;
+  // Answers to Yes/No boxes, taken in order; when empty, defaultAnswer.
+  std::deque<kv::MsgResult> answers;
+  kv::MsgResult defaultAnswer = kv::MsgResult::Yes;
+  // Called while a box is "open" (e.g. to check that nothing else happens meanwhile).
+  std::function<void(const Shown&)> onBox;
+
+  // Paths the file dialogs return, in order; nullopt (or an empty queue) cancels.
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::vector<kv::FileDialogRequest> openRequests;
+  std::vector<kv::FileDialogRequest> saveRequests;
+
+  std::vector<QString> shellOpened;
+  bool shellResult = true;
+
+  // The printer to hand out; none by default (no printer installed).
+  std::function<std::unique_ptr<kv::PrinterDevice>()> printer;
+  std::vector<PrintCall> printLog;
+  // Installs a RecordingPrinter writing to printLog.
+  void useRecordingPrinter(int lineHeight, int pageHeight);
+
+  // The texts of all boxes shown, for short assertions.
+  QStringList texts() const;
+};
+
+}  // namespace kvtest

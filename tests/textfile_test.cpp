@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FakeUi.h"
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+using kv::DecodeCp936;
+using kv::EncodeCp936;
+
+QByteArray Bytes(const char* data, qsizetype size) { return QByteArray(data, size); }
+#define B(literal) Bytes(literal, sizeof(literal) - 1)
+
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString Units(const QString& text) {
+  QStringList units;
+  for (QChar c : text) units << QString::number(c.unicode(), 16);
+  return units.join(' ');
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+  return status.st_mode & 07777;
+}
+
+// The message of the error of type E that fn raises; a failure when it raises none.
+template <class E, class Fn>
+QString ErrorOf(Fn&& fn) {
+  try {
+    fn();
+  } catch (const E& error) {
+    return error.message();
+  }
+  ADD_FAILURE() << "no error raised";
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+struct RoundTrip {
+  const char* name;
+  QByteArray bytes;
+  QString text;
+};
+
+// Each file decodes to the text and the text encodes back to the same bytes.
+TEST(Cp936Conversion, RoundTripsByteForByte) {
+  const RoundTrip cases[] = {
+      {"empty", B(""), QString()},
+      {"one line, no final break", B("abc"), u"abc"_qs},
+      {"final break kept", B("abc\r\n"), u"abc\n"_qs},
+      {"empty lines", B("\r\n\r\na\r\n\r\n"), u"\n\na\n\n"_qs},
+      {"Chinese", B("\xC4\xE3\xBA\xC3\r\n\xD6\xD0\xCE\xC4 x=1"), u"你好\n中文 x=1"_qs},
+      {"symbols", B("\xA1\xA4\xA1\xE6\xA6\xD1\xA6\xC1\xA6\xB8\xA3\xA8\xA3\xA9\xA3\xBA\xA3\xA1\xA1\xBE\xA1\xBF"),
+       u"·℃ραΩ（）：！【】"_qs},
+      {"euro 0x80", B("\x80" "5"), u"€5"_qs},
+      {"0xFF", B("a\xFF" "b"), QString(u"a\uF8F5b")},
+      {"user-defined areas", B("\xAA\xA1\xAF\xFE\xF8\xA1\xFE\xFE\xA1\x40\xA7\xA0"),
+       QString(u"\uE000\uE233\uE234\uE4C5\uE4C6\uE765")},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    qsizetype substitutions = -1;
+    const QString text = DecodeCp936(c.bytes, &substitutions);
+    EXPECT_EQ(Units(text), Units(c.text));
+    EXPECT_EQ(substitutions, 0);
+    qsizetype unencodable = -1;
+    EXPECT_EQ(Hex(EncodeCp936(c.text, &unencodable)), Hex(c.bytes));
+    EXPECT_EQ(unencodable, 0);
+    EXPECT_TRUE(kv::CanEncodeCp936(c.text));
+  }
+}
+
+struct Decoding {
+  const char* name;
+  QByteArray bytes;
+  QString text;
+  qsizetype substitutions;
+  QByteArray written;  // what saving the text writes
+};
+
+TEST(Cp936Conversion, DecodesLineBreaksNulAndBadBytes) {
+  const QString fffd(QChar(0xFFFD));
+  const Decoding cases[] = {
+      {"lone CR", B("a\rb\r"), u"a\nb\n"_qs, 0, B("a\r\nb\r\n")},
+      {"lone LF", B("a\nb\n"), u"a\nb\n"_qs, 0, B("a\r\nb\r\n")},
+      {"mixed", B("1\r\n2\r3\n4\r\r\n5\n\r6"), u"1\n2\n3\n4\n\n5\n\n6"_qs, 0,
+       B("1\r\n2\r\n3\r\n4\r\n\r\n5\r\n\r\n6")},
+      {"NUL in the middle", B("ab\r\ncd\0ef\r\ngh"), u"ab\ncd"_qs, 0, B("ab\r\ncd")},
+      {"NUL first", B("\0abc"), QString(), 0, B("")},
+      {"NUL splits CR LF", B("ab\r\0\n"), u"ab\n"_qs, 0, B("ab\r\n")},
+      {"illegal pair 81 20", B("\x81 a"), fffd + u" a"_qs, 1, B("? a")},
+      {"illegal pair keeps the CR LF", B("\x81\r\nx"), fffd + u"\nx"_qs, 1, B("?\r\nx")},
+      {"truncated lead byte at the end", B("\xC4\xE3\xBA"), u"你"_qs + fffd, 1, B("\xC4\xE3?")},
+      {"lead byte before NUL", B("a\x81\0b"), u"a"_qs + fffd, 1, B("a?")},
+      {"several bad bytes", B("\x81 \x82\r\xB0"), fffd + u" "_qs + fffd + u"\n"_qs + fffd, 3,
+       B("? ?\r\n?")},
+  };
+  for (const Decoding& c : cases) {
+    SCOPED_TRACE(c.name);
+    qsizetype substitutions = -1;
+    const QString text = DecodeCp936(c.bytes, &substitutions);
+    EXPECT_EQ(Units(text), Units(c.text));
+    EXPECT_EQ(substitutions, c.substitutions);
+    qsizetype unencodable = -1;
+    EXPECT_EQ(Hex(EncodeCp936(text, &unencodable)), Hex(c.written));
+    // U+FFFD has no place in the code page: the save must warn.
+    EXPECT_EQ(unencodable, c.substitutions);
+    EXPECT_EQ(kv::CanEncodeCp936(text), c.substitutions == 0);
+  }
+}
+
+TEST(Cp936Conversion, UnencodableCharactersBecomeQuestionMarks) {
+  const struct {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+    qsizetype unencodable;
+  } cases[] = {
+      {"emoji (surrogate pair) is one character", u"a😀b"_qs, B("a?b"), 1},
+      {"yen sign", u"¥1\n¥2"_qs, B("?1\r\n?2"), 2},
+      {"lone high surrogate inside", QString(u"a") + QChar(0xD800) + u"b", B("a?b"), 1},
+      {"lone high surrogate at the end", QString(u"a") + QChar(0xD83D), B("a?"), 1},
+      {"lone low surrogate", QString(QChar(0xDC00)) + u"中", B("?\xD6\xD0"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qsizetype unencodable = -1;
+    EXPECT_EQ(Hex(EncodeCp936(c.text, &unencodable)), Hex(c.bytes));
+    EXPECT_EQ(unencodable, c.unencodable);
+    EXPECT_FALSE(kv::CanEncodeCp936(c.text));
+  }
+}
+
+// Texts longer than one conversion chunk: line breaks, surrogate pairs and double-byte
+// characters that fall on chunk boundaries must come out as if converted in one piece.
+TEST(Cp936Conversion, LargeTextsConvertAcrossChunkBoundaries) {
+  QString text;
+  QByteArray bytes;
+  for (int i = 0; text.size() < 300000; ++i) {
+    const int kind = i % 4;
+    if (kind == 0) {
+      text += u"中"_qs;
+      bytes += B("\xD6\xD0");
+    } else if (kind == 1) {
+      text += u'\n';
+      bytes += B("\r\n");
+    } else if (kind == 2) {
+      text += QString::number(i % 10);
+      bytes += QByteArray::number(i % 10);
+    } else if (i % 7 == 3) {
+      text += u"😀"_qs;
+      bytes += '?';
+    }
+  }
+  const qsizetype emoji = text.count(u"😀"_qs);
+  qsizetype unencodable = -1;
+  EXPECT_TRUE(EncodeCp936(text, &unencodable) == bytes);
+  EXPECT_EQ(unencodable, emoji);
+  EXPECT_FALSE(kv::CanEncodeCp936(text));
+
+  // Unencodable characters only at the far end are still found.
+  QString clean = text;
+  clean.remove(u"😀"_qs);
+  EXPECT_TRUE(kv::CanEncodeCp936(clean));
+  EXPECT_FALSE(kv::CanEncodeCp936(clean + u"¥"_qs));
+
+  const QByteArray cleanBytes = EncodeCp936(clean);
+  qsizetype substitutions = -1;
+  EXPECT_TRUE(DecodeCp936(cleanBytes, &substitutions) == clean);
+  EXPECT_EQ(substitutions, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QStringList entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(TextFileTest, ReadsWholeFileWithEveryKindOfLineBreak) {
+  const QString file = path(u"记录.txt"_qs);
+  WriteBytes(file, B("\xC4\xE3\xBA\xC3\r\nF=ma\rE=mc\x80\n\r\n\0tail"));
+  EXPECT_EQ(kv::ReadTextFile(file), u"你好\nF=ma\nE=mc€\n\n"_qs);
+}
+
+TEST_F(TextFileTest, ReadFailuresAreOpenErrors) {
+  const QString missing = path("missing.txt");
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(missing); }), "Cannot open file " + missing);
+
+  const QString folder = path("folder.txt");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(folder); }), "Cannot open file " + folder);
+
+  const QString inFile = path("plain") + "/child.txt";
+  WriteBytes(path("plain"), "x");
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(inFile); }), "Cannot open file " + inFile);
+}
+
+TEST_F(TextFileTest, UnreadableFileIsAnOpenError) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root from reading";
+  const QString file = path("secret.txt");
+  WriteBytes(file, "x");
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0200), 0);
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(file); }), "Cannot open file " + file);
+}
+
+TEST_F(TextFileTest, FileLargerThanTheMemoTakesIsRefused) {
+  // Sparse: no data blocks are written.
+  const QString file = path("huge.txt");
+  WriteBytes(file, "x");
+  ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), kv::MaxTextFileBytes() + 1), 0);
+  EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { kv::ReadTextFile(file); }), "Text exceeds memo capacity");
+}
+
+TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
+  const QString file = path("new.txt");
+  const QString text = u"半径 r=2\n面积 S=12.566€\n\n"_qs;
+  const mode_t oldMask = ::umask(022);
+  kv::WriteTextFile(file, text);
+  ::umask(oldMask);
+  EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("\xB0\xEB\xBE\xB6 r=2\r\n\xC3\xE6\xBB\xFD S=12.566\x80\r\n\r\n")));
+  EXPECT_EQ(ModeOf(file), mode_t(0644));
+  EXPECT_EQ(kv::ReadTextFile(file), text);
+  EXPECT_EQ(entries(), QStringList{"new.txt"});
+
+  kv::WriteTextFile(file, QString());
+  EXPECT_EQ(QFileInfo(file).size(), 0);
+}
+
+TEST_F(TextFileTest, ReplacesAndKeepsPermissionBits) {
+  for (const mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0755)}) {
+    SCOPED_TRACE(mode);
+    const QString file = path("kept.txt");
+    WriteBytes(file, QByteArray(5000, 'o'));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+    kv::WriteTextFile(file, "new\n");
+    EXPECT_EQ(ReadBytes(file), "new\r\n");
+    EXPECT_EQ(ModeOf(file), mode);
+    EXPECT_EQ(entries(), QStringList{"kept.txt"});
+  }
+}
+
+TEST_F(TextFileTest, WritesThroughSymbolicLink) {
+  const QString target = path("target.txt");
+  const QString link = path("link.txt");
+  WriteBytes(target, "old");
+  ASSERT_TRUE(QFile::link(target, link));
+  kv::WriteTextFile(link, "a\nb");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadBytes(target), "a\r\nb");
+}
+
+TEST_F(TextFileTest, CannotCreateIsACreateError) {
+  WriteBytes(path("plain"), "x");
+  ASSERT_TRUE(QDir().mkdir(path("folder.txt")));
+  const QString cases[] = {
+      path("missing") + "/a.txt",       // folder does not exist
+      path("plain") + "/a.txt",         // the "folder" is a file
+      path("folder.txt"),               // the path is a folder
+      "/proc/kelvora-textfile-test.txt",  // a folder that refuses new files, even to root
+  };
+  for (const QString& target : cases) {
+    SCOPED_TRACE(target.toStdString());
+    EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(target, "x"); }),
+              "Cannot create file " + target);
+  }
+  EXPECT_EQ(QFileInfo(path("plain")).size(), 1);
+  EXPECT_TRUE(QFileInfo(path("folder.txt")).isDir());
+}
+
+TEST_F(TextFileTest, ReadOnlyFolderAndFileAreCreateErrors) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not stop root from writing";
+  const QString file = path("readonly.txt");
+  WriteBytes(file, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(file, "new"); }), "Cannot create file " + file);
+  EXPECT_EQ(ReadBytes(file), "old");
+
+  const QString folder = path("locked");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  const QString inFolder = folder + "/a.txt";
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(inFolder, "x"); }),
+            "Cannot create file " + inFolder);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A write that fails part-way (here a file-size limit; disk full takes the same path) reports
+// a write error, leaves the old file as it was and leaves no temporary file behind.
+TEST_F(TextFileTest, WriteFailingPartWayKeepsTheOldFile) {
+  const QString file = path("limited.txt");
+  const QByteArray old = B("old content\r\n\xD6\xD0\r\n");
+  WriteBytes(file, old);
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+  const QString text(100000, u'x');
+
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    const rlimit limit{4096, 4096};
+    QByteArray report = "no error";
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      report = "setrlimit failed";
+    } else {
+      try {
+        kv::WriteTextFile(file, text);
+      } catch (const kv::EWriteError& error) {
+        report = "EWriteError: " + error.message().toUtf8();
+      } catch (const std::exception& error) {
+        report = QByteArray("other error: ") + error.what();
+      }
+    }
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), report.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  QByteArray report;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
+
+  EXPECT_EQ(report, "EWriteError: Stream write error");
+  EXPECT_EQ(Hex(ReadBytes(file)), Hex(old));
+  EXPECT_EQ(ModeOf(file), mode_t(0640));
+  EXPECT_EQ(entries(), QStringList{"limited.txt"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving text the code page cannot hold
+
+TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
+  kvtest::FakeUi ui;
+  const QString file = path("plain.txt");
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, u"中文\n"_qs));
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ReadBytes(file), B("\xD6\xD0\xCE\xC4\r\n"));
+}
+
+TEST_F(TextFileTest, LossySaveAsksFirst) {
+  const QString file = path("lossy.txt");
+  const QString text = u"价格¥5\n"_qs;
+  for (const kv::MsgResult answer : {kv::MsgResult::No, kv::MsgResult::Yes}) {
+    SCOPED_TRACE(answer == kv::MsgResult::Yes ? "Yes" : "No");
+    WriteBytes(file, "old");
+    kvtest::FakeUi ui;
+    ui.answers.push_back(answer);
+    const bool saved = kv::SaveTextFile(nullptr, file, text);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const kvtest::Shown& box = ui.boxes.front();
+    EXPECT_EQ(box.caption, u"系统提示"_qs);
+    EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
+    EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
+    EXPECT_TRUE(box.text.contains(u"GBK"_qs) && box.text.contains(u"“?”"_qs)) << box.text.toStdString();
+    if (answer == kv::MsgResult::Yes) {
+      EXPECT_TRUE(saved);
+      EXPECT_EQ(ReadBytes(file), B("\xBC\xDB\xB8\xF1?5\r\n"));
+    } else {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(ReadBytes(file), "old");
+    }
+  }
+}
+
+TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
+  kvtest::FakeUi ui;
+  ui.answers.push_back(kv::MsgResult::No);
+  const QString file = path("bad.txt");
+  WriteBytes(file, B("ok\x81 "));
+  EXPECT_FALSE(kv::ConfirmLossyEncoding(nullptr, kv::ReadTextFile(file)));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+}  // namespace
