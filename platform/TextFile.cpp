@@ -72,7 +72,7 @@ qsizetype EncodeChunks(const QString& text, bool stopAtFirst, Sink&& sink) {
   std::unique_ptr<UChar[]> wide(new UChar[2 * kChunk]);
   // Each unit gives at most two bytes; a surrogate pair gives one '?'.
   std::unique_ptr<char[]> bytes(new char[4 * kChunk + 16]);
-  const char16_t* next = text.utf16();
+  const char16_t* next = reinterpret_cast<const char16_t*>(text.constData());
   const char16_t* const end = next + text.size();
   do {
     const char16_t* const chunkEnd = end - next > kChunk ? next + kChunk : end;
@@ -209,35 +209,38 @@ QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
   UErrorCode error = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter.get(), CountBadBytes, &bad, nullptr, nullptr, &error);
 
-  // Every byte gives at most one UTF-16 unit in this table; grow anyway if it ever does not.
-  QString text(end - begin + 1, Qt::Uninitialized);
-  const char* source = begin;
-  qsizetype used = 0;
-  for (;;) {
-    UChar* const out = reinterpret_cast<UChar*>(text.data());
-    UChar* target = out + used;
-    error = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, out + text.size(), &source, end, nullptr, true, &error);
-    used = target - out;
-    if (error != U_BUFFER_OVERFLOW_ERROR) break;
-    text.resize(text.size() + text.size() / 2 + 16);
-  }
-  if (U_FAILURE(error)) throw Exception(QStringLiteral("Code page 936 conversion failed"));
-
-  // CR LF, lone CR and lone LF each become one "\n".
-  char16_t* const data = reinterpret_cast<char16_t*>(text.data());
-  const char16_t* from = data;
-  const char16_t* const stop = data + used;
+  // Chunks are decoded into a small buffer that stays in cache and copied out with the line
+  // breaks joined. Every byte gives at most one UTF-16 unit in this table; grow anyway if not.
+  constexpr qsizetype kChunk = qsizetype(1) << 15;
+  UChar chunk[kChunk];
+  QString text(end - begin, Qt::Uninitialized);
+  char16_t* data = reinterpret_cast<char16_t*>(text.data());
   char16_t* to = data;
-  while (from < stop) {
-    const char16_t c = *from++;
-    if (c == u'\r') {
-      *to++ = u'\n';
-      if (from < stop && *from == u'\n') ++from;
-    } else {
-      *to++ = c;
+  const char* source = begin;
+  bool afterCr = false;
+  do {
+    UChar* target = chunk;
+    error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter.get(), &target, chunk + kChunk, &source, end, nullptr, true, &error);
+    if (U_FAILURE(error) && error != U_BUFFER_OVERFLOW_ERROR)
+      throw Exception(QStringLiteral("Code page 936 conversion failed"));
+    if (text.size() - (to - data) < target - chunk) {
+      const qsizetype used = to - data;
+      text.resize(used + (target - chunk) + (end - source));
+      data = reinterpret_cast<char16_t*>(text.data());
+      to = data + used;
     }
-  }
+    // CR LF, lone CR and lone LF each become one "\n".
+    for (const UChar* from = chunk; from < target; ++from) {
+      const char16_t c = *from;
+      if (c == u'\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == u'\r';
+      *to++ = afterCr ? u'\n' : c;
+    }
+  } while (error == U_BUFFER_OVERFLOW_ERROR);
   text.truncate(to - data);
   if (substitutions) *substitutions = bad;
   return text;

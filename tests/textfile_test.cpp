@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "FakeUi.h"
+#include "support/FakeUi.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
@@ -82,9 +82,9 @@ TEST(Cp936Conversion, RoundTripsByteForByte) {
       {"symbols", B("\xA1\xA4\xA1\xE6\xA6\xD1\xA6\xC1\xA6\xB8\xA3\xA8\xA3\xA9\xA3\xBA\xA3\xA1\xA1\xBE\xA1\xBF"),
        u"·℃ραΩ（）：！【】"_qs},
       {"euro 0x80", B("\x80" "5"), u"€5"_qs},
-      {"0xFF", B("a\xFF" "b"), QString(u"a\uF8F5b")},
+      {"0xFF", B("a\xFF" "b"), u"a\uF8F5b"_qs},
       {"user-defined areas", B("\xAA\xA1\xAF\xFE\xF8\xA1\xFE\xFE\xA1\x40\xA7\xA0"),
-       QString(u"\uE000\uE233\uE234\uE4C5\uE4C6\uE765")},
+       u"\uE000\uE233\uE234\uE4C5\uE4C6\uE765"_qs},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,9 +147,9 @@ TEST(Cp936Conversion, UnencodableCharactersBecomeQuestionMarks) {
   } cases[] = {
       {"emoji (surrogate pair) is one character", u"a😀b"_qs, B("a?b"), 1},
       {"yen sign", u"¥1\n¥2"_qs, B("?1\r\n?2"), 2},
-      {"lone high surrogate inside", QString(u"a") + QChar(0xD800) + u"b", B("a?b"), 1},
-      {"lone high surrogate at the end", QString(u"a") + QChar(0xD83D), B("a?"), 1},
-      {"lone low surrogate", QString(QChar(0xDC00)) + u"中", B("?\xD6\xD0"), 1},
+      {"lone high surrogate inside", u"a"_qs + QChar(0xD800) + u"b"_qs, B("a?b"), 1},
+      {"lone high surrogate at the end", u"a"_qs + QChar(0xD83D), B("a?"), 1},
+      {"lone low surrogate", QString(QChar(0xDC00)) + u"中"_qs, B("?\xD6\xD0"), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "calc/common/CalcDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -13,7 +14,11 @@ namespace kv {
 
 void ShowModal(QDialog* dialog) {
   dialog->setWindowModality(Qt::ApplicationModal);
+  QWidget* owner = QApplication::activeWindow();
   dialog->exec();
+  // As a desktop does when a modal window closes: the window below gets the focus back.
+  if (!owner) owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+  if (owner && owner->isVisible()) owner->activateWindow();
 }
 
 CalcDialog::CalcDialog(QWidget* parent)

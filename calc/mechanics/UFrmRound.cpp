@@ -1,9 +1,140 @@
 #include "calc/mechanics/UFrmRound.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "calc/common/RecordOutput.h"
+#include "platform/Application.h"
+#include "platform/Conversions.h"
+#include "platform/FloatMath.h"
+#include "platform/Memo.h"
+
 TFrmRound* FrmRound = nullptr;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+// Revolutions per minute to per second: a multiplication by the constant 1/60.
+constexpr long double kPerMinute = 1.0L / 60.0L;
+
+}  // namespace
 
 TFrmRound::TFrmRound(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmRound"));
   setWindowTitle(QStringLiteral("旋转运动计算"));
+
+  GroupBox1 = new QGroupBox(QStringLiteral("输入参数区"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(4, 2, 273, 417);
+  GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(280, 2, 401, 417);
+
+  auto row = [this](int index, const QString& label, const char* name, const QString& text) {
+    const int top = 32 + index * 36;
+    auto* caption = new QLabel(label, GroupBox1);
+    caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
+    caption->setGeometry(10, top, 136, 21);
+    auto* edit = new QLineEdit(text, GroupBox1);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(146, top, 115, 21);
+    return edit;
+  };
+  EditRound = row(0, QStringLiteral("物体转速(round/min)："), "EditRound", QStringLiteral("50"));
+  EditM = row(1, QStringLiteral("物体质量(kg)："), "EditM", QStringLiteral("1.0"));
+  EditD = row(2, QStringLiteral("物体参考圆直径(m)："), "EditD", QStringLiteral("0.2"));
+  EditP = row(3, QStringLiteral("功率(KW)："), "EditP", QStringLiteral("0.5"));
+  EditG = row(4, QStringLiteral("重力加速度(m/s^2)："), "EditG", QStringLiteral("9.81"));
+
+  BtnClear = new QPushButton(QStringLiteral("清空结果区"), GroupBox1);
+  BtnClear->setObjectName(QStringLiteral("BtnClear"));
+  BtnClear->setGeometry(20, 340, 110, 28);
+  BtnCalc = new QPushButton(QStringLiteral("计算(&A)"), GroupBox1);
+  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
+  BtnCalc->setGeometry(144, 340, 110, 28);
+  ChkClear = new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1);
+  ChkClear->setObjectName(QStringLiteral("ChkClear"));
+  ChkClear->setGeometry(20, 382, 160, 22);
+  ChkClear->setChecked(true);
+
+  Memo = new QPlainTextEdit(GroupBox2);
+  Memo->setObjectName(QStringLiteral("Memo"));
+  Memo->setGeometry(8, 20, 385, 389);
+  kv::ConfigureMemo(Memo);
+
+  BitBtn1 = new QPushButton(QStringLiteral("保存并退出"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setGeometry(480, 423, 96, 26);
+  BitBtn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  BitBtn2->setGeometry(585, 423, 96, 26);
+  MakeCloseKind(BitBtn2);
+
+  kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmRound::BtnCalcClick);
+  kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmRound::BtnClearClick);
+  kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmRound::BitBtn1Click);
+
   FinishDesign(685, 452);
+}
+
+void TFrmRound::BtnCalcClick() {
+  using kv::Ext;
+  using kv::FloatToStr;
+  using kv::StoreDouble;
+  if (ChkClear->isChecked()) Memo->clear();
+
+  // Read in this order, not in the order the fields are shown.
+  const double m = kv::StrToFloat(EditM->text());
+  const double d = kv::StrToFloat(EditD->text());
+  const double n = kv::StrToFloat(EditRound->text());
+  const double p = kv::StrToFloat(EditP->text());
+  const double g = kv::StrToFloat(EditG->text());
+
+  kv::MemoAddLine(Memo, QStringLiteral("*****旋转运动计算输入数据*****"));
+  kv::MemoAddLine(Memo, QStringLiteral("质量m(kg)：") + FloatToStr(m));
+  kv::MemoAddLine(Memo, QStringLiteral("参考圆直径d(m)：") + FloatToStr(d));
+  kv::MemoAddLine(Memo, QStringLiteral("转速n(round/min)：") + FloatToStr(n));
+  kv::MemoAddLine(Memo, QStringLiteral("功率P(KW)：") + FloatToStr(p));
+  kv::MemoAddLine(Memo, QStringLiteral("重力加速度g(m/s^2)：") + FloatToStr(g));
+  kv::MemoAddLine(Memo, QStringLiteral("*****旋转运动计算输出数据*****"));
+
+  // Each value is stored as a double before the next step uses it; products run left to right.
+  const double v = StoreDouble(Ext(kPi) * d * n * kPerMinute);
+  const double omega = StoreDouble(Ext(kTwoPi) * n * kPerMinute);
+  const double torque = StoreDouble(Ext(9549) * p / n);
+  const double f1 = StoreDouble(Ext(1000) * p / v);
+  const double epsilon = StoreDouble(Ext(26) / d);
+  const double alpha = StoreDouble(Ext(epsilon) * d * 0.5);
+  const double j = StoreDouble(Ext(m) * d * d * 0.25);
+  const double ta = StoreDouble(Ext(j) * epsilon);
+  const double ps = StoreDouble(Ext(j) * epsilon * omega);
+  const double gd2 = StoreDouble(Ext(4) * g * j);
+  const double ek = StoreDouble(Ext(m) * v * v * 0.5);
+  const double ar = StoreDouble(Ext(2) * v * v / d);
+  const double fc = StoreDouble(Ext(2) * m * v * v / d);
+
+  kv::MemoAddLine(Memo, QStringLiteral("圆周速度v(m/s)：") + FloatToStr(v));
+  kv::MemoAddLine(Memo, QStringLiteral("角速度omiga(s^-1)：") + FloatToStr(omega));
+  kv::MemoAddLine(Memo, QStringLiteral("转矩T(N*m)：") + FloatToStr(torque));
+  kv::MemoAddLine(Memo, QStringLiteral("圆周力F1(N)：") + FloatToStr(f1));
+  kv::MemoAddLine(Memo, QStringLiteral("加速度α(m/s^2)：") + FloatToStr(alpha));
+  kv::MemoAddLine(Memo, QStringLiteral("角加速度ε(s^-2)：") + FloatToStr(epsilon));
+  kv::MemoAddLine(Memo, QStringLiteral("加速转矩Ta(N*m)：") + FloatToStr(ta));
+  kv::MemoAddLine(Memo, QStringLiteral("加速功率Ps(W)：") + FloatToStr(ps));
+  kv::MemoAddLine(Memo, QStringLiteral("转动惯量J(kg*m^2)：") + FloatToStr(j));
+  kv::MemoAddLine(Memo, QStringLiteral("飞轮矩GD2(M*m^2)：") + FloatToStr(gd2));
+  kv::MemoAddLine(Memo, QStringLiteral("动能Ek(J)：") + FloatToStr(ek));
+  kv::MemoAddLine(Memo, QStringLiteral("径向加速度ar(m/s^2)：") + FloatToStr(ar));
+  kv::MemoAddLine(Memo, QStringLiteral("离心力Fc(N)：") + FloatToStr(fc));
+}
+
+void TFrmRound::BtnClearClick() { Memo->clear(); }
+
+void TFrmRound::BitBtn1Click() {
+  kv::RecordMemo(this, QStringLiteral("*****旋转运动数据计算*****"), Memo, kv::NoRecordWindow::Silent);
 }

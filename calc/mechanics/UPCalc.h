@@ -1,12 +1,29 @@
 #pragma once
 #include "calc/common/CalcDialog.h"
 
-// Placeholder form until its calculator lands; keeps the start-up order and menu item working.
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+// Kinetic energy (shown as m × v²) and momentum of a body from its mass and speed.
 class TFrmPCalc : public kv::CalcDialog {
   Q_OBJECT
 
  public:
   explicit TFrmPCalc(QWidget* parent = nullptr);
+
+  QGroupBox* GroupBox1;
+  QLineEdit* EditM;
+  QLineEdit* EditV;
+  QLineEdit* EditE;
+  QLineEdit* EditP;
+  QPushButton* BtnCalc;
+  QPushButton* BtnSaveClose;
+  QPushButton* BtnClose;
+
+  void BtnCalcClick();
+  void BtnSaveCloseClick();
+  void BtnCloseClick();
 };
 
 extern TFrmPCalc* FrmPCalc;

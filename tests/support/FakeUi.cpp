@@ -15,21 +15,28 @@ kv::MsgResult FakeUi::messageBox(const kv::MessageBoxRequest& request) {
   return answer;
 }
 
+namespace {
+// An empty path stands for a cancelled dialog.
+QString TakeAnswer(std::deque<std::optional<QString>>& answers) {
+  if (answers.empty()) return QString();
+  const QString path = answers.front().value_or(QString());
+  answers.pop_front();
+  return path;
+}
+}  // namespace
+
 std::optional<QString> FakeUi::openFileName(const kv::FileDialogRequest& request) {
   openRequests.push_back(request);
-  if (openAnswers.empty()) return std::nullopt;
-  auto answer = openAnswers.front();
-  openAnswers.pop_front();
-  return answer;
+  const QString path = TakeAnswer(openAnswers);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
 }
 
 std::optional<QString> FakeUi::saveFileName(const kv::FileDialogRequest& request) {
   saveRequests.push_back(request);
-  if (saveAnswers.empty()) return std::nullopt;
-  auto answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  if (answer) return kv::WithDefaultExtension(*answer, request.defaultExt);
-  return answer;
+  const QString path = TakeAnswer(saveAnswers);
+  if (path.isEmpty()) return std::nullopt;
+  return kv::WithDefaultExtension(path, request.defaultExt);
 }
 
 bool FakeUi::shellOpen(const QString& fileOrUrl) {

@@ -4,10 +4,32 @@
 
 #include "platform/Fonts.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+// The offscreen platform reports this for every window it shows; it says nothing about us.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  if (g_previous) g_previous(type, context, message);
+  else std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  g_previous = qInstallMessageHandler(QuietMessages);
   // The tests drive real widgets without a screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qunsetenv("QT_QPA_PLATFORMTHEME");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QByteArray runtime = "/tmp/kelvora-test-runtime-" + QByteArray::number(getuid());
+    mkdir(runtime.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   kv::InstallFontSubstitutions();

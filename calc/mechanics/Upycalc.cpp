@@ -1,0 +1,14 @@
+#include "calc/mechanics/Upycalc.h"
+
+#include "platform/FloatMath.h"
+
+using kv::Ext;
+using kv::StoreDouble;
+
+double CalcEnergy(double m, double v) { return StoreDouble(Ext(m) * v * v); }
+
+double CalcMomentum(double m, double v) { return StoreDouble(Ext(m) * v); }
+
+double CalcForce(double m, double a) { return StoreDouble(Ext(m) * a); }
+
+double CalcMass(double f, double a) { return StoreDouble(Ext(f) / a); }

@@ -1,0 +1,13 @@
+#pragma once
+// Mechanics formulas shared by the energy and the force dialogs. Each product or quotient is
+// formed at extended precision and stored as a double; a division by zero, an invalid operation
+// or a result beyond the double range raises at that step (kv::EMathError).
+
+// m × v × v, in that order; the dialog shows it as the kinetic energy (no factor 1/2).
+double CalcEnergy(double m, double v);
+// m × v.
+double CalcMomentum(double m, double v);
+// m × a.
+double CalcForce(double m, double a);
+// F ÷ a.
+double CalcMass(double f, double a);

@@ -1,0 +1,82 @@
+#include "platform/MathLib.h"
+
+#include <QFileInfo>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+#include "platform/Application.h"
+#include "platform/Ui.h"
+
+namespace kv {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The library's own error box; the calculation goes on with the error value.
+double Report(const char* function, const char* kind, double errorValue) {
+  MessageBoxRequest request;
+  request.text = QStringLiteral("%1: %2 error").arg(QLatin1String(function), QLatin1String(kind));
+  request.caption = QFileInfo(ExeFileName()).fileName();
+  request.icon = MsgIcon::Error;
+  request.buttons = MsgButtons::Ok;
+  request.topmost = true;
+  try {
+    Ui().messageBox(request);
+  } catch (...) {
+    // A box that cannot be shown does not stop the calculation.
+  }
+  return errorValue;
+}
+
+// The status flags after a library call are left as they were before it.
+class KeepFpuFlags {
+ public:
+  KeepFpuFlags() { std::feholdexcept(&env_); }
+  ~KeepFpuFlags() { std::fesetenv(&env_); }
+  KeepFpuFlags(const KeepFpuFlags&) = delete;
+  KeepFpuFlags& operator=(const KeepFpuFlags&) = delete;
+
+ private:
+  std::fenv_t env_;
+};
+
+bool IsOddInteger(double y) { return std::fabs(y) < 9007199254740992.0 && std::fmod(y, 2.0) != 0 && std::trunc(y) == y; }
+
+}  // namespace
+
+double Pow(double x, double y) {
+  KeepFpuFlags keep;
+  if (!std::isfinite(y)) return Report("pow", "OVERFLOW", kInf);
+  if (y == 0) return 1.0;
+  if (std::isnan(x)) return x;
+  const bool odd = IsOddInteger(y);
+  if (x == 0) {
+    if (y > 0) return odd ? x : 0.0;
+    return Report("pow", "SING", odd && std::signbit(x) ? -kInf : kInf);
+  }
+  if (std::isinf(x)) {
+    const bool negative = odd && x < 0;
+    if (y > 0) return negative ? -kInf : kInf;
+    return negative ? -0.0 : 0.0;
+  }
+  if (x < 0 && std::trunc(y) != y) return Report("pow", "DOMAIN", kNaN);
+  const double r = std::pow(x, y);
+  if (std::isinf(r)) return Report("pow", "OVERFLOW", r);
+  return r;
+}
+
+double Sqrt(double x) {
+  KeepFpuFlags keep;
+  if (x < 0) return Report("sqrt", "DOMAIN", kNaN);
+  return std::sqrt(x);
+}
+
+double Acos(double x) {
+  KeepFpuFlags keep;
+  if (std::fabs(x) > 1) return Report("acos", "DOMAIN", kNaN);
+  return std::acos(x);
+}
+
+}  // namespace kv

@@ -1,0 +1,339 @@
+// Record windows: File-menu routing, open and save, failures, printing, the record-window
+// lookup and appending.
+#include <QFile>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/Memo.h"
+#include "platform/QtPrinter.h"
+#include "support/AppFixture.h"
+
+using kvtest::AppTest;
+using kvtest::PrintCall;
+
+namespace {
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+TFrmNote* First() { return FrmMain->RecordWindows().value(0); }
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void CloseAll() {
+  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
+  FlushDeletes();
+}
+}  // namespace
+
+class RecordTest : public AppTest {
+ protected:
+  QTemporaryDir dir;
+};
+
+// ---- Routing --------------------------------------------------------------------------
+
+TEST_F(RecordTest, FileCommandsWithoutARecordWindowWarn) {
+  CloseAll();
+  const std::vector<std::pair<QAction*, QString>> cases = {
+      {FrmMain->MnuSave, "没有需要保存的文件！"},
+      {FrmMain->MnuSaveAs, "没有需要保存的文件！"},
+      {FrmMain->MnuClose, "没有需要关闭的文件！"},
+      {FrmMain->MnuPrint, "没有需要打印的文件！"},
+  };
+  for (const auto& [action, text] : cases) {
+    ui.boxes.clear();
+    action->trigger();
+    ASSERT_EQ(ui.boxes.size(), 1u) << action->objectName().toStdString();
+    EXPECT_EQ(ui.boxes[0].text, text);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示信息"));
+    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+    EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::Ok);
+  }
+  EXPECT_TRUE(ui.saveRequests.empty());
+}
+
+TEST_F(RecordTest, OpenWithoutARecordWindowCreatesOneThatStaysWhenCancelled) {
+  CloseAll();
+  FrmMain->MnuOpen->trigger();  // the dialog is cancelled
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 1);
+  EXPECT_EQ(ui.openRequests.size(), 1u);
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), First());
+  EXPECT_EQ(First()->windowTitle(), QStringLiteral("记录文件"));
+  EXPECT_EQ(ui.openRequests[0].filter, QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*"));
+  EXPECT_EQ(ui.openRequests[0].defaultExt, QStringLiteral("txt"));
+}
+
+TEST_F(RecordTest, NewCreatesAndActivatesAnotherWindow) {
+  FrmMain->MnuNote->trigger();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), FrmMain->RecordWindows().back());
+  EXPECT_EQ(FrmMain->ActiveRecordWindow()->windowTitle(), QStringLiteral("记录文件"));
+}
+
+TEST_F(RecordTest, CommandsGoToTheActiveWindowOnlyWhenItsTagIsZero) {
+  const QString path = dir.filePath("a.txt");
+  WriteBytes(path, "abc");
+  First()->Tag = 1;
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  FrmMain->MnuSave->trigger();
+  FrmMain->MnuClose->trigger();
+  EXPECT_TRUE(ui.openRequests.empty());
+  EXPECT_TRUE(ui.saveRequests.empty());
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
+  EXPECT_EQ(FrmMain->FindRecordWindow(), nullptr);  // the lookup passes it over too
+}
+
+TEST_F(RecordTest, CloseFreesTheWindowWithoutAQuestion) {
+  First()->Memo->setPlainText(QStringLiteral("unsaved"));
+  QPointer<TFrmNote> note = First();
+  FrmMain->MnuClose->trigger();
+  FlushDeletes();
+  EXPECT_TRUE(note.isNull());
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(FrmMain->RecordWindows().isEmpty());
+}
+
+// ---- Opening and saving ---------------------------------------------------------------
+
+TEST_F(RecordTest, OpeningReadsEveryLineBreakKindAndStopsAtNul) {
+  struct Case {
+    QByteArray bytes;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\nb", "a\nb"},
+      {"a\rb\r", "a\nb\n"},
+      {"a\r\r\nb", "a\n\nb"},
+      {QByteArray("ab\0cd\r\nef", 9), "ab"},
+      {QByteArray::fromHex("d6d0cec4800d0a"), QStringLiteral("中文€\n")},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath("in.txt");
+    WriteBytes(path, c.bytes);
+    ui.openAnswers = {path};
+    FrmMain->MnuOpen->trigger();
+    EXPECT_EQ(kv::MemoText(First()->Memo), c.text) << c.bytes.toHex().toStdString();
+    EXPECT_EQ(First()->windowTitle(), path);
+    EXPECT_EQ(First()->FileName, path);
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(RecordTest, SaveAfterOpenWritesTheSameFileInCrLfWithoutADialog) {
+  const QString path = dir.filePath("lf.txt");
+  WriteBytes(path, "one\ntwo\n\xd6\xd0");
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  First()->Memo->appendPlainText(QStringLiteral("三€"));
+  FrmMain->MnuSave->trigger();
+  EXPECT_TRUE(ui.saveRequests.empty());
+  EXPECT_EQ(ReadBytes(path), QByteArray("one\r\ntwo\r\n\xd6\xd0\r\n\xc8\xfd\x80"));
+  EXPECT_EQ(First()->windowTitle(), path);
+}
+
+TEST_F(RecordTest, FirstSaveAsksForANameAndAddsTxt) {
+  First()->Memo->setPlainText(QStringLiteral("x\n"));
+  ui.saveAnswers = {dir.filePath("named")};
+  FrmMain->MnuSave->trigger();
+  const QString saved = dir.filePath("named.txt");
+  EXPECT_EQ(ReadBytes(saved), QByteArray("x\r\n"));
+  EXPECT_EQ(First()->windowTitle(), saved);
+  EXPECT_EQ(First()->FileName, saved);
+
+  // Save As always asks, and its dialog starts with the path chosen last.
+  ui.saveAnswers = {dir.filePath("other.txt")};
+  FrmMain->MnuSaveAs->trigger();
+  ASSERT_EQ(ui.saveRequests.size(), 2u);
+  EXPECT_EQ(ui.saveRequests[1].initialPath, saved);
+  EXPECT_EQ(First()->windowTitle(), dir.filePath("other.txt"));
+
+  // An empty window saves an empty file.
+  First()->Memo->clear();
+  FrmMain->MnuSave->trigger();
+  EXPECT_EQ(ReadBytes(dir.filePath("other.txt")), QByteArray());
+}
+
+TEST_F(RecordTest, OpeningAMissingFileKeepsTheWindowAsItWas) {
+  First()->Memo->setPlainText(QStringLiteral("kept"));
+  const QString missing = dir.filePath("missing.txt");
+  ui.openAnswers = {missing};
+  FrmMain->MnuOpen->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot open file ") + missing + QStringLiteral("."));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Kelvora"));
+  EXPECT_EQ(kv::MemoText(First()->Memo), QStringLiteral("kept"));
+  EXPECT_EQ(First()->windowTitle(), QStringLiteral("记录文件"));
+  EXPECT_TRUE(First()->FileName.isEmpty());
+
+  ui.openAnswers = {dir.path()};  // a folder
+  FrmMain->MnuOpen->trigger();
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Cannot open file ") + dir.path() + QStringLiteral("."));
+}
+
+TEST_F(RecordTest, AFailedSaveKeepsTheChosenNameButNotTheCaption) {
+  First()->Memo->setPlainText(QStringLiteral("x"));
+  const QString bad = dir.filePath("no-such-folder/out.txt");
+  ui.saveAnswers = {bad};
+  FrmMain->MnuSave->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot create file ") + bad + QStringLiteral("."));
+  EXPECT_EQ(First()->FileName, bad);
+  EXPECT_EQ(First()->windowTitle(), QStringLiteral("记录文件"));
+  // The next save tries the same path without a dialog.
+  FrmMain->MnuSave->trigger();
+  EXPECT_EQ(ui.saveRequests.size(), 1u);
+  EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(RecordTest, TextTheCodePageCannotHoldIsOnlyWrittenAfterYes) {
+  const QString path = dir.filePath("lossy.txt");
+  WriteBytes(path, "old");
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  First()->Memo->setPlainText(QStringLiteral("a😀b"));
+  ui.answers = {kv::MsgResult::No};
+  FrmMain->MnuSave->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
+  EXPECT_EQ(ReadBytes(path), QByteArray("old"));
+  ui.answers = {kv::MsgResult::Yes};
+  FrmMain->MnuSave->trigger();
+  EXPECT_EQ(ReadBytes(path), QByteArray("a?b"));
+}
+
+// ---- Appending and the record-window lookup -------------------------------------------
+
+TEST_F(RecordTest, AppendLineStartsANewLineOnlyWhenNeeded) {
+  struct Case {
+    QString before;
+    QStringList items;
+    QString after;
+  };
+  const std::vector<Case> cases = {
+      {"", {"a"}, "a\n"},
+      {"x\n", {"a", "b"}, "x\na\nb\n"},
+      {"x", {"a"}, "x\na"},
+      {"x", {"a", "b"}, "x\na\nb"},
+      {"", {"m1\nm2\n", "="}, "m1\nm2\n\n=\n"},
+      {"", {""}, "\n"},
+  };
+  TFrmNote* note = First();
+  for (const Case& c : cases) {
+    note->Memo->setPlainText(c.before);
+    for (const QString& item : c.items) note->AppendLine(item);
+    EXPECT_EQ(kv::MemoText(note->Memo), c.after) << c.before.toStdString();
+    EXPECT_EQ(note->Memo->textCursor().position(), note->Memo->document()->characterCount() - 1);
+  }
+  EXPECT_EQ(note->windowTitle(), QStringLiteral("记录文件"));
+  EXPECT_TRUE(note->FileName.isEmpty());
+}
+
+TEST_F(RecordTest, TheLookupFollowsTheKeyboardFocus) {
+  TFrmNote* a = First();
+  TFrmNote* b = FrmMain->NewRecordWindow();
+  a->Memo->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), a);
+  b->Memo->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), b);
+
+  // A dialog in front changes nothing, and its closing leaves no focus behind.
+  kvtest::WhenModal([](QWidget* dialog) { dialog->close(); });
+  FrmMain->MnuAbout->trigger();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), b);
+
+  QTest::mouseClick(a->Memo->viewport(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), a);
+
+  a->CloseFile();
+  FlushDeletes();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), b);
+  b->CloseFile();
+  FlushDeletes();
+  EXPECT_EQ(FrmMain->FindRecordWindow(), nullptr);
+}
+
+// ---- Printing -------------------------------------------------------------------------
+
+TEST_F(RecordTest, PrintWithoutPrinterShowsTheError) {
+  FrmMain->MnuPrint->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("There is no default printer currently selected."));
+}
+
+TEST_F(RecordTest, PrintPlacesLinesAndBreaksPages) {
+  // Lines of height 10 on a page of height 50: y = 10, 20, 30; 30 >= 50 - 2*10 ends the page.
+  ui.useRecordingPrinter(10, 50);
+  First()->Memo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n"));
+  FrmMain->MnuPrint->trigger();
+  std::vector<std::tuple<int, int, QString>> seen;
+  for (const PrintCall& call : ui.printLog) {
+    if (call.kind == PrintCall::Text) seen.emplace_back(call.kind, call.y, call.text);
+    else seen.emplace_back(call.kind, 0, call.text);
+  }
+  const std::vector<std::tuple<int, int, QString>> expected = {
+      {PrintCall::Title, 0, "记录文件"}, {PrintCall::Begin, 0, ""},   {PrintCall::Text, 10, "1"},
+      {PrintCall::Text, 20, "2"},        {PrintCall::Text, 30, "3"},  {PrintCall::NewPage, 0, ""},
+      {PrintCall::Text, 10, "4"},        {PrintCall::Text, 20, "5"},  {PrintCall::End, 0, ""}};
+  EXPECT_EQ(seen, expected);
+  for (const PrintCall& call : ui.printLog) {
+    if (call.kind == PrintCall::Text) {
+      EXPECT_EQ(call.x, 10);
+    }
+  }
+}
+
+TEST_F(RecordTest, PrintingAnEmptyWindowBeginsAndEndsADocument) {
+  ui.useRecordingPrinter(10, 50);
+  FrmMain->MnuPrint->trigger();
+  ASSERT_EQ(ui.printLog.size(), 3u);
+  EXPECT_EQ(ui.printLog[1].kind, PrintCall::Begin);
+  EXPECT_EQ(ui.printLog[2].kind, PrintCall::End);
+}
+
+TEST_F(RecordTest, PrintedLinesAreTheWrappedLinesOfTheWindow) {
+  ui.useRecordingPrinter(10, 100000);
+  TFrmNote* note = First();
+  note->resize(300, 200);
+  const QString longLine = QString(400, QLatin1Char('x'));
+  note->Memo->setPlainText(longLine + QStringLiteral("\nend"));
+  FrmMain->MnuPrint->trigger();
+  QStringList printed;
+  for (const PrintCall& call : ui.printLog)
+    if (call.kind == PrintCall::Text) printed << call.text;
+  ASSERT_GT(printed.size(), 2);
+  EXPECT_EQ(printed.mid(0, printed.size() - 1).join(QString()), longLine);
+  EXPECT_EQ(printed.back(), QStringLiteral("end"));
+}
+
+TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  const QString pdf = dir.filePath("out.pdf");
+  ui.printer = [pdf] { return kv::MakePdfPrinter(pdf); };
+  First()->Memo->setPlainText(QStringLiteral("第一行 line one\n第二行 €\n"));
+  FrmMain->MnuPrint->trigger();
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+  QProcess process;
+  process.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  // The CJK font maps some ideographs to their radical code points too: compare folded.
+  const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+  const int first = text.indexOf(QStringLiteral("第一行 line one"));
+  EXPECT_GE(first, 0) << text.toStdString();
+  EXPECT_GT(text.indexOf(QStringLiteral("第二行 €")), first) << text.toStdString();
+}

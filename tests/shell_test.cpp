@@ -1,0 +1,277 @@
+// The main window: start-up state, information panes, window and help commands, exit.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRawFont>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/Memo.h"
+#include "support/AppFixture.h"
+
+using kvtest::AppTest;
+
+namespace {
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+}  // namespace
+
+class ShellTest : public AppTest {};
+
+TEST_F(ShellTest, StartUpState) {
+  EXPECT_TRUE(FrmMain->isMaximized());
+  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("欢迎使用Kelvora正版软件!"));
+  EXPECT_EQ(kv::ApplicationTitle(), QStringLiteral("Kelvora"));
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 1);
+  TFrmNote* note = FrmMain->RecordWindows().front();
+  EXPECT_EQ(note->windowTitle(), QStringLiteral("记录文件"));
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), note);
+  EXPECT_TRUE(note->FileName.isEmpty());
+  EXPECT_TRUE(note->Memo->toPlainText().isEmpty());
+  EXPECT_EQ(kv::MemoText(FrmMain->MemoInfo), QStringLiteral("就绪\n\n"));
+  EXPECT_EQ(kv::MemoText(FrmMain->MemoError), QStringLiteral("没有错误信息。就绪。\n"));
+  EXPECT_EQ(FrmMain->StatusPanel0->text(), QStringLiteral("就绪"));
+  EXPECT_EQ(FrmMain->StatusPanel0->width(), 150);
+  EXPECT_EQ(FrmMain->PageCtrlInfo->currentWidget(), FrmMain->TabShtInfo);
+  EXPECT_EQ(FrmMain->PageCtrlInfo->tabText(0), QStringLiteral("一般信息(Common Information)"));
+  EXPECT_EQ(FrmMain->PageCtrlInfo->tabText(1), QStringLiteral("错误信息(Error Infomation)"));
+  EXPECT_EQ(FrmMain->ToolBar1->height(), 29);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != FrmMain) {
+      EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+    }
+}
+
+TEST_F(ShellTest, FormsExistOnceInStartUpOrderWithTheirNames) {
+  const std::vector<std::pair<QWidget*, const char*>> forms = {
+      {FrmMain, "FrmMain"},       {AboutBox, "AboutBox"},   {FrmAreaRetangle, "FrmAreaRetangle"},
+      {FrmAreaCircle, "FrmAreaCircle"}, {FrmPCalc, "FrmPCalc"}, {FrmFMa, "FrmFMa"},
+      {FrmGenStrs, "FrmGenStrs"}, {FrmNCalc, "FrmNCalc"},   {FrmAtomR, "FrmAtomR"},
+      {FrmLuAtom, "FrmLuAtom"},   {FrmCLife, "FrmCLife"},   {FrmMa, "FrmMa"},
+      {FrmRound, "FrmRound"},     {FrmF2P, "FrmF2P"},       {FrmEll, "FrmEll"},
+      {FrmGenStr, "FrmGenStr"}};
+  for (const auto& [form, name] : forms) {
+    ASSERT_NE(form, nullptr) << name;
+    EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
+    if (form != FrmMain) {
+      EXPECT_FALSE(form->isVisible()) << name;
+    }
+  }
+}
+
+TEST_F(ShellTest, MenuCaptions) {
+  const std::vector<std::pair<const char*, QString>> items = {
+      {"MnuFile", "文件(&File)"}, {"MnuNote", "记录文件(&Note)"}, {"MnuOpen", "打开文件(&Open)"},
+      {"MnuSave", "保存文件(&Save)"}, {"MnuSaveAs", "另存为(S&ave As)"}, {"MnuClose", "关闭文件(C&lose)"},
+      {"MnuPrint", "打印文件(&Print)"}, {"MnuExit", "退出本软件(&Exit)"},
+      {"MnuClearAll", "清空所有信息栏(Cle&ar All)"}, {"MnuSaveErrorInfo", "保存错误信息栏(Sa&ve Error Info)"},
+      {"MnuPhysis", "物理计算(&Physis)"}, {"MnuAtomCoreR", "原子核半径、体积、致密度(&R)"},
+      {"MnuLuAtom", "模拟卢瑟福α粒子散射(&A)"}, {"MnuCLife", "电容寿命设计(&C)"},
+      {"MnuCircle", "圆的面积的计算(&C)"}, {"MnuStr", "高级产生字符串组(&Str)"},
+      {"MnuCdWin", "层叠窗口(&Casade)"}, {"MnuWinMin", "窗体最小化(&Min)"},
+      {"MnuContent", "帮助主题(&Content)"}, {"MnuAbout", "关于本软件(&About)"}};
+  for (const auto& [name, caption] : items) {
+    auto* action = FrmMain->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    EXPECT_EQ(action->text(), caption) << name;
+  }
+  QStringList bar;
+  for (QAction* menu : FrmMain->menuBar()->actions()) bar << menu->objectName();
+  EXPECT_EQ(bar, (QStringList{"MnuFile", "MnuEdit", "MnuPhysis", "MnuMath", "MnuAuto", "MnuWindows", "MnuHelp"}));
+  QStringList physics;
+  for (QAction* item : FrmMain->MnuPhysis->actions()) physics << item->objectName();
+  EXPECT_EQ(physics, (QStringList{"MnuEP", "MnuFMa", "MnuRound", "MnuF2P", "N4", "MnuNCalc", "MnuAtomCoreR",
+                                  "MnuLuAtom", "MnuMA", "N5", "MnuCLife"}));
+}
+
+TEST_F(ShellTest, PanesClearAndSaveInCodePage936) {
+  QTemporaryDir dir;
+  const QString info = dir.filePath("info.txt");
+  ui.saveAnswers = {info};
+  FrmMain->MnuSaveInfo->trigger();
+  EXPECT_EQ(ReadBytes(info), QByteArray::fromHex("becdd0f70d0a0d0a"));
+  EXPECT_EQ(kv::MemoText(FrmMain->MemoInfo), QStringLiteral("就绪\n\n"));  // the pane is unchanged
+
+  // A name typed without extension gets ".txt"; both commands share the one dialog.
+  ui.saveAnswers = {dir.filePath("errors")};
+  FrmMain->MnuSaveErrorInfo->trigger();
+  EXPECT_EQ(ReadBytes(dir.filePath("errors.txt")), QByteArray::fromHex("c3bbd3d0b4edcef3d0c5cfa2a1a3becdd0f7a1a30d0a"));
+  ASSERT_EQ(ui.saveRequests.size(), 2u);
+  EXPECT_EQ(ui.saveRequests[1].initialPath, info);
+  EXPECT_EQ(ui.saveRequests[0].filter, QStringLiteral("信息文本文件(*.txt)|*.txt|所有文件(*.*)|*.*"));
+
+  FrmMain->MnuClearAll->trigger();
+  EXPECT_TRUE(FrmMain->MemoInfo->toPlainText().isEmpty());
+  EXPECT_TRUE(FrmMain->MemoError->toPlainText().isEmpty());
+  ui.saveAnswers = {info};
+  FrmMain->MnuSaveInfo->trigger();
+  EXPECT_EQ(ReadBytes(info), QByteArray());
+
+  // Cancelling the dialog writes nothing.
+  FrmMain->MnuSaveInfo->trigger();
+  EXPECT_EQ(ui.saveRequests.size(), 4u);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ShellTest, ClearingOnePaneLeavesTheOther) {
+  FrmMain->MnuClearCommon->trigger();
+  EXPECT_TRUE(FrmMain->MemoInfo->toPlainText().isEmpty());
+  EXPECT_FALSE(FrmMain->MemoError->toPlainText().isEmpty());
+  FrmMain->MnuClearErrorInfo->trigger();
+  EXPECT_TRUE(FrmMain->MemoError->toPlainText().isEmpty());
+}
+
+TEST_F(ShellTest, SavingAPaneWhereNoFileCanBeCreatedShowsTheFileError) {
+  ui.saveAnswers = {QStringLiteral("/nonexistent-folder/info.txt")};
+  FrmMain->MnuSaveInfo->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot create file /nonexistent-folder/info.txt."));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Kelvora"));
+  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
+  EXPECT_EQ(kv::MemoText(FrmMain->MemoInfo), QStringLiteral("就绪\n\n"));
+}
+
+TEST_F(ShellTest, HelpOpensTheFileBesideTheProgramOrWarns) {
+  QTemporaryDir dir;
+  kv::SetExeFileName(dir.filePath("kelvora"));
+  FrmMain->MnuContent->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("不能打开帮助文件") + dir.path() + QStringLiteral("/Kelvora.chm"));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+  EXPECT_TRUE(ui.shellOpened.empty());
+
+  QFile chm(dir.filePath("Kelvora.chm"));
+  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+  chm.close();
+  FrmMain->MnuContent->trigger();
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.shellOpened, std::vector<QString>{dir.filePath("Kelvora.chm")});
+  kv::SetExeFileName(QString());
+
+  ui.shellResult = false;  // a failing shell is ignored
+  FrmMain->MnuSite->trigger();
+  EXPECT_EQ(ui.shellOpened.back(), TFrmMain::WebSiteAddress());
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(ShellTest, ExitAsksAndNoKeepsEverything) {
+  FrmMain->RecordWindows().front()->Memo->setPlainText(QStringLiteral("unsaved"));
+  ui.answers = {kv::MsgResult::No};
+  FrmMain->MnuExit->trigger();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("是否放弃当前的工作，退出本软件?"));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Information);
+  EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
+  EXPECT_TRUE(FrmMain->isVisible());
+  EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
+
+  ui.answers = {kv::MsgResult::Yes};
+  FrmMain->MnuExit->trigger();
+  EXPECT_FALSE(FrmMain->isVisible());  // closed without asking about the unsaved text
+  EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(ShellTest, WindowCommandsWithoutRecordWindowsDoNothing) {
+  FrmMain->RecordWindows().front()->CloseFile();
+  QApplication::processEvents();
+  ASSERT_TRUE(FrmMain->RecordWindows().isEmpty());
+  for (QAction* action : {FrmMain->MnuCdWin, FrmMain->MnuPWin, FrmMain->MnuWinMax, FrmMain->MnuWinMin})
+    action->trigger();
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ShellTest, TileStacksWindowsFullWidthAndCascadeOffsetsThem) {
+  TFrmNote* first = FrmMain->RecordWindows().front();
+  TFrmNote* second = FrmMain->NewRecordWindow();
+  TFrmNote* third = FrmMain->NewRecordWindow();
+  FrmMain->MnuPWin->trigger();
+  const QRect area = FrmMain->MdiClient->viewport()->rect();
+  int covered = 0;
+  for (TFrmNote* note : {first, second, third}) {
+    EXPECT_EQ(note->geometry().width(), area.width());
+    EXPECT_EQ(note->geometry().left(), 0);
+    covered += note->geometry().height();
+  }
+  EXPECT_EQ(covered, area.height());
+  EXPECT_EQ(third->geometry().top(), 0);  // the active window on top
+
+  FrmMain->MnuCdWin->trigger();
+  EXPECT_NE(first->geometry().topLeft(), second->geometry().topLeft());
+
+  FrmMain->MnuWinMax->trigger();
+  EXPECT_TRUE(FrmMain->ActiveRecordWindow()->isMaximized());
+  FrmMain->MnuWinMin->trigger();
+  EXPECT_TRUE(third->isMinimized());
+}
+
+TEST_F(ShellTest, WindowMenuListsRecordWindowsAndMarksTheActiveOne) {
+  TFrmNote* second = FrmMain->NewRecordWindow();
+  second->setWindowTitle(QStringLiteral("/tmp/b.txt"));
+  emit FrmMain->MnuWindows->aboutToShow();
+  QStringList labels;
+  QAction* checked = nullptr;
+  bool afterSeparator = false;
+  for (QAction* action : FrmMain->MnuWindows->actions()) {
+    if (action == FrmMain->N3) afterSeparator = true;
+    else if (afterSeparator) {
+      labels << action->text();
+      if (action->isChecked()) checked = action;
+    }
+  }
+  EXPECT_EQ(labels, (QStringList{"&1 记录文件", "&2 /tmp/b.txt"}));
+  ASSERT_NE(checked, nullptr);
+  EXPECT_EQ(checked->text(), QStringLiteral("&2 /tmp/b.txt"));
+  // Choosing an entry activates its window.
+  FrmMain->MnuWindows->actions()[FrmMain->MnuWindows->actions().indexOf(FrmMain->N3) + 1]->trigger();
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), FrmMain->RecordWindows().front());
+}
+
+TEST_F(ShellTest, AboutBoxShowsModallyAndClosesWithOk) {
+  bool seen = false;
+  kvtest::WhenModal([&](QWidget* dialog) {
+    seen = dialog == AboutBox;
+    EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("关于本软件About"));
+    EXPECT_EQ(AboutBox->size(), QSize(460, 307));
+    EXPECT_EQ(AboutBox->ProductName->text(), QStringLiteral("Kelvora  Version 1.0"));
+    EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("版本号：1.0"));
+    AboutBox->OKButton->click();
+  });
+  FrmMain->MnuAbout->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(AboutBox->isVisible());
+}
+
+// A missing font package must fail here rather than show empty boxes.
+TEST_F(ShellTest, TheFormFontHasGlyphsForEveryChineseCaption) {
+  QString captions;
+  for (QAction* action : FrmMain->findChildren<QAction*>()) captions += action->text();
+  for (QWidget* top : QApplication::topLevelWidgets()) captions += top->windowTitle();
+  captions += QStringLiteral("一般信息错误信息就绪没有错误信息。记录文件系统提示℃·ρα（）：！");
+  QTextLayout layout(captions, kv::SongFont(12));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QSet<QString> families;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    families << run.rawFont().familyName().toLower();
+    for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+  }
+  EXPECT_TRUE(families.contains(QStringLiteral("noto serif cjk sc"))) << families.values().join(",").toStdString();
+}
