@@ -151,7 +151,8 @@ void TFrmMain::BuildMenus() {
   bar->setObjectName(QStringLiteral("MainMnu"));
 
   MnuFile = AddMenu(bar, "MnuFile", QStringLiteral("文件(&File)"));
-  MnuFile->menuAction()->setIcon(kv::LstMainPicture(2));
+  // A menu-bar title with a picture would show the picture instead of its caption here, so
+  // the file picture appears on "另存为" only.
   MnuNew = MnuFile->addMenu(QStringLiteral("新建(&New)"));
   MnuNew->setObjectName(QStringLiteral("MnuNew"));
   MnuNew->menuAction()->setObjectName(QStringLiteral("MnuNew"));

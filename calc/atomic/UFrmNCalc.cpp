@@ -1,9 +1,223 @@
 #include "calc/atomic/UFrmNCalc.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <memory>
+
+#include "calc/common/RecordOutput.h"
+#include "calc/geometry/Umath.h"
+#include "platform/Application.h"
+#include "platform/Conversions.h"
+#include "platform/FloatMath.h"
+#include "platform/Memo.h"
+
 TFrmNCalc* FrmNCalc = nullptr;
+
+namespace {
+
+const QString kPlusLine(38, QLatin1Char('+'));
+constexpr double kAvogadro = 6.0221367e23;
+
+// The small glyphs of the calculate and clear buttons; QIcon derives the greyed state.
+QIcon ButtonGlyph(bool calculate) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (calculate) {
+    painter.setPen(QPen(QColor(0, 128, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+  } else {
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(2.5, 1.5, 9, 12));
+    painter.setPen(QPen(QColor(192, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(8, 8), QPointF(14, 14));
+    painter.drawLine(QPointF(14, 8), QPointF(8, 14));
+  }
+  return QIcon(pixmap);
+}
+
+QLineEdit* AddField(QGroupBox* box, int row, const char* name, const QString& label, const QString& text) {
+  const int y = 22 + row * 29;
+  auto* caption = new QLabel(label, box);
+  caption->setGeometry(10, y + 3, 140, 16);
+  auto* edit = new QLineEdit(text, box);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(150, y, 140, 21);
+  return edit;
+}
+
+}  // namespace
 
 TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmNCalc"));
   setWindowTitle(QStringLiteral("中子碰撞反应计算"));
-  FinishDesign(400, 300);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("计算参数"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(8, 8, 300, 420);
+  EditName = AddField(GroupBox1, 0, "EditName", QStringLiteral("原子名称："), QStringLiteral("氢(H)"));
+  EditR = AddField(GroupBox1, 1, "EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("0.79E-10"));
+  EditRc = AddField(GroupBox1, 2, "EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("1.5E-15"));
+  EditRn = AddField(GroupBox1, 3, "EditRn", QStringLiteral("中子半径rN（m）："), QStringLiteral("8.0E-16"));
+  EditCoreRatio = AddField(GroupBox1, 4, "EditCoreRatio", QStringLiteral("核击碎的概率："), QStringLiteral("0.9"));
+  EditNNum = AddField(GroupBox1, 5, "EditNNum", QStringLiteral("产生中子的数量："), QStringLiteral("2"));
+  EditLevelNum = AddField(GroupBox1, 6, "EditLevelNum", QStringLiteral("链式反应计算层数："), QStringLiteral("3"));
+  EditM = AddField(GroupBox1, 7, "EditM", QStringLiteral("计算的元素质量（kg）："), QStringLiteral("2.0"));
+  EditAtom = AddField(GroupBox1, 8, "EditAtom", QStringLiteral("元素的原子量："), QStringLiteral("1.00794"));
+  EditInitN = AddField(GroupBox1, 9, "EditInitN", QStringLiteral("初始反应中子个数："), QStringLiteral("1.0"));
+  EditAutoShot = AddField(GroupBox1, 10, "EditAutoShot", QStringLiteral("自发射中子密度（%）："), QStringLiteral("0.01"));
+
+  ChkAutoDel = new QCheckBox(QStringLiteral("显示前删除过去的记录"), GroupBox1);
+  ChkAutoDel->setObjectName(QStringLiteral("ChkAutoDel"));
+  ChkAutoDel->setGeometry(10, 344, 280, 20);
+  ChkAutoDel->setChecked(true);
+  BtnClear = new QPushButton(ButtonGlyph(false), QStringLiteral("清空结果"), GroupBox1);
+  BtnClear->setObjectName(QStringLiteral("BtnClear"));
+  BtnClear->setGeometry(30, 374, 110, 32);
+  BtnCalc = new QPushButton(ButtonGlyph(true), QStringLiteral("计算"), GroupBox1);
+  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
+  BtnCalc->setGeometry(160, 374, 110, 32);
+
+  GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(316, 8, 397, 420);
+  Memo = new QPlainTextEdit(GroupBox2);
+  Memo->setObjectName(QStringLiteral("Memo"));
+  Memo->setGeometry(8, 20, 381, 392);
+  kv::ConfigureMemo(Memo);
+
+  BtnSave = new QPushButton(QStringLiteral("保存并退出"), this);
+  BtnSave->setObjectName(QStringLiteral("BtnSave"));
+  BtnSave->setGeometry(483, 440, 110, 32);
+  BtnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
+  BtnClose->setObjectName(QStringLiteral("BtnClose"));
+  BtnClose->setGeometry(603, 440, 110, 32);
+  MakeCloseKind(BtnClose);
+
+  const QWidget* order[] = {BtnSave,  BtnClose,      EditName, EditR,        EditRc, EditRn,
+                            BtnCalc,  BtnClear,      EditCoreRatio, EditNNum, EditLevelNum, EditM,
+                            EditAtom, EditInitN,     ChkAutoDel,    EditAutoShot, Memo};
+  for (size_t i = 1; i < std::size(order); ++i)
+    QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+  kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmNCalc::BtnCalcClick);
+  kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmNCalc::BtnClearClick);
+  kv::Connect(BtnSave, &QPushButton::clicked, this, &TFrmNCalc::BtnSaveClick);
+
+  FinishDesign(721, 482);
+}
+
+void TFrmNCalc::BtnCalcClick() {
+  if (RefuseLevelCount()) return;
+  if (ChkAutoDel->isChecked()) Memo->clear();
+
+  const double r = kv::StrToFloat(EditR->text());
+  const double rc = kv::StrToFloat(EditRc->text());
+  const double rn = kv::StrToFloat(EditRn->text());
+  kv::MemoAddLine(Memo, QStringLiteral("原子名称：") + EditName->text());
+  kv::MemoAddLine(Memo, kPlusLine);
+  kv::MemoAddLine(Memo, QStringLiteral("原子半径r（m）:") + EditR->text());
+  kv::MemoAddLine(Memo, QStringLiteral("原子核半径rc（m）:") + EditRc->text());
+  kv::MemoAddLine(Memo, QStringLiteral("中子半径rn（m）:") + EditRn->text());
+
+  const double s = CalcCircleArea(r);
+  const double sc = CalcCircleArea(rc);
+  const double sn = CalcCircleArea(rn);
+  kv::MemoAddLine(Memo, QStringLiteral("原子碰撞截面s（m^2）:") + kv::FloatToStr(s));
+  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞截面sc（m^2）:") + kv::FloatToStr(sc));
+  kv::MemoAddLine(Memo, QStringLiteral("中子碰撞截面sn（m^2）:") + kv::FloatToStr(sn));
+
+  const double ratio_c = kv::StoreDouble(kv::Ext(sc) / s);
+  kv::MemoAddLine(Memo, kPlusLine);
+  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞面积几率ratio_c（%）:") + kv::FloatToStr(kv::Ext(ratio_c) * 100));
+  const double ratio_ns = kv::StoreDouble(kv::Ext(sc) / sn);
+  kv::MemoAddLine(Memo, QStringLiteral("中子对原子核碰撞面积几率ratio_ns（%）:") + kv::FloatToStr(kv::Ext(ratio_ns) * 100));
+  const double ratio_sn = kv::StoreDouble(kv::Ext(sn) / sc);
+  kv::MemoAddLine(Memo, QStringLiteral("原子核对中子碰撞面积几率ratio_sn（%）:") + kv::FloatToStr(kv::Ext(ratio_sn) * 100));
+  const double ratio_n2s = kv::StoreDouble(kv::Ext(sn) / s);
+  kv::MemoAddLine(Memo, QStringLiteral("中子在原子内碰撞的平均几率ratio_n2s（%）:") + kv::FloatToStr(kv::Ext(ratio_n2s) * 100));
+  kv::MemoAddLine(Memo, kPlusLine);
+
+  const double p = kv::StrToFloat(EditCoreRatio->text());
+  const double k = kv::StrToFloat(EditNNum->text());
+  const double levelCount = kv::StrToFloat(EditLevelNum->text());
+  const double m = kv::StrToFloat(EditM->text());
+  const double a = kv::StrToFloat(EditAtom->text());
+  const double n0 = kv::StrToFloat(EditInitN->text());
+  const double na = kv::StoreDouble((kv::Ext(m) / a) * kAvogadro);
+  kv::MemoAddLine(Memo, QStringLiteral("元素质量（kg）:") + kv::FloatToStr(m));
+  kv::MemoAddLine(Memo, QStringLiteral("元素原子的个数:") + kv::FloatToStr(na));
+  kv::MemoAddLine(Memo, QStringLiteral("初始反应的中子数:") + kv::FloatToStr(n0));
+
+  const double autoShot = kv::StrToFloat(EditAutoShot->text());
+  kv::MemoAddLine(Memo, QStringLiteral("自发射的中子率（%）:") + kv::FloatToStr(autoShot));
+  const double spontaneous = kv::StoreDouble((kv::Ext(na) * autoShot) * 0.01);
+  kv::MemoAddLine(Memo, QStringLiteral("自发射的中子数:") + kv::FloatToStr(spontaneous));
+
+  WriteLevels(n0, spontaneous, p, k, levelCount);
+}
+
+// A table too large for the memo is refused before the memo is touched. The count is read
+// here only to be measured: a text that does not convert fails later, at its own step.
+bool TFrmNCalc::RefuseLevelCount() {
+  double levelCount = 0;
+  try {
+    levelCount = kv::StrToFloat(EditLevelNum->text());
+  } catch (const kv::Exception&) {
+    return false;
+  }
+  if (levelCount <= kMaxLevels) return false;
+  kv::MessageBox(this,
+                 QStringLiteral("链式反应计算层数太大！最多可以计算%1层，请输入不大于%1的层数。")
+                     .arg(kMaxLevels),
+                 QStringLiteral("系统提示"), kv::MsgIcon::Warning);
+  return true;
+}
+
+void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double levelCount) {
+  // levelCount <= kMaxLevels here, so the counter stays far inside the int range.
+  const int levels = levelCount > 0 ? static_cast<int>(std::ceil(levelCount)) : 0;
+  if (levels == 0) return;
+
+  QProgressDialog progress(QStringLiteral("正在计算链式反应的各层中子数量……"), QStringLiteral("取消"), 0,
+                           levels, this);
+  progress.setWindowTitle(windowTitle());
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(kProgressAfterMs);
+  progress.setValue(0);
+  QElapsedTimer sinceUpdate;
+  sinceUpdate.start();
+
+  double n = n0;
+  for (int i = 0; static_cast<double>(i) < levelCount; ++i) {
+    if (sinceUpdate.elapsed() >= 20) {
+      progress.setValue(i);  // shows the dialog once the whole run looks long; then processes events
+      sinceUpdate.restart();
+    }
+    if (progress.wasCanceled()) return;
+
+    const double previous = n;
+    n = kv::StoreDouble(((kv::Ext(n) + s) * p) * k + previous);
+    const double growth = kv::StoreDouble(kv::Ext(n) / previous);
+    kv::MemoAddLine(Memo, QStringLiteral("第") + kv::IntToStr(i) + QStringLiteral("次中子反应中反应中子的数量:") +
+                              kv::FloatToStr(n));
+    kv::MemoAddLine(Memo, QStringLiteral("自由中子增值率（%）:") + kv::FloatToStr(kv::Ext(growth) * 100));
+    kv::MemoAddLine(Memo, kv::Ext(n) > previous ? QStringLiteral("【发生了链式反应!】")
+                                                : QStringLiteral("[未发生链式反应！]"));
+  }
+}
+
+void TFrmNCalc::BtnClearClick() { Memo->clear(); }
+
+void TFrmNCalc::BtnSaveClick() {
+  kv::RecordMemo(this, QStringLiteral("*****原子中子碰撞反应计算*****"), Memo, kv::NoRecordWindow::Silent);
 }
