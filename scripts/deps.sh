@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages Kelvora needs to build, run and test (as root, or via sudo).
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
-          libgtest-dev fonts-noto-cjk fonts-dejavu-core fp-utils xvfb xauth imagemagick poppler-utils)
+          libgtest-dev fonts-noto-cjk fonts-dejavu-core fp-utils xvfb xauth imagemagick poppler-utils
+          appstream desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

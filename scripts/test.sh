@@ -7,3 +7,4 @@ bash "$root/scripts/build.sh"
 cd "$root/build"
 unset QT_QPA_PLATFORMTHEME
 ctest --output-on-failure -j"$(nproc)"
+bash "$root/scripts/package-check.sh"

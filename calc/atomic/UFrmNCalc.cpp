@@ -9,7 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <memory>
+#include <cmath>
+#include <iterator>
 
 #include "calc/common/RecordOutput.h"
 #include "calc/geometry/Umath.h"
@@ -103,11 +104,10 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   BtnClose->setGeometry(603, 440, 110, 32);
   MakeCloseKind(BtnClose);
 
-  const QWidget* order[] = {BtnSave,  BtnClose,      EditName, EditR,        EditRc, EditRn,
-                            BtnCalc,  BtnClear,      EditCoreRatio, EditNNum, EditLevelNum, EditM,
-                            EditAtom, EditInitN,     ChkAutoDel,    EditAutoShot, Memo};
-  for (size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+  QWidget* const order[] = {BtnSave,       BtnClose, EditName,     EditR, EditRc,   EditRn,
+                            BtnCalc,       BtnClear, EditCoreRatio, EditNNum, EditLevelNum, EditM,
+                            EditAtom,      EditInitN, ChkAutoDel,  EditAutoShot, Memo};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmNCalc::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmNCalc::BtnClearClick);

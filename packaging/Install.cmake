@@ -1,0 +1,37 @@
+# Installs Kelvora where a Linux desktop finds it and describes the Debian package.
+# The program and its help file share one program folder, because the help command looks for
+# Kelvora.chm beside the program file; a link on the PATH starts it.
+include(GNUInstallDirs)
+set(KV_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/kelvora)
+
+install(TARGETS kelvora RUNTIME DESTINATION ${KV_PROGRAM_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/Kelvora.chm DESTINATION ${KV_PROGRAM_DIR} OPTIONAL)
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(CREATE_LINK ../${KV_PROGRAM_DIR}/kelvora
+       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvora\" SYMBOLIC)")
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kelvora.Kelvora.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.kelvora.Kelvora.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/${size}x${size}/kelvora.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# Redraws resources/icons from the program's own icon: cmake --build build --target icons
+add_executable(make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
+target_link_libraries(make_icons PRIVATE kelvora_core)
+add_custom_target(icons COMMAND make_icons ${CMAKE_SOURCE_DIR}/resources/icons DEPENDS make_icons)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Kelvora developers <dev@kelvora.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mathematics and physics calculators with record windows")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libicu72, libjpeg62-turbo, libstdc++6, libc6, fonts-noto-cjk")
+include(CPack)
