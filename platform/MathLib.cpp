@@ -42,7 +42,10 @@ class KeepFpuFlags {
   std::fenv_t env_;
 };
 
-bool IsOddInteger(double y) { return std::fabs(y) < 9007199254740992.0 && std::fmod(y, 2.0) != 0 && std::trunc(y) == y; }
+// Finite y only; beyond 2^53 every double is even.
+bool IsOddInteger(double y) {
+  return std::fabs(y) < 9007199254740992.0 && std::trunc(y) == y && std::fmod(y, 2.0) != 0;
+}
 
 }  // namespace
 

@@ -44,7 +44,10 @@ int QtPrinterDevice::textHeight(const QString& text) {
 }
 
 int QtPrinterDevice::physicalPageHeight() {
-  return printer_->pageLayout().fullRectPixels(printer_->resolution()).height();
+  // The height of the printable area, not of the paper: the lines are placed from the top of
+  // the printable area, and measured against the paper's height the last lines of each page
+  // would fall below the printable area and be lost.
+  return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
 }
 
 std::unique_ptr<PrinterDevice> MakeDefaultQtPrinter() {

@@ -20,12 +20,16 @@
 
 namespace kv {
 
-// The memo holds the decoded text (2 bytes a character) plus the document's blocks and layout.
-// Measured offscreen with a shown, word-wrapping memo, for files of mixed Chinese/ASCII lines:
-// 50 MB: 1.1 s, 0.9 GB peak; 200 MB: 4.5 s, 3.4 GB; 400 MB: 9.0 s, 6.8 GB (≈17 bytes of
-// memory per file byte). 256 MB keeps the peak near 4.4 GB: safe on a 24 GiB machine and
-// bearable on a 16 GB desktop, while files of a few hundred MB still open.
-qint64 MaxTextFileBytes() { return qint64(256) << 20; }
+// What the word-wrapping memo takes from a file. Measured offscreen (read, decode and
+// setPlainText, peak of the process): mixed Chinese/ASCII lines of about 90 bytes, 50 MB
+// 2.2 s / 0.29 GB, 100 MB 5.0 s / 0.54 GB, 200 MB 10.6 s / 1.05 GB, 400 MB 20.9 s / 2.07 GB;
+// ASCII, 384 MiB in 8.6 M lines 42.5 s / 2.66 GB; 8 Mi empty lines 19.9 s / 0.91 GB; a single
+// line of 4 M characters 3.6 s / 0.25 GB, of 15.5 M 14.6 s / 0.92 GB (layout, while visible).
+// So about 4 bytes a character plus 110 bytes and 2.5 µs a line: lines need a limit of their
+// own. These limits keep the worst file near 2.7 GB, far from what a desktop holds.
+qint64 MaxTextFileBytes() { return qint64(384) << 20; }
+qsizetype MaxTextLines() { return qsizetype(8) << 20; }
+qsizetype MaxTextLineLength() { return qsizetype(8) << 20; }
 
 namespace {
 
@@ -95,17 +99,17 @@ qsizetype EncodeChunks(const QString& text, bool stopAtFirst, Sink&& sink) {
 QByteArray EncodedName(const QString& path) { return QFile::encodeName(path); }
 
 // A file-size limit must end in a write error, not in the default action of SIGXFSZ.
-class IgnoreFileSizeSignal {
+class FileSizeSignalIgnored {
  public:
-  IgnoreFileSizeSignal() {
+  FileSizeSignalIgnored() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &saved_);
   }
-  ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &saved_, nullptr); }
-  IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-  IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 
  private:
   struct sigaction saved_ {};
@@ -178,12 +182,13 @@ void ReplaceFile(const QString& path, const QByteArray& target, const struct sta
 
   if (old) {
     // Ownership follows where permitted (it clears set-id bits, so before the mode).
-    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
       [[maybe_unused]] const int ignored = ::fchown(fd.get(), old->st_uid, old->st_gid);
+    }
     if (::fchmod(fd.get(), old->st_mode & 07777) != 0) throw EFCreateError(path);
   }
   {
-    IgnoreFileSizeSignal ignoreSignal;
+    FileSizeSignalIgnored ignoreSignal;
     if (!WriteAll(fd.get(), bytes.constData(), bytes.size()) || ::fsync(fd.get()) != 0 || !fd.close())
       throw EWriteError();
   }
@@ -197,25 +202,32 @@ void ReplaceFile(const QString& path, const QByteArray& target, const struct sta
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-}  // namespace
+struct Decoded {
+  QString text;
+  qsizetype substitutions = 0;
+  qsizetype lines = 1;
+  qsizetype longestLine = 0;
+};
 
-QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
+Decoded Decode(const QByteArray& bytes) {
   const char* const begin = bytes.constData();
   const void* nul = std::memchr(begin, 0, size_t(bytes.size()));
   const char* const end = nul ? static_cast<const char*>(nul) : begin + bytes.size();
 
+  Decoded result;
   Converter converter = OpenGbk();
-  qsizetype bad = 0;
   UErrorCode error = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter.get(), CountBadBytes, &bad, nullptr, nullptr, &error);
+  ucnv_setToUCallBack(converter.get(), CountBadBytes, &result.substitutions, nullptr, nullptr, &error);
 
   // Chunks are decoded into a small buffer that stays in cache and copied out with the line
   // breaks joined. Every byte gives at most one UTF-16 unit in this table; grow anyway if not.
   constexpr qsizetype kChunk = qsizetype(1) << 15;
   UChar chunk[kChunk];
-  QString text(end - begin, Qt::Uninitialized);
+  QString& text = result.text;
+  text.resize(end - begin);
   char16_t* data = reinterpret_cast<char16_t*>(text.data());
   char16_t* to = data;
+  qsizetype lineStart = 0;
   const char* source = begin;
   bool afterCr = false;
   do {
@@ -233,17 +245,34 @@ QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
     // CR LF, lone CR and lone LF each become one "\n".
     for (const UChar* from = chunk; from < target; ++from) {
       const char16_t c = *from;
+      if (c != u'\r' && c != u'\n') {
+        afterCr = false;
+        *to++ = c;
+        continue;
+      }
       if (c == u'\n' && afterCr) {
         afterCr = false;
         continue;
       }
       afterCr = c == u'\r';
-      *to++ = afterCr ? u'\n' : c;
+      const qsizetype position = to - data;
+      result.longestLine = std::max(result.longestLine, position - lineStart);
+      lineStart = position + 1;
+      ++result.lines;
+      *to++ = u'\n';
     }
   } while (error == U_BUFFER_OVERFLOW_ERROR);
+  result.longestLine = std::max(result.longestLine, (to - data) - lineStart);
   text.truncate(to - data);
-  if (substitutions) *substitutions = bad;
-  return text;
+  return result;
+}
+
+}  // namespace
+
+QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
+  Decoded decoded = Decode(bytes);
+  if (substitutions) *substitutions = decoded.substitutions;
+  return std::move(decoded.text);
 }
 
 QByteArray EncodeCp936(const QString& text, qsizetype* unencodable) {
@@ -292,7 +321,10 @@ QString ReadTextFile(const QString& path) {
   }
   if (used > limit) throw EMemoCapacity();
   bytes.truncate(used);
-  return DecodeCp936(bytes);
+  Decoded decoded = Decode(bytes);
+  bytes = QByteArray();
+  if (decoded.lines > MaxTextLines() || decoded.longestLine > MaxTextLineLength()) throw EMemoCapacity();
+  return std::move(decoded.text);
 }
 
 void WriteTextFile(const QString& path, const QString& text) {

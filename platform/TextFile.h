@@ -10,6 +10,10 @@ namespace kv {
 
 // Largest file the memo takes; a larger one gives "Text exceeds memo capacity".
 qint64 MaxTextFileBytes();
+// The most lines, and the most characters in one line, that the memo takes from a file:
+// laying out lines costs far more memory and time than holding their text.
+qsizetype MaxTextLines();
+qsizetype MaxTextLineLength();
 
 // Bytes to text: every CR LF, lone CR or lone LF becomes "\n"; the text ends at the first NUL.
 // Bytes that do not decode become U+FFFD; substitutions counts them when given.
@@ -20,7 +24,8 @@ QByteArray EncodeCp936(const QString& text, qsizetype* unencodable = nullptr);
 // Whether every character of the text can be written in the code page.
 bool CanEncodeCp936(const QString& text);
 
-// Reads a whole file. Throws EFOpenError (cannot open), EMemoCapacity (too large).
+// Reads a whole file. Throws EFOpenError (cannot open), EMemoCapacity (too large, too many or
+// too long lines), EReadError (reading failed).
 QString ReadTextFile(const QString& path);
 // Creates or replaces the file whole. The new content goes to a file beside it first, which
 // replaces the old one only when complete, keeping its permission bits; a failure leaves the

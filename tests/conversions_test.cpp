@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
@@ -42,7 +44,7 @@ const FloatRead kFloatReads[] = {
     {"5.", 5.0L, 5.0},
     {".5", 0.5L, 0.5},
     {"+5", 5.0L, 5.0},
-    {"   -1.5e-3   ", -0xc49ba5e353f7ced9p-73L, -0x1893748474fdf4p-62 * 0 - 0.0015},
+    {"   -1.5e-3   ", -0xc49ba5e353f7ced9p-73L, -0x189374bc6a7efap-62},
     {"00012.50", 12.5L, 12.5},
     {"0.1", 0xcccccccccccccccdp-67L, 0x1999999999999ap-56},
     {"0.333333333333333333333333", 0xaaaaaaaaaaaaaaabp-65L, 0x15555555555555p-54},
@@ -53,10 +55,10 @@ const FloatRead kFloatReads[] = {
     {"1E-5000", 0.0L, 0.0},
     {"1.7976931348623157e308", 0xfffffffffffff7acp960L, DBL_MAX},
     {"1.7976931348623158e308", 0xfffffffffffffbafp960L, DBL_MAX},
-    {"1.7976931348623159e308", 0xfffffffffffffff2p960L, kOverflow},
+    {"1.7976931348623159e308", 0xffffffffffffffb1p960L, kOverflow},
     {"4.9406564584124654E-324", 0xffffffffffffff64p-1138L, 0x1p-1074},
     {"2.4703282292062328E-324", 0x8000000000000127p-1138L, 0x1p-1074},
-    {"2.2250738585072011e-308", 0xfffffffffffffff8p-1086L, 0x1p-1022},
+    {"2.2250738585072011e-308", 0xfffffffffffff6d5p-1086L, 0xfffffffffffffp-1074},
     {"1.18973149535723176505e4932", 0xffffffffffffffffp16320L, kOverflow},
     {"0.0000999999999999999912", 0xd1b71758e2195ffap-77L, 0x1a36e2eb1c432cp-66},
     // 1 + 2^-53 + 2^-80: rounds to the double midpoint 1 + 2^-53 at extended precision, which
@@ -133,27 +135,21 @@ TEST(StrToFloat, HugeAndTinyExponentsSaturate) {
   EXPECT_EQ(kv::StrToFloat("0.000000000000000000000000000001e30"), 1.0);
 }
 
-// The decimal text of m * 2^-e (exact), written with a plain digit-string multiplication.
+// The exact decimal text of m * 2^-e (m < 2^e): "0." and the e digits of m * 5^e.
 QString ExactBinaryFraction(unsigned m, int e) {
-  std::vector<int> digits{static_cast<int>(m)};  // little-endian decimal digits of m * 5^e
-  auto normalise = [&] {
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-      if (digits[i] >= 10) {
-        if (i + 1 == digits.size()) digits.push_back(0);
-        digits[i + 1] += digits[i] / 10;
-        digits[i] %= 10;
-      }
-    }
-  };
-  normalise();
+  std::vector<std::uint32_t> limbs{m};  // base 10^9, little-endian
   for (int k = 0; k < e; ++k) {
-    for (int& d : digits) d *= 5;
-    normalise();
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+      const std::uint64_t t = std::uint64_t(limb) * 5 + carry;
+      limb = static_cast<std::uint32_t>(t % 1000000000);
+      carry = t / 1000000000;
+    }
+    if (carry) limbs.push_back(static_cast<std::uint32_t>(carry));
   }
-  QString s;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) s += QChar('0' + *it);
-  while (s.size() < e) s.prepend('0');
-  return "0." + s.right(e).prepend(s.left(s.size() - e).isEmpty() ? "" : "") ;
+  QString s = QString::number(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) s += QString::number(limbs[i]).rightJustified(9, '0');
+  return "0." + s.rightJustified(e, '0');
 }
 
 TEST(StrToFloat, LongDigitStringsRoundExactly) {
@@ -164,9 +160,13 @@ TEST(StrToFloat, LongDigitStringsRoundExactly) {
   EXPECT_EQ(kv::StrToExtended(mid), 1.0L);
   EXPECT_EQ(kv::StrToExtended(mid + zeros), 1.0L);
   EXPECT_EQ(kv::StrToExtended(mid + zeros + "1"), 1.0L + 0x1p-63L);
+  // The midpoint below 1 ties to the even neighbour 1; just under it, 1 - 2^-64.
   EXPECT_EQ(kv::StrToExtended("0.99999999999999999997289494568786238914981367997825145721435546875" + zeros),
-            1.0L - 0x1p-64L);
-  EXPECT_EQ(kv::StrToExtended(QString(5000, '0') + "1." + QString(5000, '0') + "e-5000"), 1e-5000L * 0 + 0x8000000000000000p-63L * kv::StrToExtended("1e-5000") + 0 * 0 + kv::StrToExtended("1e-5000"));
+            1.0L);
+  EXPECT_EQ(kv::StrToExtended("0.9999999999999999999728949456"), 1.0L - 0x1p-64L);
+  // Leading and trailing zeros of any length.
+  EXPECT_EQ(kv::StrToExtended(zeros + "1." + zeros + "e-3"), 0x83126e978d4fdf3bp-73L);
+  EXPECT_EQ(kv::StrToExtended("0." + zeros + "1e20001"), 1.0L);
 
   // Half, one and a half and two and a half of the smallest extended denormal: ties to even.
   const QString half = ExactBinaryFraction(1, 16446);

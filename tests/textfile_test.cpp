@@ -246,6 +246,38 @@ TEST_F(TextFileTest, FileLargerThanTheMemoTakesIsRefused) {
   EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { kv::ReadTextFile(file); }), "Text exceeds memo capacity");
 }
 
+// Lines cost the memo far more than their text: too many or too long lines are refused too.
+TEST_F(TextFileTest, TooManyOrTooLongLinesAreRefused) {
+  const qsizetype lines = kv::MaxTextLines();
+  const qsizetype width = kv::MaxTextLineLength();
+  const QByteArray chinese = B("\xD6\xD0");  // one character in two bytes
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool accepted;
+  } cases[] = {
+      {"most lines (CR LF)", B("x\r\n").repeated(lines - 1) + "x", true},
+      {"one line more (CR LF)", B("x\r\n").repeated(lines), false},
+      {"one line more (lone CR and LF)", B("\r\n\r").repeated(lines / 2), false},
+      {"longest line last", "a\r\n" + chinese.repeated(width), true},
+      {"longest line first", chinese.repeated(width) + "\r\n\r\n", true},
+      {"too long last line", "a\r\n" + chinese.repeated(width + 1), false},
+      {"too long first line", chinese.repeated(width + 1) + "\r\na", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path("lines.txt");
+    WriteBytes(file, c.bytes);
+    if (c.accepted) {
+      QString text;
+      EXPECT_NO_THROW(text = kv::ReadTextFile(file));
+      EXPECT_EQ(text.size(), DecodeCp936(c.bytes).size());
+    } else {
+      EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { kv::ReadTextFile(file); }), "Text exceeds memo capacity");
+    }
+  }
+}
+
 TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
   const QString file = path("new.txt");
   const QString text = u"半径 r=2\n面积 S=12.566€\n\n"_qs;

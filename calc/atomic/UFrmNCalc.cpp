@@ -16,6 +16,7 @@
 #include "calc/geometry/Umath.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
+#include "platform/Errors.h"
 #include "platform/FloatMath.h"
 #include "platform/Memo.h"
 
@@ -197,23 +198,39 @@ void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double leve
   QElapsedTimer sinceUpdate;
   sinceUpdate.start();
 
-  double n = n0;
-  for (int i = 0; static_cast<double>(i) < levelCount; ++i) {
-    if (sinceUpdate.elapsed() >= 20) {
-      progress.setValue(i);  // shows the dialog once the whole run looks long; then processes events
-      sinceUpdate.restart();
-    }
-    if (progress.wasCanceled()) return;
+  // Whole levels are collected and added to the memo as one item: the memo gets the same lines
+  // as when each is added alone, at a fraction of the cost. Whatever is collected is added
+  // before a fault or a cancel ends the table.
+  QString pending;
+  const auto flush = [&] {
+    if (pending.isEmpty()) return;
+    kv::MemoAddLine(Memo, pending);
+    pending.clear();
+  };
+  try {
+    double n = n0;
+    for (int i = 0; static_cast<double>(i) < levelCount; ++i) {
+      if (sinceUpdate.elapsed() >= 20) {
+        flush();
+        progress.setValue(i);  // shows the dialog once the whole run looks long; then processes events
+        sinceUpdate.restart();
+      }
+      if (progress.wasCanceled()) break;
 
-    const double previous = n;
-    n = kv::StoreDouble(((kv::Ext(n) + s) * p) * k + previous);
-    const double growth = kv::StoreDouble(kv::Ext(n) / previous);
-    kv::MemoAddLine(Memo, QStringLiteral("第") + kv::IntToStr(i) + QStringLiteral("次中子反应中反应中子的数量:") +
-                              kv::FloatToStr(n));
-    kv::MemoAddLine(Memo, QStringLiteral("自由中子增值率（%）:") + kv::FloatToStr(kv::Ext(growth) * 100));
-    kv::MemoAddLine(Memo, kv::Ext(n) > previous ? QStringLiteral("【发生了链式反应!】")
-                                                : QStringLiteral("[未发生链式反应！]"));
+      const double previous = n;
+      n = kv::StoreDouble(((kv::Ext(n) + s) * p) * k + previous);
+      const double growth = kv::StoreDouble(kv::Ext(n) / previous);
+      if (!pending.isEmpty()) pending += QLatin1Char('\n');
+      pending += QStringLiteral("第") + kv::IntToStr(i) + QStringLiteral("次中子反应中反应中子的数量:") +
+                 kv::FloatToStr(n) + QLatin1Char('\n') + QStringLiteral("自由中子增值率（%）:") +
+                 kv::FloatToStr(kv::Ext(growth) * 100) + QLatin1Char('\n') +
+                 (kv::Ext(n) > previous ? QStringLiteral("【发生了链式反应!】") : QStringLiteral("[未发生链式反应！]"));
+    }
+  } catch (...) {
+    flush();
+    throw;
   }
+  flush();
 }
 
 void TFrmNCalc::BtnClearClick() { Memo->clear(); }

@@ -1,9 +1,206 @@
 #include "calc/electronics/UFrmCLife.h"
 
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <iterator>
+#include <vector>
+
+#include "app/UMain.h"
+#include "calc/common/RecordOutput.h"
+#include "platform/Application.h"
+#include "platform/Conversions.h"
+#include "platform/FloatMath.h"
+#include "platform/JpegImage.h"
+#include "platform/MathLib.h"
+#include "platform/Memo.h"
+
 TFrmCLife* FrmCLife = nullptr;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The figure is black line art on white; drawn transparent, its ink keeps only the darkness.
+QImage InkOf(const QImage& picture) {
+  QImage ink = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < ink.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(ink.scanLine(y));
+    for (int x = 0; x < ink.width(); ++x) line[x] = qRgba(0, 0, 0, 255 - qGray(line[x]));
+  }
+  return ink;
+}
+
+QByteArray ReadResource(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
 
 TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmCLife"));
   setWindowTitle(QStringLiteral("电容寿命设计"));
+
+  GroupBox1 = new QGroupBox(QStringLiteral("设计参数输入区"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(8, 6, 361, 465);
+  Image1 = new QLabel(GroupBox1);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(40, 20, 280, 129);
+
+  struct Row {
+    QLineEdit** edit;
+    const char* name;
+    QString label;
+    QString text;
+  };
+  const Row rows[] = {
+      {&EditP, "EditP", QStringLiteral("负载功率P(W)："), QStringLiteral("1.0")},
+      {&EditMaxV, "EditMaxV", QStringLiteral("输入电压最大值Umax(V)："), QStringLiteral("6.0")},
+      {&EditMinV, "EditMinV", QStringLiteral("输入电压最小值Umin(V)："), QStringLiteral("0.0")},
+      {&EditFrecit, "EditFrecit", QStringLiteral("稳压电源频率frecit(Hz)："), QStringLiteral("100")},
+      {&EditFMain, "EditFMain", QStringLiteral("电网电流频率Fmain(Hz)："), QStringLiteral("50")},
+      {&EditC, "EditC", QStringLiteral("设计电容器的值C(F)："), QStringLiteral("0.00750")},
+      {&EditRESR, "EditRESR", QStringLiteral("电容损耗电阻(Ω)："), QStringLiteral("0.2")},
+      {&EditTa, "EditTa", QStringLiteral("电容表面温度Ta(·C)："), QStringLiteral("80")},
+      {&EditRth, "EditRth", QStringLiteral("电容热阻Rth："), QStringLiteral("0.2")},
+      {&EditTMax, "EditTMax", QStringLiteral("最大工作温度TMax(·C)："), QStringLiteral("120")},
+      {&EditLo, "EditLo", QStringLiteral("设计电容寿命Lo(h)："), QStringLiteral("1E6")},
+  };
+  std::vector<QWidget*> order;
+  int top = 158;
+  for (const Row& row : rows) {
+    auto* label = new QLabel(row.label, GroupBox1);
+    label->setGeometry(12, top + 3, 152, 16);
+    *row.edit = new QLineEdit(row.text, GroupBox1);
+    (*row.edit)->setObjectName(QString::fromLatin1(row.name));
+    (*row.edit)->setGeometry(166, top, 108, 21);
+    order.push_back(*row.edit);
+    top += 25;
+  }
+  const int lastRow = top - 25;
+  BtnCalc = new QPushButton(QStringLiteral("计算(&M)"), GroupBox1);
+  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
+  BtnCalc->setGeometry(280, lastRow - 2, 72, 25);
+  BtnClear = new QPushButton(QStringLiteral("清空输出区"), GroupBox1);
+  BtnClear->setObjectName(QStringLiteral("BtnClear"));
+  BtnClear->setGeometry(166, top + 6, 108, 25);
+  ChkAutoClear = new QCheckBox(QStringLiteral("自动刷新结果区"), GroupBox1);
+  ChkAutoClear->setObjectName(QStringLiteral("ChkAutoClear"));
+  ChkAutoClear->setGeometry(12, top + 8, 140, 20);
+  ChkAutoClear->setChecked(true);
+
+  GroupBox2 = new QGroupBox(QStringLiteral("输出结果区"), this);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(375, 6, 401, 465);
+  Memo = new QPlainTextEdit(GroupBox2);
+  Memo->setObjectName(QStringLiteral("Memo"));
+  Memo->setGeometry(8, 20, 385, 437);
+  kv::ConfigureMemo(Memo);
+
+  BitBtn1 = new QPushButton(QStringLiteral("保存并关闭"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setGeometry(574, 477, 96, 28);
+  BtnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
+  BtnClose->setObjectName(QStringLiteral("BtnClose"));
+  BtnClose->setGeometry(680, 477, 96, 28);
+  MakeCloseKind(BtnClose);
+
+  order.insert(order.end(), {BtnCalc, BtnClear, ChkAutoClear, Memo, BitBtn1, BtnClose});
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+  kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmCLife::BtnCalcClick);
+  kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmCLife::BtnClearClick);
+  kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmCLife::BitBtn1Click);
+
+  LoadRippleFigure(ReadResource(QStringLiteral(":/resources/ripple.jpg")));
   FinishDesign(784, 510);
+}
+
+bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg) {
+  QString error;
+  const QImage picture = kv::DecodeJpeg(jpeg, &error);
+  if (picture.isNull()) {
+    Image1->clear();
+    if (FrmMain)
+      kv::MemoAddLine(FrmMain->MemoError,
+                      QStringLiteral("电容寿命设计：波纹示意图无法解码（%1），对话框中不显示该图。").arg(error));
+    return false;
+  }
+  Image1->setPixmap(QPixmap::fromImage(InkOf(picture)));
+  Image1->resize(picture.size());
+  return true;
+}
+
+void TFrmCLife::BtnCalcClick() {
+  if (ChkAutoClear->isChecked()) Memo->clear();
+  const double p = kv::StrToFloat(EditP->text());
+  const double uMax = kv::StrToFloat(EditMaxV->text());
+  const double uMin = kv::StrToFloat(EditMinV->text());
+  const double frec = kv::StrToFloat(EditFrecit->text());
+  const double fMain = kv::StrToFloat(EditFMain->text());
+  const double c = kv::StrToFloat(EditC->text());
+  const double r = kv::StrToFloat(EditRESR->text());
+  const double ta = kv::StrToFloat(EditTa->text());
+  const double rth = kv::StrToFloat(EditRth->text());
+  const double tMax = kv::StrToFloat(EditTMax->text());
+  const double lo = kv::StrToFloat(EditLo->text());
+
+  auto add = [this](const QString& literal, const QString& value) { kv::MemoAddLine(Memo, literal + value); };
+  kv::MemoAddLine(Memo, QStringLiteral("*****电容器寿命数据计算输入数据*****"));
+  add(QStringLiteral("负载功率P（W）："), kv::FloatToStr(p));
+  add(QStringLiteral("输入电压最大值UMax（V）："), kv::FloatToStr(uMax));
+  add(QStringLiteral("输入电压最小值UMin（V）："), kv::FloatToStr(uMin));
+  add(QStringLiteral("稳压电源频率Frecit（Hz）："), kv::FloatToStr(frec));
+  add(QStringLiteral("电网电流频率FMain（Hz）："), kv::FloatToStr(fMain));
+  add(QStringLiteral("设计电容容量C（F）："), kv::FloatToStr(c));
+  add(QStringLiteral("电容损耗电阻R（Ω）："), kv::FloatToStr(r));
+  add(QStringLiteral("电容表面温度Ta（℃）："), kv::FloatToStr(ta));
+  add(QStringLiteral("电容热阻Rth："), kv::FloatToStr(rth));
+  add(QStringLiteral("电容最大工作温度TMax（℃）："), kv::FloatToStr(tMax));
+  add(QStringLiteral("设计电容寿命Lo（h）："), kv::FloatToStr(lo));
+
+  using kv::Ext;
+  using kv::StoreDouble;
+  const double cMin = StoreDouble(Ext(2.0) * p / ((Ext(uMax) * uMax - Ext(uMin) * uMin) * frec));
+  const double tc = StoreDouble(Ext(kv::Acos(StoreDouble(Ext(uMin) / uMax))) / (Ext(kTwoPi) * fMain));
+  const double tdc = StoreDouble(Ext(1.0) / frec - tc);
+  const double icPeak = StoreDouble((Ext(uMax) - uMin) * c / tc);
+  const double iCrms = kv::Sqrt(StoreDouble(Ext(icPeak) * icPeak * tc * frec));
+  const double idcPeak = StoreDouble((Ext(uMax) - uMin) * c / tdc);
+  const double iDccrms = kv::Sqrt(StoreDouble(Ext(idcPeak) * idcPeak * tdc * frec));
+  // The ripple current is the difference of the two squares.
+  const double iRms = kv::Sqrt(StoreDouble(Ext(iCrms) * iCrms - Ext(iDccrms) * iDccrms));
+  const double pLoss = StoreDouble(Ext(iRms) * iRms * r);
+  const double tCore = StoreDouble(Ext(pLoss) * rth + ta);
+  // The margin is multiplied by 0.1, as the rule is written.
+  const double lx = StoreDouble(Ext(kv::Pow(2.0, StoreDouble((Ext(tMax) - tCore) * 0.1))) * lo);
+
+  kv::MemoAddLine(Memo, QString());
+  kv::MemoAddLine(Memo, QStringLiteral("*********输出数据**********"));
+  add(QStringLiteral("允许最小电容值Cmin（F）："), kv::FloatToStr(cMin));
+  add(QStringLiteral("允许最小电容值Cmin（uF）："), kv::FloatToStr(Ext(cMin) * 1000000));
+  add(QStringLiteral("允许最小电容值Cmin（pF）："), kv::FloatToStr(Ext(cMin) * 1000000000000));
+  add(QStringLiteral("电容充电时间Tc（s）："), kv::FloatToStr(tc));
+  add(QStringLiteral("电容放电时间TDC（s）："), kv::FloatToStr(tdc));
+  add(QStringLiteral("电容充电电流的峰值Icpeak（A）："), kv::FloatToStr(icPeak));
+  add(QStringLiteral("电容充电电流的有效值I_CRMS（A）："), kv::FloatToStr(iCrms));
+  add(QStringLiteral("电容放电电流的峰值Idcpeak（A）："), kv::FloatToStr(idcPeak));
+  add(QStringLiteral("电容放电电流的有效值I_DCCRMS（A）："), kv::FloatToStr(iDccrms));
+  add(QStringLiteral("整流模块后波纹电流I_RMS（A）："), kv::FloatToStr(iRms));
+  add(QStringLiteral("电容器中心点温度（摄氏度）："), kv::FloatToStr(tCore));
+  add(QStringLiteral("电容器实际使用寿命（h）："), kv::FloatToStr(lx));
+  kv::MemoAddLine(Memo, QString(41, QLatin1Char('-')));
+}
+
+void TFrmCLife::BtnClearClick() { Memo->clear(); }
+
+void TFrmCLife::BitBtn1Click() {
+  kv::RecordMemo(this, QStringLiteral("*****电容器寿命数据计算*****"), Memo, kv::NoRecordWindow::Silent);
 }

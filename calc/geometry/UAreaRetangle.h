@@ -1,12 +1,27 @@
 #pragma once
 #include "calc/common/CalcDialog.h"
 
-// Placeholder form until its calculator lands; keeps the start-up order and menu item working.
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+// Area of a rectangle from its length and width, shown in a result field.
 class TFrmAreaRetangle : public kv::CalcDialog {
   Q_OBJECT
 
  public:
   explicit TFrmAreaRetangle(QWidget* parent = nullptr);
+
+  QGroupBox* GroupBox1;
+  QLineEdit* EditLen;
+  QLineEdit* EditWidth;
+  QLineEdit* EditArea;
+  QPushButton* BtnCalc;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+
+  void BtnCalcClick();
+  void BitBtn1Click();
 };
 
 extern TFrmAreaRetangle* FrmAreaRetangle;

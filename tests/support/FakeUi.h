@@ -8,6 +8,11 @@
 
 #include "platform/Ui.h"
 
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace kvtest {
 
 struct Shown {
