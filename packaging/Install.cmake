@@ -19,11 +19,6 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Redraws resources/icons from the program's own icon: cmake --build build --target icons
-add_executable(make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE kelvora_core)
-add_custom_target(icons COMMAND make_icons ${CMAKE_SOURCE_DIR}/resources/icons DEPENDS make_icons)
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -35,3 +30,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libicu72, libjpeg62-turbo, libstdc++6, libc6, fonts-noto-cjk")
 include(CPack)
+

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
@@ -130,12 +129,12 @@ TEST(DecodeJpeg, DamagedDataGivesANullImageAndAMessage) {
       {"not a JPEG", QByteArray("GIF89a\x01\x00\x01\x00", 10), "Not a JPEG file"},
       {"header only", good.left(sos + 10), "Premature end"},
       {"cut in half", good.left(good.size() / 2), "Premature end"},
-      {"cut before the end marker", good.left(good.size() - 2), ""},
-      {"zero width", patched(sof + 7, QByteArray(2, '\0')), ""},
+      {"cut before the end marker", good.left(good.size() - 2), "Premature end"},
+      {"zero width", patched(sof + 7, QByteArray(2, '\0')), "Empty JPEG image"},
       {"bogus Huffman table", patched(dht + 5, QByteArray(16, '\xFF')), "Huffman"},
-      {"end marker inside the data", patched(sos + 400, QByteArray("\xFF\xD9", 2)), ""},
+      {"end marker inside the data", patched(sos + 400, QByteArray("\xFF\xD9", 2)), "premature end of data segment"},
       // A header announcing 65500 x 65500 pixels must not make the decoder reserve them.
-      {"huge picture", patched(sof + 5, QByteArray("\xFF\xDC\xFF\xDC", 4)), ""},
+      {"huge picture", patched(sof + 5, QByteArray("\xFF\xDC\xFF\xDC", 4)), "65500x65500"},
   };
   for (const Case& c : cases) {
     QString error;
@@ -144,7 +143,6 @@ TEST(DecodeJpeg, DamagedDataGivesANullImageAndAMessage) {
     EXPECT_FALSE(error.isEmpty()) << c.name;
     EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": " << error.toStdString();
     EXPECT_TRUE(kv::DecodeJpeg(c.data, nullptr).isNull()) << c.name;
-    std::printf("%s: %s\n", c.name, qPrintable(error));
   }
   // The decoder holds no state: good data decodes again after all of it.
   EXPECT_FALSE(kv::DecodeJpeg(good, nullptr).isNull());
