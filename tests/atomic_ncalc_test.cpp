@@ -105,18 +105,36 @@ TEST_F(NCalcTest, LevelCountsAndMultiplication) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(NCalcTest, LevelSixHundredFortyFourOverflows) {
-  FrmNCalc->EditLevelNum->setText("1000");
-  FrmNCalc->BtnCalc->click();
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, "Floating point overflow.");
-  EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
-  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
-  const QStringList lines = MemoLines();
-  ASSERT_EQ(lines.size(), 19 + 644 * 3);
-  EXPECT_EQ(lines.mid(0, 28), DefaultLines());
-  EXPECT_EQ(lines.mid(lines.size() - 3), Level(643, "1.11459761434265E308", "280", kChain));
-  EXPECT_FALSE(FrmNCalc->findChild<QProgressDialog*>());
+// The levels before the overflowing one stay, also when the table is long enough to be
+// written in several parts.
+TEST_F(NCalcTest, OverflowEndsTheTableAfterTheLastWholeLevel) {
+  struct Case {
+    const char *levels, *p, *k;
+    int overflowing;
+    QStringList lastLevel;
+  };
+  const Case cases[] = {
+      {"1000", "0.9", "2", 644, Level(643, "1.11459761434265E308", "280", kChain)},
+      {"100000", "0.01", "1", 66686, Level(66685, "1.78845490490769E308", "101", kChain)},
+  };
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    FrmNCalc->EditLevelNum->setText(c.levels);
+    FrmNCalc->EditCoreRatio->setText(c.p);
+    FrmNCalc->EditNNum->setText(c.k);
+    FrmNCalc->BtnCalc->click();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Floating point overflow.");
+    EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
+    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
+    const QStringList lines = MemoLines();
+    ASSERT_EQ(lines.size(), 19 + c.overflowing * 3) << c.levels;
+    EXPECT_EQ(lines.mid(0, 19), DefaultHead());
+    EXPECT_EQ(lines.mid(lines.size() - 3), c.lastLevel);
+    EXPECT_FALSE(FrmNCalc->findChild<QProgressDialog*>());
+  }
+  EXPECT_EQ(MemoLines().mid(19, 6), Level(0, "1.19493952020954E18", "1.19493952020954E20", kChain) +
+                                        Level(1, "2.40182843562117E18", "201", kChain));
 }
 
 TEST_F(NCalcTest, EchoesTypedRadiiButShowsConvertedNumbers) {
@@ -245,9 +263,10 @@ TEST_F(NCalcTest, TooManyLevelsAreRefusedBeforeAnythingChanges) {
   }
 }
 
-// A run at the bound, where nothing overflows, lasts long enough to show the progress dialog;
+// A run at the bound, where nothing overflows, with the progress dialog shown at once:
 // cancelling it keeps the complete levels written so far and shows nothing else.
 TEST_F(NCalcTest, CancellingALongRunKeepsItsLines) {
+  FrmNCalc->ProgressAfterMs = 0;
   FrmNCalc->EditCoreRatio->setText("0");
   FrmNCalc->EditLevelNum->setText(QString::number(TFrmNCalc::kMaxLevels));
   QProgressDialog* seen = nullptr;

@@ -95,6 +95,7 @@ TEST_F(AtomicTest, FormsHaveTheirCaptionsSizesAndTabOrders) {
     auto* first = c.form->findChild<QWidget*>(c.tabOrder.first());
     ASSERT_TRUE(first) << c.caption;
     EXPECT_EQ(TabChain(first), c.tabOrder) << c.caption;
+    EXPECT_EQ(c.form->focusWidget(), first) << c.caption;
     for (QPushButton* button : c.form->findChildren<QPushButton*>())
       EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
   }
@@ -176,15 +177,33 @@ TEST_F(AtomicTest, DefaultTextsAndButtonCaptions) {
     EXPECT_TRUE(labels.contains(label)) << label;
 }
 
-TEST_F(AtomicTest, NucleusDialogOpensAtItsDesignedPositionOthersCentred) {
-  QPoint atomR, luAtom;
-  kvtest::WhenModal([&](QWidget* dialog) { atomR = dialog->pos(); });
-  FrmMain->MnuAtomCoreRClick();
-  kvtest::WhenModal([&](QWidget* dialog) { luAtom = dialog->frameGeometry().center(); });
-  FrmMain->MnuLuAtomClick();
-  EXPECT_EQ(atomR, QPoint(358, 435));
+TEST_F(AtomicTest, MenuItemsOpenTheDialogsNucleusAtItsDesignedPosition) {
+  struct Case {
+    void (TFrmMain::*menu)();
+    QDialog* form;
+  };
+  const Case cases[] = {
+      {&TFrmMain::MnuNCalcClick, FrmNCalc},
+      {&TFrmMain::MnuAtomCoreRClick, FrmAtomR},
+      {&TFrmMain::MnuLuAtomClick, FrmLuAtom},
+      {&TFrmMain::MnuMAClick, FrmMa},
+  };
   const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  EXPECT_LE((luAtom - screenCentre).manhattanLength(), 2);
+  for (const Case& c : cases) {
+    QWidget* shown = nullptr;
+    QRect frame;
+    kvtest::WhenModal([&](QWidget* dialog) {
+      shown = dialog;
+      frame = dialog->frameGeometry();
+    });
+    (FrmMain->*c.menu)();
+    ASSERT_EQ(shown, c.form) << c.form->objectName().toStdString();
+    EXPECT_FALSE(c.form->isVisible());
+    if (c.form == FrmAtomR)
+      EXPECT_EQ(frame.topLeft(), QPoint(358, 435));
+    else
+      EXPECT_LE((frame.center() - screenCentre).manhattanLength(), 2) << c.form->objectName().toStdString();
+  }
 }
 
 // ---- Nucleus radius ---------------------------------------------------------------------

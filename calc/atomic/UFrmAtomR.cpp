@@ -73,6 +73,7 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
 
   QWidget* const order[] = {EditName, EditM, BtnCalc, BtnClear, ChkAutoClear, Memo, BtnSaveClose, BitBtn2};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  order[0]->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmAtomR::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmAtomR::BtnClearClick);

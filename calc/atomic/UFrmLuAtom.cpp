@@ -74,6 +74,7 @@ TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
 
   QWidget* const order[] = {EditV, EditQ, EditCoreQ, BtnCalc, BitBtn4, ChkAutoClear, EditLiziM, Memo, BitBtn1, BitBtn2};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  order[0]->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmLuAtom::BtnCalcClick);
   kv::Connect(BitBtn4, &QPushButton::clicked, this, &TFrmLuAtom::BitBtn4Click);

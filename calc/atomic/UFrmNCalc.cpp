@@ -50,10 +50,10 @@ QIcon ButtonGlyph(bool calculate) {
 QLineEdit* AddField(QGroupBox* box, int row, const char* name, const QString& label, const QString& text) {
   const int y = 22 + row * 29;
   auto* caption = new QLabel(label, box);
-  caption->setGeometry(10, y + 3, 140, 16);
+  caption->setGeometry(8, y + 3, 138, 16);
   auto* edit = new QLineEdit(text, box);
   edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(150, y, 140, 21);
+  edit->setGeometry(146, y, 126, 21);
   return edit;
 }
 
@@ -65,7 +65,7 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
 
   GroupBox1 = new QGroupBox(QStringLiteral("计算参数"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 8, 300, 420);
+  GroupBox1->setGeometry(8, 8, 280, 420);
   EditName = AddField(GroupBox1, 0, "EditName", QStringLiteral("原子名称："), QStringLiteral("氢(H)"));
   EditR = AddField(GroupBox1, 1, "EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("0.79E-10"));
   EditRc = AddField(GroupBox1, 2, "EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("1.5E-15"));
@@ -80,21 +80,21 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
 
   ChkAutoDel = new QCheckBox(QStringLiteral("显示前删除过去的记录"), GroupBox1);
   ChkAutoDel->setObjectName(QStringLiteral("ChkAutoDel"));
-  ChkAutoDel->setGeometry(10, 344, 280, 20);
+  ChkAutoDel->setGeometry(8, 344, 264, 20);
   ChkAutoDel->setChecked(true);
   BtnClear = new QPushButton(ButtonGlyph(false), QStringLiteral("清空结果"), GroupBox1);
   BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(30, 374, 110, 32);
+  BtnClear->setGeometry(24, 374, 110, 32);
   BtnCalc = new QPushButton(ButtonGlyph(true), QStringLiteral("计算"), GroupBox1);
   BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(160, 374, 110, 32);
+  BtnCalc->setGeometry(148, 374, 110, 32);
 
   GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(316, 8, 397, 420);
+  GroupBox2->setGeometry(296, 8, 417, 420);
   Memo = new QPlainTextEdit(GroupBox2);
   Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 381, 392);
+  Memo->setGeometry(8, 20, 401, 392);
   kv::ConfigureMemo(Memo);
 
   BtnSave = new QPushButton(QStringLiteral("保存并退出"), this);
@@ -109,6 +109,7 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
                             BtnCalc,       BtnClear, EditCoreRatio, EditNNum, EditLevelNum, EditM,
                             EditAtom,      EditInitN, ChkAutoDel,  EditAutoShot, Memo};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  order[0]->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmNCalc::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmNCalc::BtnClearClick);
@@ -193,7 +194,7 @@ void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double leve
                            levels, this);
   progress.setWindowTitle(windowTitle());
   progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(kProgressAfterMs);
+  progress.setMinimumDuration(ProgressAfterMs);
   progress.setValue(0);
   QElapsedTimer sinceUpdate;
   sinceUpdate.start();

@@ -15,11 +15,13 @@ class TFrmNCalc : public kv::CalcDialog {
  public:
   explicit TFrmNCalc(QWidget* parent = nullptr);
 
-  // The largest chain-reaction table a calculation writes: three memo lines per level keep
-  // the memo near 60 MB and a couple of hundred MB of layout at this bound.
-  static constexpr int kMaxLevels = 200000;
+  // The largest chain-reaction table one calculation writes (three memo lines per level).
+  // Measured offscreen at this bound: about 1.2 s to write, 70 MB more for the process, and
+  // under a second for the record output; scrolling and typing in the memo stay immediate.
+  static constexpr int kMaxLevels = 100000;
   // A calculation expected to run longer than this shows a progress dialog that can cancel it.
   static constexpr int kProgressAfterMs = 500;
+  int ProgressAfterMs = kProgressAfterMs;  // lowered by tests to show the dialog at once
 
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;

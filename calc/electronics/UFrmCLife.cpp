@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <iterator>
 #include <vector>
 
 #include "app/UMain.h"

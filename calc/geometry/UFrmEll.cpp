@@ -27,7 +27,7 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
 
   GroupBox1 = new QGroupBox(QStringLiteral("参数区"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 230, 202);
+  GroupBox1->setGeometry(8, 4, 204, 202);
 
   auto row = [this](int index, const QString& label, const char* name) {
     const int top = 26 + index * 32;
@@ -36,7 +36,7 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
     caption->setGeometry(12, top, 80, 21);
     auto* edit = new QLineEdit(QStringLiteral("1.0"), GroupBox1);
     edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(92, top, 124, 21);
+    edit->setGeometry(92, top, 100, 21);
     return edit;
   };
   EditA = row(0, QStringLiteral("短轴长度(m):"), "EditA");
@@ -48,7 +48,7 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
 
   ChkClear = new QCheckBox(QStringLiteral("自动清除上一次的结果"), GroupBox1);
   ChkClear->setObjectName(QStringLiteral("ChkClear"));
-  ChkClear->setGeometry(12, 130, 206, 20);
+  ChkClear->setGeometry(12, 130, 184, 20);
   ChkClear->setChecked(true);
 
   BtnClear = new QPushButton(QStringLiteral("清除结果"), GroupBox1);
@@ -57,7 +57,7 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
 
   GroupBox2 = new QGroupBox(QStringLiteral("结果区"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(246, 4, 238, 202);
+  GroupBox2->setGeometry(220, 4, 264, 202);
   Memo = new QPlainTextEdit(GroupBox2);
   Memo->setObjectName(QStringLiteral("Memo"));
   kv::ConfigureMemo(Memo);

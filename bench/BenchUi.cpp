@@ -1,0 +1,33 @@
+#include "BenchUi.h"
+
+#include "platform/QtPrinter.h"
+
+namespace kvbench {
+
+BenchUi::BenchUi() { kv::SetUi(this); }
+BenchUi::~BenchUi() { kv::SetUi(nullptr); }
+
+kv::MsgResult BenchUi::messageBox(const kv::MessageBoxRequest& request) {
+  ++boxes;
+  lastBox = request.text;
+  return request.buttons == kv::MsgButtons::YesNo ? kv::MsgResult::Yes : kv::MsgResult::Ok;
+}
+
+std::optional<QString> BenchUi::openFileName(const kv::FileDialogRequest&) {
+  if (openPath.isEmpty()) return std::nullopt;
+  return openPath;
+}
+
+std::optional<QString> BenchUi::saveFileName(const kv::FileDialogRequest&) {
+  if (savePath.isEmpty()) return std::nullopt;
+  return savePath;
+}
+
+bool BenchUi::shellOpen(const QString&) { return false; }
+
+std::unique_ptr<kv::PrinterDevice> BenchUi::defaultPrinter() {
+  if (pdfPath.isEmpty()) return nullptr;
+  return kv::MakePdfPrinter(pdfPath);
+}
+
+}  // namespace kvbench

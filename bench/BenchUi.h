@@ -1,0 +1,29 @@
+#pragma once
+// Answers the program's dialogs without a screen: file dialogs return the path set here, boxes
+// are answered Yes and counted (a benchmark that shows a box measures the wrong thing), and the
+// default printer writes a PDF file.
+#include <QString>
+
+#include "platform/Ui.h"
+
+namespace kvbench {
+
+class BenchUi final : public kv::UiServices {
+ public:
+  BenchUi();   // installs itself
+  ~BenchUi() override;
+
+  kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
+  std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
+  std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
+  bool shellOpen(const QString& fileOrUrl) override;
+  std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
+
+  QString openPath;
+  QString savePath;
+  QString pdfPath;
+  int boxes = 0;
+  QString lastBox;
+};
+
+}  // namespace kvbench

@@ -1,0 +1,711 @@
+// The two text generators: the lines they write for the edge cases of their fields, the
+// 32-bit rules, saving and record output, and large generations (progress, cancel, refusal).
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "platform/Memo.h"
+#include "support/AppFixture.h"
+#include "textgen/GenLines.h"
+#include "textgen/MemoGeneration.h"
+#include "textgen/UFrmAGenStr.h"
+#include "textgen/UFrmGenStrs.h"
+
+using kvtest::AppTest;
+using kvtest::WhenModal;
+
+namespace {
+
+// Lines as the memo holds them, each followed by a line break.
+QString Lines(const QStringList& lines) {
+  QString text;
+  for (const QString& line : lines) text += line + QLatin1Char('\n');
+  return text;
+}
+
+QStringList Prefixed(const QString& header, std::initializer_list<qint64> numbers) {
+  QStringList lines;
+  for (qint64 n : numbers) lines << header + QString::number(n);
+  return lines;
+}
+
+QStringList PushRange(int from, int to) {
+  QStringList lines;
+  for (int n = from; from <= to ? n <= to : n >= to; from <= to ? ++n : --n) lines << QStringLiteral("PUSH R%1").arg(n);
+  return lines;
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+const QString kEq29(29, QLatin1Char('='));
+
+// Clicks the cancel button of the generation's progress dialog as soon as it exists, that is
+// during the first turn of events after the first piece went in.
+class CancelWhenProgress {
+ public:
+  explicit CancelWhenProgress(QWidget* form) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, form] {
+      auto* progress = form->findChild<QProgressDialog*>(QStringLiteral("GenProgress"));
+      if (!progress) return;
+      auto* cancel = progress->findChild<QPushButton*>();
+      if (!cancel) return;
+      timer_.stop();
+      label = progress->labelText();
+      cancel->click();
+      clicked = true;
+    });
+    timer_.start();
+  }
+  bool clicked = false;
+  QString label;
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The line sources on their own
+
+TEST(TruncToInt32, TruncatesTowardZeroAndKeepsTheLow32Bits) {
+  struct Case {
+    double value;
+    int expected;
+  };
+  const Case cases[] = {
+      {2.9, 2},
+      {-2.9, -2},
+      {0.9, 0},
+      {-0.9, 0},
+      {2147483647.9, 2147483647},
+      {2147483648.0, -2147483647 - 1},
+      {-2147483649.0, 2147483647},
+      {4294967295.0, -1},
+      {4294967296.0, 0},
+      {4294967297.9, 1},
+      {9223372036854774784.0, -1024},  // the largest double below 2^63
+      {9223372036854775808.0, 0},      // 2^63: beyond the 64-bit range
+      {-9223372036854775808.0, 0},
+      {1e19, 0},
+      {-1e300, 0},
+      {std::numeric_limits<double>::infinity(), 0},
+      {std::nan(""), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kv::TruncToInt32(c.value), c.expected) << c.value;
+}
+
+// The size the capacity check relies on is the size of the text the lines really make.
+TEST(LineSources, CharsAndBreaksMatchTheLinesProduced) {
+  struct Range {
+    const char* header;
+    int first;
+    int last;
+  };
+  const Range ranges[] = {{"PUSH R", 0, 16},        {"", -1234, 5678},         {"a\nb", -10, 10},
+                          {"x", 9, 100},            {"", 2147483600, 2147483647}, {"", -2147483647 - 1, -2147483600},
+                          {"y", 5, 4}};
+  for (const Range& r : ranges) {
+    for (bool reversed : {false, true}) {
+      kv::NumberSetLines lines(QString::fromUtf8(r.header), r.first, r.last, reversed);
+      const qint64 chars = lines.Chars();
+      const qint64 breaks = lines.InnerBreaks();
+      QString text;
+      for (qint64 i = 0; i < lines.Count(); ++i) lines.AppendNext(text);
+      EXPECT_EQ(chars, text.size()) << r.header << r.first << r.last;
+      EXPECT_EQ(breaks, text.count(QLatin1Char('\n'))) << r.header << r.first << r.last;
+    }
+  }
+  // Every 32-bit number once, without a header: worked out independently.
+  EXPECT_EQ(kv::NumberSetLines(QString(), -2147483647 - 1, 2147483647, false).Chars(), 42874934397);
+  EXPECT_EQ(kv::NumberSetLines(QString(), -2147483647 - 1, 2147483647, false).Count(), 4294967296);
+
+  kv::StringGroupLines::Params p;
+  p.repeated = QStringLiteral("#define\rPORT");
+  p.suffix = 2147483640;
+  p.suffixInc = 3;
+  p.tail = -5;
+  p.tailInc = -1000000000;
+  p.count = 20;
+  kv::StringGroupLines group(p);
+  const qint64 chars = group.Chars();
+  QString text;
+  for (qint64 i = 0; i < group.Count(); ++i) group.AppendNext(text);
+  EXPECT_EQ(chars, text.size());
+  EXPECT_EQ(group.InnerBreaks(), 20);
+  EXPECT_EQ(text.count(QLatin1Char('\n')), 20);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The string set generator
+
+class GenStrsTest : public AppTest {
+ protected:
+  void Generate(const QString& header, const QString& beg, const QString& end, bool reversed) {
+    FrmGenStrs->EditHeader->setText(header);
+    FrmGenStrs->EditBegNum->setText(beg);
+    FrmGenStrs->EditEndNum->setText(end);
+    FrmGenStrs->ChkRe->setChecked(reversed);
+    FrmGenStrs->BtnGen->click();
+  }
+  static QString MemoText() { return kv::MemoText(FrmGenStrs->Memo); }
+};
+
+TEST_F(GenStrsTest, DefaultsAndControls) {
+  EXPECT_EQ(FrmGenStrs->EditHeader->text(), "PUSH R");
+  EXPECT_EQ(FrmGenStrs->EditBegNum->text(), "0");
+  EXPECT_EQ(FrmGenStrs->EditEndNum->text(), "16");
+  EXPECT_FALSE(FrmGenStrs->ChkRe->isChecked());
+  EXPECT_EQ(FrmGenStrs->ChkRe->text(), QStringLiteral("逆序产生字符串集合"));
+  EXPECT_EQ(FrmGenStrs->BtnGen->text(), QStringLiteral("产生字符串集"));
+  EXPECT_EQ(FrmGenStrs->BtnSaveClose->text(), QStringLiteral("保存结果并退出"));
+  EXPECT_EQ(FrmGenStrs->size(), QSize(587, 374));
+  EXPECT_TRUE(MemoText().isEmpty());
+
+  FrmGenStrs->BtnGen->click();
+  EXPECT_EQ(MemoText(), Lines(PushRange(0, 16)));
+  FrmGenStrs->BtnClear->click();
+  EXPECT_TRUE(MemoText().isEmpty());
+  FrmGenStrs->ChkRe->setChecked(true);
+  FrmGenStrs->BtnGen->click();
+  EXPECT_EQ(MemoText(), Lines(PushRange(16, 0)));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(GenStrsTest, LinesForStartEndAndOrder) {
+  struct Case {
+    const char* name;
+    QString header;
+    QString beg;
+    QString end;
+    QStringList up;  // the lines counting up; counting down gives them reversed
+  };
+  const QString h = QStringLiteral("PUSH R");
+  const Case cases[] = {
+      {"start = end", h, "5", "5", Prefixed(h, {5})},
+      {"start > end", h, "6", "5", {}},
+      {"negative", h, "-2", "1", Prefixed(h, {-2, -1, 0, 1})},
+      {"truncated toward zero", h, "0.9", "3.7", Prefixed(h, {0, 1, 2, 3})},
+      {"negative truncated toward zero", h, "-2.9", "-1.1", Prefixed(h, {-2, -1})},
+      {"exponent and blanks", h, " 1E1 ", "1.2e1", Prefixed(h, {10, 11, 12})},
+      {"empty header", QString(), "-1", "1", {"-1", "0", "1"}},
+      {"header as typed", QStringLiteral(" 宋\t体 "), "7", "8", {QStringLiteral(" 宋\t体 7"), QStringLiteral(" 宋\t体 8")}},
+      {"up to the largest 32-bit integer", h, "2147483645", "2147483647",
+       Prefixed(h, {2147483645, 2147483646, 2147483647})},
+      {"down to the smallest 32-bit integer", h, "-2147483648", "-2147483646",
+       Prefixed(h, {-2147483648LL, -2147483647, -2147483646})},
+      {"low 32 bits of the truncation", h, "4294967295", "4294967297.5", Prefixed(h, {-1, 0, 1})},
+      {"2^31 wraps to the smallest", h, "2147483648", "-2147483647", Prefixed(h, {-2147483648LL, -2147483647})},
+      {"beyond 64 bits gives 0", h, "1E19", "1", Prefixed(h, {0, 1})},
+      {"beyond 64 bits at the end", h, "-1", "-1E300", Prefixed(h, {-1, 0})},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      FrmGenStrs->BtnClear->click();
+      Generate(c.header, c.beg, c.end, reversed);
+      QStringList expected = c.up;
+      if (reversed) std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(MemoText(), Lines(expected)) << c.name << (reversed ? " (reversed)" : "");
+    }
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('|').toStdString();
+}
+
+// Each generation appends below what the memo holds, by the memo's line rule.
+TEST_F(GenStrsTest, GenerationsAppend) {
+  Generate("A", "1", "2", false);
+  Generate("B", "3", "3", true);
+  EXPECT_EQ(MemoText(), "A1\nA2\nB3\n");
+  Generate("C", "9", "8", false);  // no line, nothing else either
+  EXPECT_EQ(MemoText(), "A1\nA2\nB3\n");
+
+  // After typed text without a final line break, each line starts a new line.
+  FrmGenStrs->Memo->setPlainText("typed");
+  Generate("D", "1", "2", false);
+  EXPECT_EQ(MemoText(), "typed\nD1\nD2");
+  Generate("E", "0", "0", false);
+  EXPECT_EQ(MemoText(), "typed\nD1\nD2\nE0");
+}
+
+TEST_F(GenStrsTest, BadNumbersWriteNothing) {
+  struct Case {
+    QString beg;
+    QString end;
+    QString box;
+  };
+  const Case cases[] = {
+      {"abc", "1", "'abc' is not a valid floating point value."},
+      {"1", "", "'' is not a valid floating point value."},
+      {"x", "y", "'x' is not a valid floating point value."},
+      {"2,5", "3", "'2,5' is not a valid floating point value."},
+      {"1E400", "3", "Floating point overflow."},
+  };
+  FrmGenStrs->Memo->setPlainText("before\n");
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    Generate("H", c.beg, c.end, false);
+    ASSERT_EQ(ui.boxes.size(), 1u) << c.beg.toStdString();
+    EXPECT_EQ(ui.boxes[0].text, c.box);
+    EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
+    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
+    EXPECT_EQ(MemoText(), "before\n") << c.beg.toStdString();
+  }
+}
+
+TEST_F(GenStrsTest, SavesTheMemoAsCodePage936) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString empty = dir.filePath("empty.txt");
+  const QString full = dir.filePath("full");
+
+  ui.saveAnswers = {empty};
+  FrmGenStrs->BtnSave->click();
+  ASSERT_TRUE(QFile::exists(empty));
+  EXPECT_EQ(ReadBytes(empty), QByteArray());
+  ASSERT_EQ(ui.saveRequests.size(), 1u);
+  EXPECT_EQ(ui.saveRequests[0].defaultExt, "txt");
+  EXPECT_EQ(ui.saveRequests[0].filter, QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*"));
+  EXPECT_TRUE(ui.saveRequests[0].initialPath.isEmpty());
+  EXPECT_TRUE(ui.saveRequests[0].title.isEmpty());
+
+  Generate(QStringLiteral("压栈 R"), "0", "2", false);
+  ui.saveAnswers = {full};  // typed without an extension
+  FrmGenStrs->BtnSave->click();
+  EXPECT_EQ(ReadBytes(full + ".txt"), QByteArray("\xd1\xb9\xd5\xbb R0\r\n\xd1\xb9\xd5\xbb R1\r\n\xd1\xb9\xd5\xbb R2\r\n"));
+  EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");  // offered the next time
+
+  // Cancelling writes nothing and leaves the last name offered.
+  QFile::remove(full + ".txt");
+  ui.saveAnswers = {std::nullopt};
+  FrmGenStrs->BtnSave->click();
+  EXPECT_FALSE(QFile::exists(full + ".txt"));
+  ui.saveAnswers = {std::nullopt};
+  FrmGenStrs->BtnSave->click();
+  EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(MemoText(), Lines({QStringLiteral("压栈 R0"), QStringLiteral("压栈 R1"), QStringLiteral("压栈 R2")}));
+}
+
+TEST_F(GenStrsTest, SaveFailuresKeepTheMemoAndTheDialog) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Generate(QStringLiteral("€ ¥"), "1", "1", false);  // ¥ has no code in 936
+
+  const QString lossy = dir.filePath("lossy.txt");
+  ui.saveAnswers = {lossy};
+  ui.answers = {kv::MsgResult::No};
+  FrmGenStrs->BtnSave->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
+  EXPECT_FALSE(QFile::exists(lossy));
+
+  ui.boxes.clear();
+  ui.saveAnswers = {lossy};
+  ui.answers = {kv::MsgResult::Yes};
+  FrmGenStrs->BtnSave->click();
+  EXPECT_EQ(ReadBytes(lossy), QByteArray("\x80 ?1\r\n"));
+
+  ui.boxes.clear();
+  const QString nowhere = dir.filePath("missing/x.txt");
+  ui.saveAnswers = {nowhere};
+  FrmGenStrs->BtnSave->click();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot create file %1.").arg(nowhere));
+  EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
+  EXPECT_EQ(MemoText(), QStringLiteral("€ ¥1\n"));
+}
+
+TEST_F(GenStrsTest, RecordOutputAndClosing) {
+  WhenModal([&](QWidget*) {
+    FrmGenStrs->BtnGen->click();
+    FrmGenStrs->BtnSaveClose->click();
+    EXPECT_FALSE(FrmGenStrs->isVisible());
+  });
+  FrmMain->MnuGenStrsClick();
+  EXPECT_EQ(RecordText(), QStringLiteral("*****产生指定的字符串集合*****\n") + Lines(PushRange(0, 16)) + "\n" + kEq29 + "\n");
+  EXPECT_EQ(MemoText(), Lines(PushRange(0, 16)));  // the memo stays for the next opening
+
+  // Esc presses nothing here; the close button closes.
+  bool openAfterEsc = false;
+  WhenModal([&](QWidget* modal) {
+    QTest::keyClick(modal, Qt::Key_Escape);
+    openAfterEsc = modal->isVisible();
+    FrmGenStrs->BtnClose->click();
+    EXPECT_FALSE(modal->isVisible());
+  });
+  FrmMain->MnuGenStrsClick();
+  EXPECT_TRUE(openAfterEsc);
+
+  // Without a record window: nothing happens, silently, and the dialog stays open.
+  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
+  bool stayedOpen = false;
+  WhenModal([&](QWidget* modal) {
+    FrmGenStrs->BtnSaveClose->click();
+    stayedOpen = modal->isVisible();
+  });
+  FrmMain->MnuGenStrsClick();
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The advanced string group generator
+
+class GenStrTest : public AppTest {
+ protected:
+  struct Fields {
+    QString rep = QStringLiteral("#define PORT");
+    QString str = "0";
+    QString strInc = "1";
+    QString end = "0";
+    QString endInc = "1";
+    QString count = "10";
+  };
+  void Generate(const Fields& f) {
+    FrmGenStr->EditRep->setText(f.rep);
+    FrmGenStr->EditStr->setText(f.str);
+    FrmGenStr->EditStrInc->setText(f.strInc);
+    FrmGenStr->EditEnd->setText(f.end);
+    FrmGenStr->EditEndInc->setText(f.endInc);
+    FrmGenStr->EditCount->setText(f.count);
+    FrmGenStr->BtnGen->click();
+  }
+  static QString MemoText() { return kv::MemoText(FrmGenStr->Memo); }
+  // Lines "<rep><suffix>\t<tail>".
+  static QStringList Pairs(const QString& rep, std::initializer_list<std::pair<qint64, qint64>> pairs) {
+    QStringList lines;
+    for (const auto& [s, t] : pairs) lines << QStringLiteral("%1%2\t%3").arg(rep).arg(s).arg(t);
+    return lines;
+  }
+};
+
+TEST_F(GenStrTest, DefaultsAndControls) {
+  const Fields defaults;
+  EXPECT_EQ(FrmGenStr->EditRep->text(), defaults.rep);
+  EXPECT_EQ(FrmGenStr->EditStr->text(), defaults.str);
+  EXPECT_EQ(FrmGenStr->EditStrInc->text(), defaults.strInc);
+  EXPECT_EQ(FrmGenStr->EditEnd->text(), defaults.end);
+  EXPECT_EQ(FrmGenStr->EditEndInc->text(), defaults.endInc);
+  EXPECT_EQ(FrmGenStr->EditCount->text(), defaults.count);
+  for (QCheckBox* check : {FrmGenStr->ChkStrInc, FrmGenStr->ChkEndInc, FrmGenStr->ChkAutoClear})
+    EXPECT_TRUE(check->isChecked()) << check->objectName().toStdString();
+  EXPECT_EQ(FrmGenStr->BtnGen->text(), QStringLiteral("产生>>"));
+  EXPECT_EQ(FrmGenStr->size(), QSize(689, 367));
+
+  FrmGenStr->BtnGen->click();
+  const QString ten = Lines(Pairs("#define PORT", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}));
+  EXPECT_EQ(MemoText(), ten + "\n");
+  FrmGenStr->BtnGen->click();  // cleared first: still one block
+  EXPECT_EQ(MemoText(), ten + "\n");
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(GenStrTest, LinesForFieldsAndCheckBoxes) {
+  struct Case {
+    const char* name;
+    Fields fields;
+    bool growSuffix;
+    bool growTail;
+    QString memo;
+  };
+  const QString p = QStringLiteral("#define PORT");
+  auto fields = [](QString str, QString strInc, QString end, QString endInc, QString count) {
+    Fields f;
+    f.str = std::move(str);
+    f.strInc = std::move(strInc);
+    f.end = std::move(end);
+    f.endInc = std::move(endInc);
+    f.count = std::move(count);
+    return f;
+  };
+  Fields bare;
+  bare.rep.clear();
+  bare.count = "2";
+  const Case cases[] = {
+      {"suffix not growing", Fields{}, false, true,
+       Lines(Pairs(p, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}})) + "\n"},
+      {"tail not growing", Fields{}, true, false,
+       Lines(Pairs(p, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})) + "\n"},
+      {"neither growing", fields("3", "1", "4", "1", "2"), false, false, Lines(Pairs(p, {{3, 4}, {3, 4}})) + "\n"},
+      {"8/4/100/-10/3", fields("8", "4", "100", "-10", "3"), true, true,
+       Lines(Pairs(p, {{8, 100}, {12, 90}, {16, 80}})) + "\n"},
+      {"count 0", fields("0", "1", "0", "1", "0"), true, true, "\n"},
+      {"count negative", fields("0", "1", "0", "1", "-3"), true, true, "\n"},
+      {"suffix wraps at 2147483647", fields("2147483646", "1", "0", "1", "3"), true, true,
+       Lines(Pairs(p, {{2147483646, 0}, {2147483647, 1}, {-2147483648LL, 2}})) + "\n"},
+      {"tail wraps below the smallest", fields("0", "0", "-2147483647", "-1", "3"), true, true,
+       Lines(Pairs(p, {{0, -2147483647}, {0, -2147483648LL}, {0, 2147483647}})) + "\n"},
+      {"large increments wrap", fields("2000000000", "2000000000", "-2000000000", "-2000000000", "3"), true, true,
+       Lines(Pairs(p, {{2000000000, -2000000000}, {-294967296, 294967296}, {1705032704, -1705032704}})) + "\n"},
+      {"empty repeated text", bare, true, true, "0\t0\n1\t1\n\n"},
+  };
+  for (const Case& c : cases) {
+    FrmGenStr->ChkStrInc->setChecked(c.growSuffix);
+    FrmGenStr->ChkEndInc->setChecked(c.growTail);
+    Generate(c.fields);
+    EXPECT_EQ(MemoText(), c.memo) << c.name;
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('|').toStdString();
+}
+
+TEST_F(GenStrTest, WithoutAutoClearEachBlockFollowsTheLast) {
+  FrmGenStr->ChkAutoClear->setChecked(false);
+  Fields f;
+  f.count = "2";
+  Generate(f);
+  f.str = "5";
+  Generate(f);
+  EXPECT_EQ(MemoText(), "#define PORT0\t0\n#define PORT1\t1\n\n#define PORT5\t0\n#define PORT6\t1\n\n");
+  f.count = "0";
+  Generate(f);
+  EXPECT_EQ(MemoText(), "#define PORT0\t0\n#define PORT1\t1\n\n#define PORT5\t0\n#define PORT6\t1\n\n\n");
+
+  // After typed text without a final line break the block starts on a new line and no
+  // empty line follows it.
+  FrmGenStr->Memo->setPlainText("typed");
+  f.count = "1";
+  Generate(f);
+  EXPECT_EQ(MemoText(), "typed\n#define PORT5\t0\n");
+}
+
+TEST_F(GenStrTest, BadIntegersLeaveTheMemoAsItWas) {
+  struct Case {
+    const char* name;
+    Fields fields;
+    QString box;
+  };
+  auto with = [](QString Fields::*field, QString text) {
+    Fields f;
+    f.*field = std::move(text);
+    return f;
+  };
+  Fields two = with(&Fields::str, "x");
+  two.count = "y";  // the suffix start is converted first
+  const Case cases[] = {
+      {"count 2.5", with(&Fields::count, "2.5"), "'2.5' is not a valid integer value."},
+      {"count abc", with(&Fields::count, "abc"), "'abc' is not a valid integer value."},
+      {"count empty", with(&Fields::count, ""), "'' is not a valid integer value."},
+      {"tail increment out of range", with(&Fields::endInc, "2147483648"), "'2147483648' is not a valid integer value."},
+      {"first failing field", two, "'x' is not a valid integer value."},
+  };
+  for (bool autoClear : {true, false}) {
+    FrmGenStr->ChkAutoClear->setChecked(autoClear);
+    FrmGenStr->Memo->setPlainText("kept\n");
+    for (const Case& c : cases) {
+      ui.boxes.clear();
+      Generate(c.fields);
+      ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+      EXPECT_EQ(ui.boxes[0].text, c.box) << c.name;
+      EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
+      EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
+      EXPECT_EQ(MemoText(), "kept\n") << c.name << " autoClear " << autoClear;
+    }
+  }
+}
+
+TEST_F(GenStrTest, RecordOutputEscAndClose) {
+  WhenModal([&](QWidget*) {
+    Fields f;
+    f.count = "2";
+    Generate(f);
+    FrmGenStr->BtnSave->click();  // records; does not generate
+    EXPECT_FALSE(FrmGenStr->isVisible());
+  });
+  FrmMain->MnuStrClick();
+  // The memo's own empty line, then the one that follows every memo item.
+  EXPECT_EQ(RecordText(), QStringLiteral("*****高级字符串自动产生结果*****\n#define PORT0\t0\n#define PORT1\t1\n\n\n") +
+                              kEq29 + "\n");
+  EXPECT_EQ(MemoText(), "#define PORT0\t0\n#define PORT1\t1\n\n");
+
+  bool closedByEsc = false;
+  WhenModal([&](QWidget* modal) {
+    QTest::keyClick(modal, Qt::Key_Escape);
+    closedByEsc = !modal->isVisible();
+  });
+  FrmMain->MnuStrClick();
+  EXPECT_TRUE(closedByEsc);
+
+  bool closedByButton = false;
+  WhenModal([&](QWidget* modal) {
+    FrmGenStr->BtnClose->click();
+    closedByButton = !modal->isVisible();
+  });
+  FrmMain->MnuStrClick();
+  EXPECT_TRUE(closedByButton);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Large generations
+
+TEST_F(GenStrsTest, LargeRangeCompletesInPieces) {
+  FrmGenStrs->Memo->setPlainText("old");
+  Generate("L", "-50000", "99999", false);
+  QString expected = "old";
+  for (int n = -50000; n <= 99999; ++n) expected += QStringLiteral("\nL%1").arg(n);
+  EXPECT_EQ(MemoText(), expected);
+  EXPECT_EQ(FrmGenStrs->Memo->textCursor().position(), FrmGenStrs->Memo->document()->characterCount() - 1);
+  EXPECT_EQ(FrmGenStrs->findChild<QProgressDialog*>(), nullptr);  // gone when done
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A range that ends at a 32-bit limit ends after that number, in pieces as well.
+TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
+  Generate("", "2147400000", "2147483647", false);
+  QTextDocument* doc = FrmGenStrs->Memo->document();
+  EXPECT_EQ(doc->blockCount(), 83648 + 1);
+  EXPECT_EQ(doc->findBlockByNumber(0).text(), "2147400000");
+  EXPECT_EQ(doc->findBlockByNumber(83647).text(), "2147483647");
+  FrmGenStrs->BtnClear->click();
+  Generate("", "-2147483648", "-2147400001", true);
+  EXPECT_EQ(doc->blockCount(), 83648 + 1);
+  EXPECT_EQ(doc->findBlockByNumber(0).text(), "-2147400001");
+  EXPECT_EQ(doc->findBlockByNumber(83647).text(), "-2147483648");
+}
+
+TEST_F(GenStrsTest, CancelledGenerationLeavesTheMemoAsItWas) {
+  for (const QString& before : {QString(), QStringLiteral("typed"), QStringLiteral("line 1\nline 2\n")}) {
+    FrmGenStrs->Memo->setPlainText(before);
+    CancelWhenProgress cancel(FrmGenStrs);
+    Generate("PUSH R", "0", "999999", false);
+    EXPECT_TRUE(cancel.clicked);
+    EXPECT_EQ(cancel.label, QStringLiteral("正在产生字符串……"));
+    EXPECT_EQ(MemoText(), before);
+  }
+  // The memo works on as before.
+  Generate("X", "1", "2", false);
+  EXPECT_EQ(MemoText(), "line 1\nline 2\nX1\nX2\n");
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(GenStrTest, LargeBlockReplacesOrKeepsTheMemo) {
+  const QFont font = FrmGenStr->Memo->document()->defaultFont();
+  const QTextOption::WrapMode wrap = FrmGenStr->Memo->document()->defaultTextOption().wrapMode();
+  FrmGenStr->Memo->setPlainText("old\n");
+  Fields f;
+  f.rep = "P";
+  f.count = "100000";
+  f.endInc = "-3";
+
+  {
+    CancelWhenProgress cancel(FrmGenStr);
+    Generate(f);
+    EXPECT_TRUE(cancel.clicked);
+    EXPECT_EQ(MemoText(), "old\n");
+  }
+  FrmGenStr->ChkAutoClear->setChecked(false);
+  {
+    CancelWhenProgress cancel(FrmGenStr);
+    Generate(f);
+    EXPECT_TRUE(cancel.clicked);
+    EXPECT_EQ(MemoText(), "old\n");
+  }
+
+  FrmGenStr->ChkAutoClear->setChecked(true);
+  Generate(f);
+  QString expected;
+  for (int i = 0; i < 100000; ++i) expected += QStringLiteral("P%1\t%2\n").arg(i).arg(-3 * i);
+  EXPECT_EQ(MemoText(), expected + "\n");
+  // The memo keeps its look after its text was replaced.
+  EXPECT_EQ(FrmGenStr->Memo->document()->defaultFont(), font);
+  EXPECT_EQ(FrmGenStr->Memo->document()->defaultTextOption().wrapMode(), wrap);
+  EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), FrmGenStr->Memo->document()->characterCount() - 1);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Beyond what the memo can hold: a clear box naming the limit, and nothing written.
+TEST_F(GenStrsTest, GenerationBeyondTheMemoIsRefused) {
+  struct Case {
+    const char* name;
+    QString header;
+    QString beg;
+    QString end;
+    QString box;
+  };
+  const QString longHeader(30000, QLatin1Char('h'));
+  const Case cases[] = {
+      {"2^31 lines", "R", "0", "2147483647",
+       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483649行，而结果区最多只能容纳20000000行。"
+                      "请减少产生的个数，或者先清空结果区。")},
+      {"every 32-bit number", "R", "-2147483648", "2147483647",
+       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有4294967297行，而结果区最多只能容纳20000000行。"
+                      "请减少产生的个数，或者先清空结果区。")},
+      {"too many characters", longHeader, "0", "19999",
+       QStringLiteral("要产生的字符串太长，结果区容纳不下！产生后结果区将有600108895个字符，而结果区最多只能容纳"
+                      "400000000个字符。请减少产生的个数或者缩短字符串，或者先清空结果区。")},
+  };
+  FrmGenStrs->Memo->setPlainText("held\n");
+  for (const Case& c : cases) {
+    ui.boxes.clear();
+    Generate(c.header, c.beg, c.end, false);
+    ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(ui.boxes[0].text, c.box) << c.name;
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+    EXPECT_EQ(MemoText(), "held\n") << c.name;
+  }
+}
+
+TEST_F(GenStrTest, CountBeyondTheMemoIsRefused) {
+  FrmGenStr->Memo->setPlainText("held\n");
+  Fields f;
+  f.count = "2147483647";
+  Generate(f);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  // Cleared first, so the old text does not count and clearing is no way out.
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483648行，"
+                                             "而结果区最多只能容纳20000000行。请减少产生的个数。"));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(MemoText(), "held\n");
+}
+
+// The limits count what the memo already holds, unless it is replaced.
+TEST(MemoGenerator, CapacityCountsTheMemosText) {
+  kvtest::FakeUi ui;
+  QWidget owner;
+  QPlainTextEdit memo(&owner);
+  kv::MemoGenerator generator(&owner, &memo, {10, 100});
+  struct Case {
+    const char* name;
+    QString before;
+    int lines;  // of "abc" + number
+    bool clearFirst;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"lines at the limit", "1\n2\n3\n4\n5\n", 5, false, false},  // 10 line breaks
+      {"one line more", "1\n2\n3\n4\n5\n", 6, false, true},
+      {"a replaced memo does not count", "1\n2\n3\n4\n5\n", 6, true, false},
+      {"the block's empty line counts", "", 10, true, true},
+      {"chars at the limit", QString(95, 'x'), 1, false, false},  // 95 + "\nabc0"
+      {"one char more", QString(96, 'x'), 1, false, true},
+  };
+  for (const Case& c : cases) {
+    memo.setPlainText(c.before);
+    ui.boxes.clear();
+    kv::NumberSetLines lines("abc", 0, c.lines - 1, false);
+    const kv::GenOutcome outcome =
+        generator.Run(lines, c.clearFirst ? kv::MemoJoin::OneBlock : kv::MemoJoin::EachLine, c.clearFirst);
+    EXPECT_EQ(outcome == kv::GenOutcome::Refused, c.refused) << c.name;
+    EXPECT_EQ(ui.boxes.size(), c.refused ? 1u : 0u) << c.name;
+    if (c.refused) EXPECT_EQ(kv::MemoText(&memo), c.before) << c.name;
+  }
+}

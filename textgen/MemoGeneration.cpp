@@ -1,0 +1,210 @@
+#include "textgen/MemoGeneration.h"
+
+#include <QCoreApplication>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <memory>
+
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "textgen/GenLines.h"
+
+namespace kv {
+
+JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
+  const QString lineBreak(QLatin1Char('\n'));
+  if (join == MemoJoin::EachLine) return {QString(), !atLineStart, QString()};
+  // One item by the line rule: at a line start the item and a break, else a break and the item.
+  return atLineStart ? JoinPlan{QString(), false, lineBreak} : JoinPlan{lineBreak, false, QString()};
+}
+
+namespace {
+
+std::unique_ptr<QProgressDialog> NewProgress(QWidget* owner, const QString& label, bool cancellable, int maximum) {
+  auto progress = std::make_unique<QProgressDialog>(owner);
+  progress->setObjectName(QStringLiteral("GenProgress"));
+  progress->setWindowTitle(owner->windowTitle());
+  progress->setLabelText(label);
+  if (cancellable)
+    progress->setCancelButtonText(QStringLiteral("取消"));
+  else
+    progress->setCancelButton(nullptr);
+  progress->setWindowModality(Qt::ApplicationModal);
+  progress->setAutoReset(false);
+  progress->setAutoClose(false);
+  progress->setMinimumDuration(300);
+  progress->setRange(0, maximum);
+  progress->setValue(0);
+  return progress;
+}
+
+// Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
+// once it is up, it is modal and its cancel button must work.
+void LetEventsRun(const QProgressDialog* progress, bool userInput) {
+  QCoreApplication::processEvents(userInput && progress->isVisible() ? QEventLoop::AllEvents
+                                                                     : QEventLoop::ExcludeUserInputEvents);
+}
+
+// An empty document set up like the memo's own, to be filled out of sight.
+std::unique_ptr<QTextDocument> NewDocumentLike(const QTextDocument* model, QObject* owner) {
+  auto doc = std::make_unique<QTextDocument>(owner);
+  doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
+  doc->setDefaultFont(model->defaultFont());
+  doc->setDefaultTextOption(model->defaultTextOption());
+  doc->setDocumentMargin(model->documentMargin());
+  doc->setUndoRedoEnabled(false);
+  return doc;
+}
+
+// Removes everything after position start, from the end backwards in pieces of blocks, so a
+// long removal shows its progress.
+void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
+  QTextDocument* doc = memo->document();
+  if (start == 0) {
+    memo->clear();
+    return;
+  }
+  const int total = doc->characterCount() - 1 - start;
+  std::unique_ptr<QProgressDialog> progress;
+  if (total > MemoGenerator::kPieceChars || doc->blockCount() > MemoGenerator::kPieceLines)
+    progress = NewProgress(owner, QStringLiteral("正在撤销已产生的字符串……"), false, total);
+  const int firstBlock = doc->findBlock(start).blockNumber();
+  QTextCursor cursor(doc);
+  for (;;) {
+    const int end = doc->characterCount() - 1;
+    if (end <= start) break;
+    const int fromBlock = std::max(firstBlock, doc->blockCount() - MemoGenerator::kPieceLines);
+    const int from = std::max(start, doc->findBlockByNumber(fromBlock).position() - 1);
+    cursor.setPosition(from);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (progress) {
+      progress->setValue(total - (from - start));
+      LetEventsRun(progress.get(), false);
+    }
+  }
+}
+
+void MoveCaretToEnd(QPlainTextEdit* memo) {
+  QTextCursor cursor(memo->document());
+  cursor.movePosition(QTextCursor::End);
+  memo->setTextCursor(cursor);
+}
+
+}  // namespace
+
+MemoGenerator::MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity)
+    : owner_(owner), memo_(memo), capacity_(capacity) {}
+
+bool MemoGenerator::Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst) const {
+  const QString orClear = clearFirst ? QString() : QStringLiteral("，或者先清空结果区");
+  QString text;
+  if (linesAfter > capacity_.lines)
+    text = QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，"
+                          "而结果区最多只能容纳%2行。请减少产生的个数%3。")
+               .arg(linesAfter)
+               .arg(capacity_.lines)
+               .arg(orClear);
+  else if (charsAfter > capacity_.chars)
+    text = QStringLiteral("要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，"
+                          "而结果区最多只能容纳%2个字符。请减少产生的个数或者缩短字符串%3。")
+               .arg(charsAfter)
+               .arg(capacity_.chars)
+               .arg(orClear);
+  else
+    return false;
+  MessageBox(owner_, text, QStringLiteral("系统提示"), MsgIcon::Warning);
+  return true;
+}
+
+GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst) {
+  // A click that arrives while a generation runs does nothing.
+  if (busy_) return GenOutcome::Cancelled;
+  busy_ = true;
+  struct Idle {
+    bool& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
+
+  QTextDocument* const shown = memo_->document();
+  const JoinPlan plan = PlanJoin(join, clearFirst || MemoAtLineStart(memo_));
+  const qint64 count = lines.Count();
+  const qint64 linesAfter = (clearFirst ? 0 : shown->blockCount() - 1) + count + lines.InnerBreaks() +
+                            plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
+  if (Refuse(linesAfter, 0, clearFirst)) return GenOutcome::Refused;
+  const qint64 added = lines.Chars() + count + plan.lead.size() + plan.tail.size();
+  if (Refuse(linesAfter, (clearFirst ? 0 : shown->characterCount() - 1) + added, clearFirst))
+    return GenOutcome::Refused;
+  if (added == 0 && !clearFirst) return GenOutcome::Done;
+
+  // With clearFirst the lines go into a document of their own, which takes the memo's place
+  // when complete; the old text stays on show until then and a cancel simply drops the new.
+  std::unique_ptr<QTextDocument> fresh;
+  if (clearFirst) fresh = NewDocumentLike(shown, memo_);
+  QTextDocument* const target = fresh ? fresh.get() : shown;
+  const bool undo = shown->isUndoRedoEnabled();
+  // Undo records would double the memory of a large generation.
+  if (!fresh) shown->setUndoRedoEnabled(false);
+  const int start = target->characterCount() - 1;
+
+  std::unique_ptr<QProgressDialog> progress;
+  if (count > kPieceLines || added > kPieceChars)
+    progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count));
+
+  bool cancelled = false;
+  try {
+    QTextCursor cursor(target);
+    const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
+    QString piece = plan.lead;
+    qint64 done = 0;
+    do {
+      piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count - done))) + 2);
+      for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars; ++inPiece, ++done) {
+        if (plan.breakBefore) piece.append(QLatin1Char('\n'));
+        lines.AppendNext(piece);
+        if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
+      }
+      if (done == count) piece.append(plan.tail);
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(piece);
+      piece.clear();
+      if (progress && done < count) {
+        progress->setValue(int(done));
+        LetEventsRun(progress.get(), true);
+        cancelled = progress->wasCanceled();
+      }
+    } while (done < count && !cancelled);
+  } catch (...) {
+    if (!fresh) {
+      RemoveFrom(memo_, start, owner_);
+      shown->setUndoRedoEnabled(undo);
+    }
+    throw;
+  }
+  progress.reset();
+
+  if (cancelled) {
+    if (!fresh) {
+      RemoveFrom(memo_, start, owner_);
+      shown->setUndoRedoEnabled(undo);
+    }
+    return GenOutcome::Cancelled;
+  }
+  if (fresh) {
+    // setDocument deletes the old document only when the editor made it itself.
+    QPointer<QTextDocument> old(shown);
+    memo_->setDocument(fresh.release());
+    delete old.data();
+  }
+  memo_->document()->setUndoRedoEnabled(undo);
+  MoveCaretToEnd(memo_);
+  return GenOutcome::Done;
+}
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+#pragma once
+// Writes a generation's lines into a result memo. Small generations go in at once; large ones
+// in pieces behind a modal progress dialog that can cancel, which leaves the memo as it was.
+// A generation the memo cannot hold is refused before anything changes.
+#include <QString>
+#include <QtGlobal>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace kv {
+
+class LineSource;
+
+struct MemoCapacity {
+  qint64 lines;  // line breaks
+  qint64 chars;  // characters, line breaks included
+};
+
+// Measured offscreen on a shown memo: about 155 bytes of memory a line plus 2 a character, and
+// 3–4 µs a line (10 million short lines: 41 s, 1.6 GB). At these limits the memo takes about
+// 3.5 GB and a generation of them about 80 s; ten million lines of the usual kind fit.
+inline constexpr MemoCapacity kGeneratorMemoCapacity{20'000'000, 400'000'000};
+
+// How a generation's lines join the memo's text.
+enum class MemoJoin {
+  EachLine,  // every line added on its own by the memo's line rule
+  OneBlock,  // the lines, each ending with a line break, added together as one item
+};
+
+// The text around and between the lines for a memo whose text is empty or ends with a line
+// break (atLineStart) or not.
+struct JoinPlan {
+  QString lead;      // before the first line
+  bool breakBefore;  // each line's break comes before it, else after it
+  QString tail;      // after the last line
+};
+JoinPlan PlanJoin(MemoJoin join, bool atLineStart);
+
+enum class GenOutcome { Done, Cancelled, Refused };
+
+class MemoGenerator {
+ public:
+  // Lines and characters that one piece holds at most, and so what counts as large.
+  static constexpr int kPieceLines = 32768;
+  static constexpr int kPieceChars = 1 << 20;
+
+  MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity = kGeneratorMemoCapacity);
+
+  // clearFirst: the memo's old text is replaced once the generation is complete.
+  GenOutcome Run(LineSource& lines, MemoJoin join, bool clearFirst);
+  bool Busy() const { return busy_; }
+
+ private:
+  bool Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst) const;
+
+  QWidget* owner_;
+  QPlainTextEdit* memo_;
+  MemoCapacity capacity_;
+  bool busy_ = false;
+};
+
+}  // namespace kv
