@@ -1,0 +1,501 @@
+// In-process figures. Every figure "X" is registered as "X:kelvora" beside one or more floors
+// "X:<floor>" measured in the same run; bench/report.py pairs them into ratios.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unicode/ucnv.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "BenchUi.h"
+#include "Corpus.h"
+#include "platform/Conversions.h"
+#include "platform/Fonts.h"
+#include "platform/Memo.h"
+#include "platform/TextFile.h"
+#include "record/UFrmNote.h"
+
+extern char** environ;
+
+namespace {
+
+QString WorkDir() {
+  const QString dir = qEnvironmentVariable("KV_BENCH_DIR", QDir::tempPath() + "/kv-bench");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
+    std::exit(2);
+  }
+}
+
+// ---------------------------------------------------------------- code page 936 throughput
+
+constexpr qsizetype kCodecBytes = qsizetype(16) << 20;
+
+const QByteArray& Corpus(kvbench::Mix mix) {
+  static const QByteArray mixed = kvbench::MakeCp936(kCodecBytes, kvbench::Mix::Mixed);
+  static const QByteArray ascii = kvbench::MakeCp936(kCodecBytes, kvbench::Mix::AsciiHeavy);
+  return mix == kvbench::Mix::Mixed ? mixed : ascii;
+}
+
+const QString& CorpusText(kvbench::Mix mix) {
+  static const QString mixed = kv::DecodeCp936(Corpus(kvbench::Mix::Mixed));
+  static const QString ascii = kv::DecodeCp936(Corpus(kvbench::Mix::AsciiHeavy));
+  return mix == kvbench::Mix::Mixed ? mixed : ascii;
+}
+
+struct Icu {
+  UConverter* converter;
+  Icu() {
+    UErrorCode error = U_ZERO_ERROR;
+    converter = ucnv_open("GBK", &error);
+    Check(U_SUCCESS(error), "ucnv_open");
+  }
+  ~Icu() { ucnv_close(converter); }
+};
+
+struct Iconv {
+  iconv_t cd;
+  Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) { Check(cd != iconv_t(-1), "iconv_open"); }
+  ~Iconv() { iconv_close(cd); }
+};
+
+// Every variant makes a new output buffer per call, as a real decode or encode must.
+void DecodeKelvora(benchmark::State& state, kvbench::Mix mix) {
+  const QByteArray& bytes = Corpus(mix);
+  for (auto _ : state) {
+    QString text = kv::DecodeCp936(bytes);
+    benchmark::DoNotOptimize(text.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void DecodeIcu(benchmark::State& state, kvbench::Mix mix) {
+  const QByteArray& bytes = Corpus(mix);
+  Icu icu;
+  for (auto _ : state) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(icu.converter, reinterpret_cast<UChar*>(text.data()),
+                                         int32_t(text.size()), bytes.constData(), int32_t(bytes.size()), &error);
+    Check(U_SUCCESS(error), "ucnv_toUChars");
+    text.truncate(length);
+    benchmark::DoNotOptimize(text.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void DecodeIconv(benchmark::State& state, kvbench::Mix mix) {
+  const QByteArray& bytes = Corpus(mix);
+  Iconv conv("UTF-16LE", "CP936");
+  for (auto _ : state) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* out = reinterpret_cast<char*>(text.data());
+    size_t outLeft = size_t(text.size()) * 2;
+    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    Check(iconv(conv.cd, &in, &inLeft, &out, &outLeft) != size_t(-1), "iconv decode");
+    text.truncate(text.size() - qsizetype(outLeft / 2));
+    benchmark::DoNotOptimize(text.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void CopyBytes(benchmark::State& state, const QByteArray& bytes) {
+  for (auto _ : state) {
+    QByteArray copy(bytes.size(), Qt::Uninitialized);
+    std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
+    benchmark::DoNotOptimize(copy.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Bytes processed are the code page bytes written, as for decoding.
+void EncodeKelvora(benchmark::State& state, kvbench::Mix mix) {
+  const QString& text = CorpusText(mix);
+  qsizetype size = 0;
+  for (auto _ : state) {
+    QByteArray bytes = kv::EncodeCp936(text);
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+void EncodeIcu(benchmark::State& state, kvbench::Mix mix) {
+  const QString& text = CorpusText(mix);
+  Icu icu;
+  qsizetype size = 0;
+  for (auto _ : state) {
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(icu.converter, bytes.data(), int32_t(bytes.size()),
+                                           reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &error);
+    Check(U_SUCCESS(error), "ucnv_fromUChars");
+    bytes.truncate(length);
+    size = length;
+    benchmark::DoNotOptimize(bytes.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+void EncodeIconv(benchmark::State& state, kvbench::Mix mix) {
+  const QString& text = CorpusText(mix);
+  Iconv conv("CP936", "UTF-16LE");
+  qsizetype size = 0;
+  for (auto _ : state) {
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char* out = bytes.data();
+    size_t outLeft = size_t(bytes.size());
+    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    Check(iconv(conv.cd, &in, &inLeft, &out, &outLeft) != size_t(-1), "iconv encode");
+    bytes.truncate(bytes.size() - qsizetype(outLeft));
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+// ---------------------------------------------------------------- number text
+
+// Field texts and results of the kind the calculators read and write.
+const char* const kNumberTexts[] = {"0",     "1",         "16",       "2.5",          "9.81",
+                                    "12.5",  "299792458", "3.14159265358979", "6.0221367E23",
+                                    "-1.60217733E-19", "1E-7", "0.000123", "123456789012345",
+                                    "1.67262E-27", "-273.15", "  42  "};
+
+void StrToFloatKelvora(benchmark::State& state) {
+  std::vector<QString> texts;
+  for (const char* text : kNumberTexts) texts.push_back(QString::fromLatin1(text));
+  for (auto _ : state) {
+    for (const QString& text : texts) benchmark::DoNotOptimize(kv::StrToFloat(text));
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(texts.size()));
+}
+
+void StrToFloatStrtold(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const char* text : kNumberTexts) benchmark::DoNotOptimize(std::strtold(text, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(std::size(kNumberTexts)));
+}
+
+std::vector<long double> NumberValues() {
+  std::vector<long double> values;
+  for (const char* text : kNumberTexts) values.push_back(std::strtold(text, nullptr) / 3);
+  return values;
+}
+
+void FloatToStrKelvora(benchmark::State& state) {
+  const std::vector<long double> values = NumberValues();
+  for (auto _ : state) {
+    for (long double value : values) benchmark::DoNotOptimize(kv::FloatToStr(value).constData());
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+
+void FloatToStrKelvoraDouble(benchmark::State& state) {
+  const std::vector<long double> values = NumberValues();
+  for (auto _ : state) {
+    for (long double value : values) benchmark::DoNotOptimize(kv::FloatToStr(double(value)).constData());
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+
+void FloatToStrSnprintf(benchmark::State& state) {
+  const std::vector<long double> values = NumberValues();
+  char buffer[64];
+  for (auto _ : state) {
+    for (long double value : values) {
+      std::snprintf(buffer, sizeof buffer, "%.17Le", value);
+      benchmark::DoNotOptimize(buffer);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+
+// ---------------------------------------------------------------- record windows
+
+// A maximised-size MDI area as in the main window, shown offscreen.
+struct Desk {
+  QMdiArea area;
+  Desk() {
+    area.resize(1280, 800);
+    area.show();
+    QApplication::processEvents();
+  }
+};
+
+Desk& TheDesk() {
+  static Desk* desk = new Desk;  // lives until exit, with the application
+  return *desk;
+}
+
+TFrmNote* NewNote() {
+  auto* note = new TFrmNote(&TheDesk().area);
+  TheDesk().area.addSubWindow(note);
+  note->show();
+  QApplication::processEvents();
+  return note;
+}
+
+// The bare toolkit's editor at the record window's size and font.
+QPlainTextEdit* NewBareEditor() {
+  auto* edit = new QPlainTextEdit;
+  edit->setFont(kv::SongFont(12));
+  QMdiSubWindow* sub = TheDesk().area.addSubWindow(edit);
+  sub->resize(400, 260);
+  sub->show();
+  QApplication::processEvents();
+  return edit;
+}
+
+QString TwentyLineRecord() {
+  QString item = QStringLiteral("*****中子反应计算结果*****\n");
+  const QString lines = kvbench::MakeRecordLines(18);
+  item += lines;
+  item += QStringLiteral("=============================");
+  return item;
+}
+
+constexpr qsizetype kLargeWindowLines = 1'000'000;
+
+void AppendLineKelvora(benchmark::State& state) {
+  static TFrmNote* note = [] {
+    TFrmNote* n = NewNote();
+    n->Memo->setPlainText(kvbench::MakeRecordLines(kLargeWindowLines));
+    QApplication::processEvents();
+    return n;
+  }();
+  const QString item = TwentyLineRecord();
+  for (auto _ : state) {
+    note->AppendLine(item);
+    QApplication::processEvents();  // the repaint it causes
+  }
+  Check(note->Memo->document()->blockCount() > kLargeWindowLines, "large record window");
+}
+
+void AppendLineBare(benchmark::State& state) {
+  static QPlainTextEdit* edit = [] {
+    QPlainTextEdit* e = NewBareEditor();
+    e->setPlainText(kvbench::MakeRecordLines(kLargeWindowLines));
+    QApplication::processEvents();
+    return e;
+  }();
+  const QString item = TwentyLineRecord();
+  for (auto _ : state) {
+    edit->appendPlainText(item);
+    QApplication::processEvents();
+  }
+}
+
+// ---------------------------------------------------------------- printing
+
+constexpr qsizetype kPrintLines = 10'000;
+
+TFrmNote* PrintNote() {
+  static TFrmNote* note = [] {
+    TFrmNote* n = NewNote();
+    n->Memo->setPlainText(kvbench::MakeRecordLines(kPrintLines));
+    QApplication::processEvents();
+    return n;
+  }();
+  return note;
+}
+
+void PrintKelvora(benchmark::State& state) {
+  TFrmNote* note = PrintNote();
+  kvbench::BenchUi ui;
+  ui.pdfPath = WorkDir() + "/print-kelvora.pdf";
+  for (auto _ : state) note->PrintFile();
+  Check(ui.boxes == 0 && QFile(ui.pdfPath).size() > 0, "printing");
+}
+
+// The toolkit's floor: the same displayed lines drawn straight onto a PDF printer.
+void PrintFloor(benchmark::State& state) {
+  const QStringList lines = PrintNote()->DisplayedLines();
+  const QString path = WorkDir() + "/print-floor.pdf";
+  for (auto _ : state) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QPainter painter;
+    Check(painter.begin(&printer), "QPainter::begin");
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    painter.setFont(QFont(font, &printer));
+    const QFontMetrics metrics(painter.font(), &printer);
+    const int pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    int y = 10;
+    for (const QString& line : lines) {
+      painter.drawText(10, y + metrics.ascent(), line);
+      y += metrics.height();
+      if (y >= pageHeight - metrics.height()) {
+        y = 10;
+        printer.newPage();
+      }
+    }
+    painter.end();
+  }
+  state.counters["lines"] = double(lines.size());
+}
+
+// ---------------------------------------------------------------- saving
+
+constexpr qsizetype kFileBytes = qsizetype(64) << 20;
+
+struct SaveFiles {
+  QString utf8Path;   // the same text in UTF-8 with CR LF, for iconv
+  QString kelvoraPath;
+  QString iconvPath;
+  TFrmNote* note;
+};
+
+const SaveFiles& Saving() {
+  static const SaveFiles files = [] {
+    SaveFiles f;
+    const QString dir = WorkDir();
+    const QByteArray bytes = kvbench::MakeCp936(kFileBytes, kvbench::Mix::Mixed);
+    QString text = kv::DecodeCp936(bytes);
+    f.utf8Path = dir + "/save-source.utf8.txt";
+    QFile utf8(f.utf8Path);
+    Check(utf8.open(QIODevice::WriteOnly), "write UTF-8 copy");
+    utf8.write(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
+    utf8.close();
+    f.kelvoraPath = dir + "/save-kelvora.txt";
+    f.iconvPath = dir + "/save-iconv.txt";
+    f.note = NewNote();
+    f.note->Memo->setPlainText(text);
+    f.note->FileName = f.kelvoraPath;
+    QApplication::processEvents();
+    return f;
+  }();
+  return files;
+}
+
+void SaveKelvora(benchmark::State& state) {
+  const SaveFiles& files = Saving();
+  kvbench::BenchUi ui;
+  for (auto _ : state) files.note->SaveFile();
+  Check(ui.boxes == 0 && QFile(files.kelvoraPath).size() > kFileBytes / 2, "saving");
+}
+
+int RunIconv(const SaveFiles& files) {
+  const std::string in = files.utf8Path.toStdString();
+  const std::string out = files.iconvPath.toStdString();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* argv[] = {"iconv", "-f", "UTF-8", "-t", "CP936", in.c_str(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, "iconv", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Check(failed == 0, "spawn iconv");
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SaveIconv(benchmark::State& state) {
+  const SaveFiles& files = Saving();
+  for (auto _ : state) Check(RunIconv(files) == 0, "iconv");
+}
+
+// iconv, then the output made durable as the program's save makes its file.
+void SaveIconvFsync(benchmark::State& state) {
+  const SaveFiles& files = Saving();
+  const std::string out = files.iconvPath.toStdString();
+  for (auto _ : state) {
+    Check(RunIconv(files) == 0, "iconv");
+    const int fd = ::open(out.c_str(), O_WRONLY);
+    Check(fd >= 0 && ::fsync(fd) == 0, "fsync");
+    ::close(fd);
+  }
+}
+
+void Register(const char* name, std::function<void(benchmark::State&)> fn, bool realTime = true) {
+  auto* b = benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) { fn(state); });
+  b->Unit(benchmark::kMillisecond);
+  if (realTime) b->UseRealTime();
+}
+
+void RegisterAll() {
+  using kvbench::Mix;
+  for (Mix mix : {Mix::Mixed, Mix::AsciiHeavy}) {
+    const std::string m = mix == Mix::Mixed ? "mixed" : "ascii";
+    Register(("decode/" + m + ":kelvora").c_str(), [mix](auto& s) { DecodeKelvora(s, mix); });
+    Register(("decode/" + m + ":icu").c_str(), [mix](auto& s) { DecodeIcu(s, mix); });
+    Register(("decode/" + m + ":iconv").c_str(), [mix](auto& s) { DecodeIconv(s, mix); });
+    Register(("decode/" + m + ":memcpy").c_str(), [mix](auto& s) { CopyBytes(s, Corpus(mix)); });
+    Register(("encode/" + m + ":kelvora").c_str(), [mix](auto& s) { EncodeKelvora(s, mix); });
+    Register(("encode/" + m + ":icu").c_str(), [mix](auto& s) { EncodeIcu(s, mix); });
+    Register(("encode/" + m + ":iconv").c_str(), [mix](auto& s) { EncodeIconv(s, mix); });
+  }
+  auto micro = [](const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kNanosecond);
+  };
+  micro("StrToFloat:kelvora", StrToFloatKelvora);
+  micro("StrToFloat:strtold", StrToFloatStrtold);
+  micro("FloatToStr(long double):kelvora", FloatToStrKelvora);
+  micro("FloatToStr(long double):snprintf", FloatToStrSnprintf);
+  micro("FloatToStr(double):kelvora", FloatToStrKelvoraDouble);
+  micro("FloatToStr(double):snprintf", FloatToStrSnprintf);
+  Register("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora);
+  Register("AppendLine 20 lines into 1M:appendPlainText", AppendLineBare);
+  Register("print 10000 lines to PDF:kelvora", PrintKelvora);
+  Register("print 10000 lines to PDF:QPainter", PrintFloor);
+  Register("save 64 MiB:kelvora", SaveKelvora);
+  Register("save 64 MiB:iconv", SaveIconv);
+  Register("save 64 MiB:iconv+fsync", SaveIconvFsync);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("QT_QPA_PLATFORMTHEME");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QByteArray runtime = "/tmp/kelvora-bench-runtime-" + QByteArray::number(getuid());
+    QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
+  benchmark::Initialize(&argc, argv);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  kv::InstallFontSubstitutions();
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  // The windows made for the figures are many hundreds of megabytes; the process ends here.
+  std::_Exit(0);
+}

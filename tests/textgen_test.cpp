@@ -287,13 +287,13 @@ TEST_F(GenStrsTest, SavesTheMemoAsCodePage936) {
   ui.saveAnswers = {full};  // typed without an extension
   FrmGenStrs->BtnSave->click();
   EXPECT_EQ(ReadBytes(full + ".txt"), QByteArray("\xd1\xb9\xd5\xbb R0\r\n\xd1\xb9\xd5\xbb R1\r\n\xd1\xb9\xd5\xbb R2\r\n"));
-  EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");  // offered the next time
 
   // Cancelling writes nothing and leaves the last name offered.
   QFile::remove(full + ".txt");
   ui.saveAnswers = {std::nullopt};
   FrmGenStrs->BtnSave->click();
   EXPECT_FALSE(QFile::exists(full + ".txt"));
+  EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");  // the name chosen last
   ui.saveAnswers = {std::nullopt};
   FrmGenStrs->BtnSave->click();
   EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");
@@ -310,7 +310,7 @@ TEST_F(GenStrsTest, SaveFailuresKeepTheMemoAndTheDialog) {
   ui.saveAnswers = {lossy};
   ui.answers = {kv::MsgResult::No};
   FrmGenStrs->BtnSave->click();
-  ASSERT_EQ(ui.boxes.size(), 1u);
+  ASSERT_EQ(ui.boxes.size(), 1u) << ui.texts().join('|').toStdString();
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
   EXPECT_FALSE(QFile::exists(lossy));
@@ -325,9 +325,9 @@ TEST_F(GenStrsTest, SaveFailuresKeepTheMemoAndTheDialog) {
   const QString nowhere = dir.filePath("missing/x.txt");
   ui.saveAnswers = {nowhere};
   FrmGenStrs->BtnSave->click();
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot create file %1.").arg(nowhere));
-  EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
+  ASSERT_EQ(ui.boxes.size(), 2u);  // the question again, answered Yes, then the error
+  EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Cannot create file %1.").arg(nowhere));
+  EXPECT_EQ(ui.boxes[1].caption, "Kelvora");
   EXPECT_EQ(MemoText(), QStringLiteral("€ ¥1\n"));
 }
 
@@ -706,6 +706,8 @@ TEST(MemoGenerator, CapacityCountsTheMemosText) {
         generator.Run(lines, c.clearFirst ? kv::MemoJoin::OneBlock : kv::MemoJoin::EachLine, c.clearFirst);
     EXPECT_EQ(outcome == kv::GenOutcome::Refused, c.refused) << c.name;
     EXPECT_EQ(ui.boxes.size(), c.refused ? 1u : 0u) << c.name;
-    if (c.refused) EXPECT_EQ(kv::MemoText(&memo), c.before) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(kv::MemoText(&memo), c.before) << c.name;
+    }
   }
 }
