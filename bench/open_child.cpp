@@ -1,0 +1,88 @@
+// Opening a code page 936 file, as a whole process so that its peak memory can be measured:
+//   kv_open kelvora FILE   the program: every form created, TFrmNote::OpenFile into the record
+//                          window through the file dialog, until the window has been repainted
+//   kv_open floor FILE     read the file, ucnv_toUChars, setPlainText into a bare QPlainTextEdit
+//                          of the record window's size and font in an MDI area, repainted
+#include <unicode/ucnv.h>
+
+#include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <cstring>
+
+#include "BenchUi.h"
+#include "Child.h"
+#include "app/Startup.h"
+#include "app/UMain.h"
+#include "platform/Fonts.h"
+#include "record/UFrmNote.h"
+
+namespace {
+
+QByteArray Extra(const QPlainTextEdit* memo) {
+  return "blocks=" + QByteArray::number(memo->document()->blockCount()) +
+         " chars=" + QByteArray::number(memo->document()->characterCount());
+}
+
+int RunKelvora(const QString& path) {
+  kvbench::BenchUi ui;
+  ui.openPath = path;
+  kv::CreateForms();
+  FrmMain->showMaximized();
+  TFrmNote* note = FrmMain->FindRecordWindow();
+  if (!note || !kvbench::WaitPainted(note->Memo->viewport())) return 3;
+  const qint64 start = kvbench::MonotonicNs();
+  note->OpenFile();
+  if (!kvbench::WaitPainted(note->Memo->viewport()) || ui.boxes != 0) return 4;
+  const qint64 elapsed = kvbench::MonotonicNs() - start;
+  kvbench::ReportAndExit(elapsed, Extra(note->Memo).constData());
+}
+
+int RunFloor(const QString& path) {
+  QMainWindow window;
+  auto* area = new QMdiArea;
+  window.setCentralWidget(area);
+  auto* edit = new QPlainTextEdit;
+  edit->setFont(kv::SongFont(12));
+  QMdiSubWindow* sub = area->addSubWindow(edit);
+  sub->resize(400, 260);
+  window.showMaximized();
+  if (!kvbench::WaitPainted(edit->viewport())) return 3;
+
+  const qint64 start = kvbench::MonotonicNs();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 5;
+  const QByteArray bytes = file.readAll();
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("GBK", &error);
+  QString text(bytes.size(), Qt::Uninitialized);
+  const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                       bytes.constData(), int32_t(bytes.size()), &error);
+  if (U_FAILURE(error)) return 6;
+  ucnv_close(converter);
+  text.truncate(length);
+  edit->setPlainText(text);
+  if (!kvbench::WaitPainted(edit->viewport())) return 4;
+  const qint64 elapsed = kvbench::MonotonicNs() - start;
+  kvbench::ReportAndExit(elapsed, Extra(edit).constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kv_open kelvora|floor FILE\n");
+    return 2;
+  }
+  kvbench::PrepareEnvironment();
+  QApplication app(argc, argv);
+  kv::InstallFontSubstitutions();
+  const QString path = QString::fromLocal8Bit(argv[2]);
+  if (std::strcmp(argv[1], "kelvora") == 0) return RunKelvora(path);
+  if (std::strcmp(argv[1], "floor") == 0) return RunFloor(path);
+  return 2;
+}

@@ -1,0 +1,187 @@
+// Times whole processes from outside: each child is started with the driver's clock reading in
+// KV_T0 and reports when it is done; its peak resident memory comes from wait4. Kelvora and its
+// floor run alternately, after one warm-up run each; the medians are written as JSON lines.
+//   kv_procbench [--bindir DIR] [--work DIR] [--startup-reps N] [--open-reps N] [--only WORD]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Corpus.h"
+
+extern char** environ;
+
+namespace {
+
+struct Sample {
+  double ms = 0;
+  double peakMiB = 0;
+  std::string extra;
+};
+
+qint64 MonotonicNs() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "kv_procbench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+Sample RunChild(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) Fail("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "KV_T0=", 6) != 0) env.emplace_back(*e);
+  }
+  env.emplace_back();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  const qint64 t0 = MonotonicNs();
+  env.back() = "KV_T0=" + std::to_string(t0);
+  envp[env.size() - 1] = env.back().data();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Fail("spawn " + args[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, size_t(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(args[0] + " " + (args.size() > 1 ? args[1] : "") + " failed");
+  const size_t at = text.find("elapsed_ns=");
+  if (at == std::string::npos) Fail(args[0] + " reported nothing");
+  Sample sample;
+  char* rest = nullptr;
+  sample.ms = double(std::strtoll(text.c_str() + at + 11, &rest, 10)) / 1e6;
+  sample.extra = rest;
+  while (!sample.extra.empty() && (sample.extra.back() == '\n' || sample.extra.back() == ' ')) sample.extra.pop_back();
+  while (!sample.extra.empty() && sample.extra.front() == ' ') sample.extra.erase(0, 1);
+  sample.peakMiB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  return sample;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Variant {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<Sample> samples;
+};
+
+// A figure's variants alternately, reps times, after a warm-up run of each.
+void Measure(const std::string& figure, std::vector<Variant> variants, int reps) {
+  for (Variant& v : variants) RunChild(v.args);
+  for (int rep = 0; rep < reps; ++rep) {
+    for (Variant& v : variants) v.samples.push_back(RunChild(v.args));
+  }
+  for (const Variant& v : variants) {
+    std::vector<double> ms;
+    std::vector<double> peak;
+    std::string list;
+    for (const Sample& s : v.samples) {
+      ms.push_back(s.ms);
+      peak.push_back(s.peakMiB);
+      list += (list.empty() ? "" : ", ") + std::to_string(s.ms);
+    }
+    std::printf(
+        "{\"name\": \"%s:%s\", \"time_ms\": %.3f, \"peak_mib\": %.1f, \"reps\": %d, \"extra\": \"%s\", "
+        "\"samples_ms\": [%s]}\n",
+        figure.c_str(), v.name.c_str(), Median(ms), Median(peak), reps, v.samples.back().extra.c_str(), list.c_str());
+    std::fflush(stdout);
+  }
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) Fail("cannot write " + path.toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string bindir = ".";
+  QString work = QDir::tempPath() + "/kv-bench";
+  int startupReps = 15;
+  int openReps = 5;
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--bindir") bindir = argv[i + 1];
+    else if (option == "--work") work = QString::fromLocal8Bit(argv[i + 1]);
+    else if (option == "--startup-reps") startupReps = std::atoi(argv[i + 1]);
+    else if (option == "--open-reps") openReps = std::atoi(argv[i + 1]);
+    else if (option == "--only") only = argv[i + 1];
+    else Fail("unknown option " + option);
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string platform = qgetenv("QT_QPA_PLATFORM").toStdString();
+  QDir().mkpath(work);
+  auto wanted = [&](const std::string& figure) { return only.empty() || figure.find(only) != std::string::npos; };
+
+  const std::string suffix = platform == "offscreen" ? "" : " (" + platform + ")";
+  if (wanted("start-up")) {
+    Measure("start-up" + suffix,
+            {{"kelvora", {bindir + "/kv_start_kelvora"}, {}}, {"floor", {bindir + "/kv_start_floor"}, {}}},
+            startupReps);
+  }
+  if (wanted("open 64 MiB")) {
+    const QString file = work + "/open-64mib.txt";
+    WriteFile(file, kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed));
+    const std::string path = file.toStdString();
+    Measure("open 64 MiB" + suffix,
+            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}}, {"floor", {bindir + "/kv_open", "floor", path}, {}}},
+            openReps);
+  }
+  if (wanted("open one 8 MiB line")) {
+    const QString file = work + "/open-8mib-line.txt";
+    WriteFile(file, kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false));
+    const std::string path = file.toStdString();
+    Measure("open one 8 MiB line" + suffix,
+            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}}, {"floor", {bindir + "/kv_open", "floor", path}, {}}},
+            openReps);
+  }
+  return 0;
+}
