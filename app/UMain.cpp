@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -59,6 +60,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(kv::ProgramIcon());
   setFont(kv::SongFont(12));
   resize(809, 392);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {  // restored: centred
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
   BuildPanes();
   BuildMenus();
   SaveInfoDlg.parent = this;
