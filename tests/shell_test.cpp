@@ -275,3 +275,12 @@ TEST_F(ShellTest, TheFormFontHasGlyphsForEveryChineseCaption) {
   }
   EXPECT_TRUE(families.contains(QStringLiteral("noto serif cjk sc"))) << families.values().join(",").toStdString();
 }
+
+TEST_F(ShellTest, AMaximisedRecordWindowJoinsTheFrameCaption) {
+  FrmMain->MnuWinMax->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("欢迎使用Kelvora正版软件! - [记录文件]"));
+  FrmMain->ActiveRecordWindow()->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("欢迎使用Kelvora正版软件!"));
+}
