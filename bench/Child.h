@@ -25,18 +25,31 @@ inline qint64 ProcessStartNs() {
   return t0 ? std::strtoll(t0, nullptr, 10) : MonotonicNs();
 }
 
+inline void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  // The offscreen platform says this of every window it shows.
+  if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // Runs before QApplication: the platform the driver chose, offscreen otherwise.
 inline void PrepareEnvironment() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qunsetenv("QT_QPA_PLATFORMTHEME");
+  qInstallMessageHandler(QuietMessages);
 }
 
+// Sees the paint of the widget or of anything inside it: a window wholly covered by its
+// children is never painted itself.
 class PaintProbe final : public QObject {
  public:
-  explicit PaintProbe(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  explicit PaintProbe(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
+  ~PaintProbe() override { qApp->removeEventFilter(this); }
   bool painted = false;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget_ && event->type() == QEvent::Paint) painted = true;
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w == widget_ || widget_->isAncestorOf(w)) painted = true;
+    }
     return false;
   }
 

@@ -2,11 +2,14 @@
 // "X:<floor>" measured in the same run; bench/report.py pairs them into ratios.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unicode/ucnv.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -34,6 +37,8 @@
 #include "platform/Memo.h"
 #include "platform/TextFile.h"
 #include "record/UFrmNote.h"
+#include "textgen/UFrmAGenStr.h"
+#include "textgen/UFrmGenStrs.h"
 
 extern char** environ;
 
@@ -54,7 +59,8 @@ void Check(bool ok, const char* what) {
 
 // ---------------------------------------------------------------- code page 936 throughput
 
-constexpr qsizetype kCodecBytes = qsizetype(16) << 20;
+// Larger than the caches, so that the floor is the memory's bandwidth.
+constexpr qsizetype kCodecBytes = qsizetype(32) << 20;
 
 const QByteArray& Corpus(kvbench::Mix mix) {
   static const QByteArray mixed = kvbench::MakeCp936(kCodecBytes, kvbench::Mix::Mixed);
@@ -131,6 +137,16 @@ void CopyBytes(benchmark::State& state, const QByteArray& bytes) {
     QByteArray copy(bytes.size(), Qt::Uninitialized);
     std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
     benchmark::DoNotOptimize(copy.constData());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// Making UTF-16 of one byte a unit with nothing looked at: the floor of any decoder to QString.
+void WidenLatin1(benchmark::State& state, kvbench::Mix mix) {
+  const QByteArray& bytes = Corpus(mix);
+  for (auto _ : state) {
+    QString text = QString::fromLatin1(bytes);
+    benchmark::DoNotOptimize(text.constData());
   }
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -441,6 +457,112 @@ void SaveIconvFsync(benchmark::State& state) {
   }
 }
 
+// ---------------------------------------------------------------- generators
+
+// A shown generator dialog, its memo emptied before each generation (not timed).
+template <class Form>
+Form* Shown() {
+  static Form* form = [] {
+    auto* f = new Form(nullptr);
+    f->show();
+    QApplication::processEvents();
+    return f;
+  }();
+  return form;
+}
+
+void GenStrsKelvora(benchmark::State& state) {
+  const qint64 lines = state.range(0);
+  TFrmGenStrs* form = Shown<TFrmGenStrs>();
+  kvbench::BenchUi ui;
+  form->EditHeader->setText(QStringLiteral("PUSH R"));
+  form->EditBegNum->setText(QStringLiteral("0"));
+  form->EditEndNum->setText(QString::number(lines - 1));
+  form->ChkRe->setChecked(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->Memo->clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    form->BtnGenClick();
+    QApplication::processEvents();  // the repaint
+  }
+  Check(ui.boxes == 0 && form->Memo->document()->blockCount() == lines + 1, "string set generation");
+  form->Memo->clear();
+}
+
+void GenStrKelvora(benchmark::State& state) {
+  const qint64 lines = state.range(0);
+  TFrmGenStr* form = Shown<TFrmGenStr>();
+  kvbench::BenchUi ui;
+  form->EditCount->setText(QString::number(lines));
+  form->ChkAutoClear->setChecked(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->Memo->clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    form->BtnGenClick();
+    QApplication::processEvents();
+  }
+  // The block's lines, the empty line after them and the memo's last line.
+  Check(ui.boxes == 0 && form->Memo->document()->blockCount() == lines + 2, "string group generation");
+  form->Memo->clear();
+}
+
+// The toolkit's floor for filling a memo: the same lines, made beforehand, given whole to
+// setPlainText of a shown QPlainTextEdit of the memo's size and font.
+void FillBareMemo(benchmark::State& state, const QString& text) {
+  static QPlainTextEdit* edit = [] {
+    auto* e = new QPlainTextEdit;
+    e->setFont(kv::SongFont(12));
+    e->resize(313, 337);
+    e->show();
+    QApplication::processEvents();
+    return e;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit->clear();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    edit->setPlainText(text);
+    QApplication::processEvents();
+  }
+  edit->clear();
+}
+
+QString NumberSetText(qint64 lines) {
+  QString text;
+  for (qint64 i = 0; i < lines; ++i) text += QStringLiteral("PUSH R") + QString::number(i) + QLatin1Char('\n');
+  return text;
+}
+
+QString StringGroupText(qint64 lines) {
+  QString text;
+  for (qint64 i = 0; i < lines; ++i)
+    text += QStringLiteral("#define PORT") + QString::number(i) + QLatin1Char('\t') + QString::number(i) + QLatin1Char('\n');
+  return text + QLatin1Char('\n');
+}
+
+void SeqToFile(benchmark::State& state) {
+  const std::string n = std::to_string(state.range(0) - 1);
+  const std::string out = (WorkDir() + "/seq.txt").toStdString();
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* argv[] = {"seq", "-f", "PUSH R%g", "0", n.c_str(), nullptr};
+    pid_t pid = 0;
+    Check(posix_spawnp(&pid, "seq", &actions, nullptr, const_cast<char**>(argv), environ) == 0, "spawn seq");
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "seq");
+  }
+}
+
 void Register(const char* name, std::function<void(benchmark::State&)> fn, bool realTime = true) {
   auto* b = benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) { fn(state); });
   b->Unit(benchmark::kMillisecond);
@@ -455,6 +577,7 @@ void RegisterAll() {
     Register(("decode/" + m + ":icu").c_str(), [mix](auto& s) { DecodeIcu(s, mix); });
     Register(("decode/" + m + ":iconv").c_str(), [mix](auto& s) { DecodeIconv(s, mix); });
     Register(("decode/" + m + ":memcpy").c_str(), [mix](auto& s) { CopyBytes(s, Corpus(mix)); });
+    Register(("decode/" + m + ":fromLatin1").c_str(), [mix](auto& s) { WidenLatin1(s, mix); });
     Register(("encode/" + m + ":kelvora").c_str(), [mix](auto& s) { EncodeKelvora(s, mix); });
     Register(("encode/" + m + ":icu").c_str(), [mix](auto& s) { EncodeIcu(s, mix); });
     Register(("encode/" + m + ":iconv").c_str(), [mix](auto& s) { EncodeIconv(s, mix); });
@@ -475,11 +598,37 @@ void RegisterAll() {
   Register("save 64 MiB:kelvora", SaveKelvora);
   Register("save 64 MiB:iconv", SaveIconv);
   Register("save 64 MiB:iconv+fsync", SaveIconvFsync);
+  // Whole generations, timed once each: three times for a million lines, once for ten million.
+  for (const qint64 lines : {qint64(1'000'000), qint64(10'000'000)}) {
+    const bool large = lines > 1'000'000;
+    const std::string n = large ? "10M" : "1M";
+    auto once = [large](benchmark::internal::Benchmark* b, qint64 arg) {
+      b->Arg(arg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+      b->Repetitions(large ? 1 : 3);
+    };
+    const std::string strs = "generate " + n + " lines (TFrmGenStrs)";
+    once(benchmark::RegisterBenchmark((strs + ":kelvora").c_str(), GenStrsKelvora), lines);
+    once(benchmark::RegisterBenchmark((strs + ":seq").c_str(), SeqToFile), lines);
+    if (large) continue;
+    once(benchmark::RegisterBenchmark((strs + ":setPlainText").c_str(),
+                                      [lines](benchmark::State& s) { FillBareMemo(s, NumberSetText(lines)); }),
+         lines);
+    const std::string str = "generate " + n + " lines (TFrmGenStr)";
+    once(benchmark::RegisterBenchmark((str + ":kelvora").c_str(), GenStrKelvora), lines);
+    once(benchmark::RegisterBenchmark((str + ":seq").c_str(), SeqToFile), lines);
+    once(benchmark::RegisterBenchmark((str + ":setPlainText").c_str(),
+                                      [lines](benchmark::State& s) { FillBareMemo(s, StringGroupText(lines)); }),
+         lines);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large buffers come from the heap and stay mapped between iterations: every variant then
+  // writes into memory the kernel has already zeroed, and the figures compare the conversions.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qunsetenv("QT_QPA_PLATFORMTHEME");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

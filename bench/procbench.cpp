@@ -159,12 +159,20 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::string platform = qgetenv("QT_QPA_PLATFORM").toStdString();
   QDir().mkpath(work);
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString runtime = QDir::tempPath() + "/kelvora-bench-runtime-" + QString::number(::getuid());
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  }
   auto wanted = [&](const std::string& figure) { return only.empty() || figure.find(only) != std::string::npos; };
 
   const std::string suffix = platform == "offscreen" ? "" : " (" + platform + ")";
   if (wanted("start-up")) {
     Measure("start-up" + suffix,
-            {{"kelvora", {bindir + "/kv_start_kelvora"}, {}}, {"floor", {bindir + "/kv_start_floor"}, {}}},
+            {{"kelvora", {bindir + "/kv_start_kelvora"}, {}},
+             {"floor", {bindir + "/kv_start_floor"}, {}},
+             {"floor with a Chinese menu", {bindir + "/kv_start_floor", "cjk"}, {}}},
             startupReps);
   }
   if (wanted("open 64 MiB")) {

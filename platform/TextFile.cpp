@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/Application.h"
@@ -63,38 +68,217 @@ Converter OpenGbk() {
   return converter;
 }
 
-// Runs the text through the encoder in chunks with "\n" widened to CR LF, handing each chunk's
-// bytes to sink. Stops early (returning the count so far) when stopAtFirst and a character
-// does not encode.
-template <class Sink>
-qsizetype EncodeChunks(const QString& text, bool stopAtFirst, Sink&& sink) {
-  constexpr qsizetype kChunk = qsizetype(1) << 16;
-  Converter converter = OpenGbk();
-  qsizetype unencodable = 0;
-  UErrorCode error = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(converter.get(), CountUnencodable, &unencodable, nullptr, nullptr, &error);
-  std::unique_ptr<UChar[]> wide(new UChar[2 * kChunk]);
-  // Each unit gives at most two bytes; a surrogate pair gives one '?'.
-  std::unique_ptr<char[]> bytes(new char[4 * kChunk + 16]);
-  const char16_t* next = reinterpret_cast<const char16_t*>(text.constData());
-  const char16_t* const end = next + text.size();
-  do {
-    const char16_t* const chunkEnd = end - next > kChunk ? next + kChunk : end;
-    UChar* w = wide.get();
-    for (; next < chunkEnd; ++next) {
-      if (*next == u'\n') *w++ = u'\r';
-      *w++ = *next;
-    }
-    const UChar* source = wide.get();
-    char* target = bytes.get();
-    ucnv_fromUnicode(converter.get(), &target, bytes.get() + 4 * kChunk + 16, &source, w, nullptr,
-                     next == end, &error);
-    if (U_FAILURE(error)) throw Exception(QStringLiteral("Code page 936 conversion failed"));
-    sink(bytes.get(), target - bytes.get());
-    if (stopAtFirst && unencodable > 0) break;
-  } while (next < end);
-  return unencodable;
+// What ICU's table does, looked up without a call per character. Built once from ICU itself:
+// every single byte and every lead/trail pair decoded on its own, and every character so found
+// encoded back; 0 marks an entry that is left to ICU (a lead byte, an unassigned or malformed
+// pair, a character without a round trip).
+struct Cp936Tables {
+  char16_t single[128] = {};     // bytes 0x80..0xFF
+  char16_t pair[126][191] = {};  // lead 0x81..0xFE, trail 0x40..0xFE
+  quint16 encode[65536] = {};    // a character's bytes: one byte below 0x100, else lead << 8 | trail
+};
+
+void MarkBadInput(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                  UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  static const UChar kMark = 0;
+  *error = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kMark, 1, 0, error);
 }
+
+void MarkUnencodable(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                     UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  *error = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "\0", 1, 0, error);
+}
+
+// Converts the whole input with the converter's callbacks as set; empty on failure.
+std::vector<UChar> IcuDecodeAll(UConverter* converter, const std::vector<char>& bytes) {
+  std::vector<UChar> out(bytes.size() * 2 + 16);
+  UChar* target = out.data();
+  const char* source = bytes.data();
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_toUnicode(converter, &target, out.data() + out.size(), &source, bytes.data() + bytes.size(), nullptr,
+                 true, &error);
+  if (U_FAILURE(error)) return {};
+  out.resize(size_t(target - out.data()));
+  return out;
+}
+
+std::vector<char> IcuEncodeAll(UConverter* converter, const std::vector<UChar>& text) {
+  std::vector<char> out(text.size() * 4 + 16);
+  char* target = out.data();
+  const UChar* source = text.data();
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source, text.data() + text.size(), nullptr,
+                   true, &error);
+  if (U_FAILURE(error)) return {};
+  out.resize(size_t(target - out.data()));
+  return out;
+}
+
+// Splits at each LF, which no entry decodes to or encodes to.
+template <class T>
+std::vector<std::vector<T>> SplitAtLf(const std::vector<T>& all) {
+  std::vector<std::vector<T>> parts(1);
+  for (T unit : all) {
+    if (unit == T('\n')) parts.emplace_back();
+    else parts.back().push_back(unit);
+  }
+  parts.pop_back();  // the empty part after the last LF
+  return parts;
+}
+
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+void BuildTables(Cp936Tables& t) {
+  Converter converter = OpenGbk();
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter.get(), MarkBadInput, nullptr, nullptr, nullptr, &error);
+  ucnv_setFromUCallBack(converter.get(), MarkUnencodable, nullptr, nullptr, nullptr, &error);
+  if (U_FAILURE(error)) throw Exception(QStringLiteral("Code page 936 is not available"));
+
+  // Every entry on a line of its own: singles, then pairs.
+  std::vector<char> bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) bytes.insert(bytes.end(), {char(b), '\n'});
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) bytes.insert(bytes.end(), {char(lead), char(trail), '\n'});
+  }
+  const std::vector<std::vector<UChar>> decoded = SplitAtLf(IcuDecodeAll(converter.get(), bytes));
+  if (decoded.size() != 128 + 126 * 191) throw Exception(QStringLiteral("Code page 936 is not available"));
+  auto entry = [](const std::vector<UChar>& units) -> char16_t {
+    return units.size() == 1 && units[0] != 0 && !IsSurrogate(units[0]) ? units[0] : 0;
+  };
+  for (int i = 0; i < 128; ++i) t.single[i] = entry(decoded[size_t(i)]);
+  for (int lead = 0; lead < 126; ++lead) {
+    bool isLead = false;
+    for (int trail = 0; trail < 191; ++trail) {
+      t.pair[lead][trail] = entry(decoded[size_t(128 + lead * 191 + trail)]);
+      isLead = isLead || t.pair[lead][trail] != 0;
+    }
+    // The decoder relies on the code page's shape: 0x80 and 0xFF stand alone, every other byte
+    // from 0x81 leads a pair.
+    if (!isLead || t.single[lead + 1] != 0) throw Exception(QStringLiteral("Code page 936 is not available"));
+  }
+  if (t.single[0] == 0 || t.single[0x7F] == 0) throw Exception(QStringLiteral("Code page 936 is not available"));
+
+  // Encode each character found back; keep those that give exactly their bytes again.
+  std::vector<UChar> text;
+  std::vector<quint16> codes;
+  auto offer = [&](char16_t c, quint16 code) {
+    if (c == 0 || c < 0x80) return;
+    text.insert(text.end(), {c, u'\n'});
+    codes.push_back(code);
+  };
+  for (int i = 0; i < 128; ++i) offer(t.single[i], quint16(0x80 + i));
+  for (int lead = 0; lead < 126; ++lead) {
+    for (int trail = 0; trail < 191; ++trail) offer(t.pair[lead][trail], quint16((0x81 + lead) << 8 | (0x40 + trail)));
+  }
+  const std::vector<std::vector<char>> encoded = SplitAtLf(IcuEncodeAll(converter.get(), text));
+  if (encoded.size() != codes.size()) return;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const quint16 code = codes[i];
+    const std::vector<char>& got = encoded[i];
+    const bool same = code < 0x100 ? got.size() == 1 && uchar(got[0]) == code
+                                   : got.size() == 2 && uchar(got[0]) == code >> 8 && uchar(got[1]) == (code & 0xFF);
+    if (same) t.encode[text[2 * i]] = code;
+  }
+  // ASCII must stand for itself both ways, or the fast paths below would be wrong.
+  std::vector<char> ascii;
+  for (int c = 1; c < 0x80; ++c) ascii.push_back(char(c));
+  std::vector<UChar> asciiText(ascii.begin(), ascii.end());
+  const std::vector<UChar> back = IcuDecodeAll(converter.get(), ascii);
+  const std::vector<char> forth = IcuEncodeAll(converter.get(), asciiText);
+  if (back != asciiText || forth != ascii) throw Exception(QStringLiteral("Code page 936 is not available"));
+}
+
+const Cp936Tables& Tables() {
+  static const Cp936Tables* const tables = [] {
+    auto* t = new Cp936Tables;
+    BuildTables(*t);
+    return t;
+  }();
+  return *tables;
+}
+
+#if defined(__SSE2__)
+// Two bits for each of eight units that is ASCII and not a line feed.
+quint32 PlainAsciiMask(__m128i units) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(qint16(0xFF80))), zero);
+  const __m128i lf = _mm_cmpeq_epi16(units, _mm_set1_epi16('\n'));
+  return quint32(_mm_movemask_epi8(_mm_andnot_si128(lf, ascii)));
+}
+#endif
+
+// Encodes "\n" as CR LF and every other character by the table, or through ICU when it has no
+// entry (a surrogate pair kept together); characters ICU cannot encode become '?', counted.
+class Cp936Encoder {
+ public:
+  // Writes at most two bytes a unit; returns the end of the bytes. With stopAtFirst it stops
+  // after the first character that does not encode.
+  char* Encode(const char16_t* from, const char16_t* end, char* to, bool stopAtFirst) {
+    while (from < end) {
+#if defined(__SSE2__)
+      // Sixteen ASCII units without a line feed at a time; a shorter run is kept from the store.
+      while (end - from >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(a, b));
+        const quint32 plain = PlainAsciiMask(a) | PlainAsciiMask(b) << 16;
+        if (plain == 0xFFFFFFFFu) {
+          from += 16;
+          to += 16;
+          continue;
+        }
+        const int first = __builtin_ctz(~plain) / 2;  // two mask bits a unit
+        from += first;
+        to += first;
+        break;
+      }
+      if (from >= end) break;
+#endif
+      const char16_t c = *from;
+      if (c < 0x80) {
+        if (c == u'\n') *to++ = '\r';
+        *to++ = char(c);
+        ++from;
+        continue;
+      }
+      if (const quint16 code = tables_.encode[c]) {
+        if (code >= 0x100) *to++ = char(code >> 8);
+        *to++ = char(code & 0xFF);
+        ++from;
+        continue;
+      }
+      const bool pair = c >= 0xD800 && c < 0xDC00 && end - from >= 2 && from[1] >= 0xDC00 && from[1] <= 0xDFFF;
+      to = ByIcu(from, pair ? 2 : 1, to);
+      from += pair ? 2 : 1;
+      if (stopAtFirst && unencodable_ > 0) break;
+    }
+    return to;
+  }
+  qsizetype Unencodable() const { return unencodable_; }
+
+ private:
+  char* ByIcu(const char16_t* from, int units, char* to) {
+    if (!converter_) {
+      converter_ = OpenGbk();
+      UErrorCode error = U_ZERO_ERROR;
+      ucnv_setFromUCallBack(converter_.get(), CountUnencodable, &unencodable_, nullptr, nullptr, &error);
+    }
+    const UChar* source = reinterpret_cast<const UChar*>(from);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_fromUnicode(converter_.get(), &to, to + 2 * units, &source, source + units, nullptr, true, &error);
+    if (U_FAILURE(error)) throw Exception(QStringLiteral("Code page 936 conversion failed"));
+    return to;
+  }
+
+  const Cp936Tables& tables_ = Tables();
+  Converter converter_;
+  qsizetype unencodable_ = 0;
+};
 
 QByteArray EncodedName(const QString& path) { return QFile::encodeName(path); }
 
@@ -209,61 +393,171 @@ struct Decoded {
   qsizetype longestLine = 0;
 };
 
-Decoded Decode(const QByteArray& bytes) {
-  const char* const begin = bytes.constData();
-  const void* nul = std::memchr(begin, 0, size_t(bytes.size()));
-  const char* const end = nul ? static_cast<const char*>(nul) : begin + bytes.size();
-
-  Decoded result;
-  Converter converter = OpenGbk();
-  UErrorCode error = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter.get(), CountBadBytes, &result.substitutions, nullptr, nullptr, &error);
-
-  // Chunks are decoded into a small buffer that stays in cache and copied out with the line
-  // breaks joined. Every byte gives at most one UTF-16 unit in this table; grow anyway if not.
-  constexpr qsizetype kChunk = qsizetype(1) << 15;
-  UChar chunk[kChunk];
-  QString& text = result.text;
-  text.resize(end - begin);
-  char16_t* data = reinterpret_cast<char16_t*>(text.data());
-  char16_t* to = data;
-  qsizetype lineStart = 0;
-  const char* source = begin;
-  bool afterCr = false;
-  do {
-    UChar* target = chunk;
-    error = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, chunk + kChunk, &source, end, nullptr, true, &error);
-    if (U_FAILURE(error) && error != U_BUFFER_OVERFLOW_ERROR)
-      throw Exception(QStringLiteral("Code page 936 conversion failed"));
-    if (text.size() - (to - data) < target - chunk) {
-      const qsizetype used = to - data;
-      text.resize(used + (target - chunk) + (end - source));
-      data = reinterpret_cast<char16_t*>(text.data());
-      to = data + used;
+#if defined(__SSE2__)
+// kFrom[k] selects bytes k to 15 of a block.
+struct BlockMasks {
+  alignas(16) uchar from[17][16];
+  constexpr BlockMasks() : from() {
+    for (int k = 0; k <= 16; ++k) {
+      for (int i = 0; i < 16; ++i) from[k][i] = i >= k ? 0xFF : 0;
     }
-    // CR LF, lone CR and lone LF each become one "\n".
-    for (const UChar* from = chunk; from < target; ++from) {
-      const char16_t c = *from;
-      if (c != u'\r' && c != u'\n') {
-        afterCr = false;
-        *to++ = c;
-        continue;
-      }
-      if (c == u'\n' && afterCr) {
-        afterCr = false;
-        continue;
-      }
-      afterCr = c == u'\r';
-      const qsizetype position = to - data;
-      result.longestLine = std::max(result.longestLine, position - lineStart);
-      lineStart = position + 1;
-      ++result.lines;
+  }
+};
+constexpr BlockMasks kBlockMasks;
+#endif
+
+// Bytes to text by the table, with ICU deciding wherever the table has no entry. Each byte
+// gives at most one unit, so the text never needs more room than the bytes.
+class Cp936Decoder {
+ public:
+  explicit Cp936Decoder(Decoded& result) : result_(result) {}
+
+  void Decode(const uchar* from, const uchar* const end) {
+    QString& text = result_.text;
+    text.resize(end - from);
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    char16_t* to = data;
+    char16_t* lineStart = data;
+    qsizetype lines = 1;
+    qsizetype longest = 0;
+    auto lineBreak = [&] {
+      longest = std::max(longest, qsizetype(to - lineStart));
+      ++lines;
       *to++ = u'\n';
+      lineStart = to;
+    };
+    while (from < end) {
+#if defined(__SSE2__)
+      // Blocks of sixteen ASCII bytes with at most one CR: a CR LF loses its LF by a shift of
+      // the rest of the block, a lone CR becomes LF. A store past the block's units is
+      // overwritten by the next one; a block of any other kind goes on byte by byte.
+      const __m128i crs = _mm_set1_epi8('\r');
+      const __m128i lfs = _mm_set1_epi8('\n');
+      const __m128i zero = _mm_setzero_si128();
+      while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i isCr = _mm_cmpeq_epi8(bytes, crs);
+        const int high = _mm_movemask_epi8(bytes);
+        const int cr = _mm_movemask_epi8(isCr);
+        const int lf = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs));
+        if (high != 0 || (cr & (cr - 1)) != 0 || cr >= 0x8000) {
+          const int first = __builtin_ctz(unsigned(high | cr | lf | 0x10000));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+          from += first;
+          to += first;
+          break;
+        }
+        const int at = __builtin_ctz(unsigned(cr | 0x10000));  // 16: no CR
+        const int dropLf = (lf >> (at + 1)) & 1;
+        const __m128i keepFrom =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockMasks.from[dropLf ? at + 1 : 16]));
+        __m128i units = _mm_or_si128(_mm_andnot_si128(keepFrom, bytes), _mm_and_si128(keepFrom, _mm_srli_si128(bytes, 1)));
+        units = _mm_or_si128(_mm_andnot_si128(isCr, units), _mm_and_si128(isCr, lfs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(units, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(units, zero));
+        const int count = 16 - dropLf;
+        unsigned breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, lfs))) & ((1u << count) - 1);
+        lines += __builtin_popcount(breaks);
+        if ((breaks & (breaks - 1)) == 0) {
+          // None or one line break, without a branch on which.
+          const int position = __builtin_ctz(breaks | 0x10000);
+          const qsizetype length = breaks ? qsizetype(to + position - lineStart) : 0;
+          longest = std::max(longest, length);
+          lineStart = breaks ? to + position + 1 : lineStart;
+        } else {
+          do {
+            const int position = __builtin_ctz(breaks);
+            longest = std::max(longest, qsizetype(to + position - lineStart));
+            lineStart = to + position + 1;
+            breaks &= breaks - 1;
+          } while (breaks != 0);
+        }
+        from += 16;
+        to += count;
+      }
+      if (from >= end) break;
+#endif
+      const uchar b = *from;
+      if (b < 0x80) {
+        ++from;
+        if (b == '\r') {
+          if (from < end && *from == '\n') ++from;
+          lineBreak();
+        } else if (b == '\n') {
+          lineBreak();
+        } else {
+          *to++ = b;
+        }
+        continue;
+      }
+      // A run of double-byte characters.
+      do {
+        const uchar lead = *from;
+        if (const char16_t c = tables_.single[lead - 0x80]) {
+          *to++ = c;
+          ++from;
+          continue;
+        }
+        if (end - from >= 2 && lead >= 0x81 && lead <= 0xFE && from[1] >= 0x40 && from[1] <= 0xFE) {
+          if (const char16_t c = tables_.pair[lead - 0x81][from[1] - 0x40]) {
+            *to++ = c;
+            from += 2;
+            continue;
+          }
+        }
+        UChar units[8];
+        const qsizetype count = ByIcu(from, end, units);
+        for (qsizetype i = 0; i < count; ++i) {
+          if (units[i] == u'\r') {
+            if (i + 1 == count && from < end && *from == '\n') ++from;
+            lineBreak();
+          } else if (units[i] == u'\n') {
+            lineBreak();
+          } else {
+            *to++ = units[i];
+          }
+        }
+      } while (from < end && *from >= 0x80);
     }
-  } while (error == U_BUFFER_OVERFLOW_ERROR);
-  result.longestLine = std::max(result.longestLine, (to - data) - lineStart);
-  text.truncate(to - data);
+    result_.lines = lines;
+    result_.longestLine = std::max(longest, qsizetype(to - lineStart));
+    text.truncate(to - data);
+  }
+
+ private:
+  // A byte the table leaves open and the byte after it (or the lone byte at the end): whatever
+  // follows a lead byte that is no trail byte is a character of one byte, so ICU's result for
+  // the two is its result within the whole text. Moves from past them; returns the units.
+  qsizetype ByIcu(const uchar*& from, const uchar* end, UChar (&units)[8]) {
+    if (!converter_) {
+      converter_ = OpenGbk();
+      UErrorCode error = U_ZERO_ERROR;
+      ucnv_setToUCallBack(converter_.get(), CountBadBytes, &result_.substitutions, nullptr, nullptr, &error);
+    }
+    const uchar* const stop = end - from >= 2 ? from + 2 : end;
+    UChar* target = units;
+    const char* source = reinterpret_cast<const char*>(from);
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter_.get(), &target, units + 8, &source, reinterpret_cast<const char*>(stop), nullptr,
+                   true, &error);
+    // At most one unit a byte keeps the text within the room it has.
+    if (U_FAILURE(error) || target - units > stop - from)
+      throw Exception(QStringLiteral("Code page 936 conversion failed"));
+    from = reinterpret_cast<const uchar*>(source);
+    return target - units;
+  }
+
+  Decoded& result_;
+  const Cp936Tables& tables_ = Tables();
+  Converter converter_;
+};
+
+Decoded Decode(const QByteArray& bytes) {
+  const uchar* const begin = reinterpret_cast<const uchar*>(bytes.constData());
+  const void* nul = std::memchr(begin, 0, size_t(bytes.size()));
+  Decoded result;
+  Cp936Decoder(result).Decode(begin, nul ? static_cast<const uchar*>(nul) : begin + bytes.size());
   return result;
 }
 
@@ -276,17 +570,31 @@ QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
 }
 
 QByteArray EncodeCp936(const QString& text, qsizetype* unencodable) {
-  QByteArray bytes;
-  bytes.reserve(text.size() + text.size() / 8 + 16);
-  const qsizetype count = EncodeChunks(text, false, [&](const char* data, qsizetype size) {
-    bytes.append(data, size);
-  });
-  if (unencodable) *unencodable = count;
+  // Room for the most bytes; pages never written are never touched.
+  QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+  const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+  Cp936Encoder encoder;
+  const char* end = encoder.Encode(from, from + text.size(), bytes.data(), false);
+  bytes.truncate(end - bytes.constData());
+  bytes.squeeze();
+  if (unencodable) *unencodable = encoder.Unencodable();
   return bytes;
 }
 
 bool CanEncodeCp936(const QString& text) {
-  return EncodeChunks(text, true, [](const char*, qsizetype) {}) == 0;
+  constexpr qsizetype kChunk = qsizetype(1) << 15;
+  std::unique_ptr<char[]> scratch(new char[2 * kChunk]);
+  const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = from + text.size();
+  Cp936Encoder encoder;
+  while (from < end && encoder.Unencodable() == 0) {
+    const char16_t* chunkEnd = end - from > kChunk ? from + kChunk : end;
+    // A surrogate pair stays within one chunk.
+    if (chunkEnd < end && chunkEnd[-1] >= 0xD800 && chunkEnd[-1] < 0xDC00) --chunkEnd;
+    encoder.Encode(from, chunkEnd, scratch.get(), true);
+    from = chunkEnd;
+  }
+  return encoder.Unencodable() == 0;
 }
 
 QString ReadTextFile(const QString& path) {

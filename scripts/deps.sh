@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
           libgtest-dev fonts-noto-cjk fonts-dejavu-core fp-utils xvfb xauth imagemagick poppler-utils
-          appstream desktop-file-utils cups)
+          appstream desktop-file-utils cups clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

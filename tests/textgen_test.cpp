@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
@@ -596,38 +597,46 @@ TEST_F(GenStrsTest, CancelledGenerationLeavesTheMemoAsItWas) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(GenStrTest, LargeBlockReplacesOrKeepsTheMemo) {
-  const QFont font = FrmGenStr->Memo->document()->defaultFont();
-  const QTextOption::WrapMode wrap = FrmGenStr->Memo->document()->defaultTextOption().wrapMode();
+TEST_F(GenStrTest, CancelledBlockLeavesTheMemoAsItWas) {
+  // Long enough that putting it back after the clear goes in pieces as well.
+  QString old;
+  for (int i = 0; i < 60000; ++i) old += QStringLiteral("old line %1\n").arg(i);
+  old += QStringLiteral("typed\x2028soft break");
+  Fields f;
+  f.rep = "P";
+  f.count = "100000";
+  for (bool autoClear : {true, false}) {
+    FrmGenStr->ChkAutoClear->setChecked(autoClear);
+    FrmGenStr->Memo->setPlainText(old);
+    QTextCursor caret(FrmGenStr->Memo->document());
+    caret.setPosition(12);
+    caret.setPosition(20, QTextCursor::KeepAnchor);
+    FrmGenStr->Memo->setTextCursor(caret);
+    const QString raw = FrmGenStr->Memo->document()->toRawText();
+    CancelWhenProgress cancel(FrmGenStr);
+    Generate(f);
+    EXPECT_TRUE(cancel.clicked) << autoClear;
+    EXPECT_EQ(FrmGenStr->Memo->document()->toRawText(), raw) << autoClear;
+    EXPECT_EQ(FrmGenStr->Memo->textCursor().anchor(), 12) << autoClear;
+    EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), 20) << autoClear;
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(GenStrTest, LargeBlockCompletes) {
   FrmGenStr->Memo->setPlainText("old\n");
   Fields f;
   f.rep = "P";
   f.count = "100000";
   f.endInc = "-3";
-
-  {
-    CancelWhenProgress cancel(FrmGenStr);
-    Generate(f);
-    EXPECT_TRUE(cancel.clicked);
-    EXPECT_EQ(MemoText(), "old\n");
-  }
-  FrmGenStr->ChkAutoClear->setChecked(false);
-  {
-    CancelWhenProgress cancel(FrmGenStr);
-    Generate(f);
-    EXPECT_TRUE(cancel.clicked);
-    EXPECT_EQ(MemoText(), "old\n");
-  }
-
-  FrmGenStr->ChkAutoClear->setChecked(true);
-  Generate(f);
   QString expected;
   for (int i = 0; i < 100000; ++i) expected += QStringLiteral("P%1\t%2\n").arg(i).arg(-3 * i);
+  Generate(f);
   EXPECT_EQ(MemoText(), expected + "\n");
-  // The memo keeps its look after its text was replaced.
-  EXPECT_EQ(FrmGenStr->Memo->document()->defaultFont(), font);
-  EXPECT_EQ(FrmGenStr->Memo->document()->defaultTextOption().wrapMode(), wrap);
   EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), FrmGenStr->Memo->document()->characterCount() - 1);
+  FrmGenStr->ChkAutoClear->setChecked(false);
+  Generate(f);
+  EXPECT_EQ(MemoText(), expected + "\n" + expected + "\n");
   EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -1,10 +1,9 @@
 #include "textgen/MemoGeneration.h"
 
 #include <QCoreApplication>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -51,17 +50,6 @@ void LetEventsRun(const QProgressDialog* progress, bool userInput) {
                                                                      : QEventLoop::ExcludeUserInputEvents);
 }
 
-// An empty document set up like the memo's own, to be filled out of sight.
-std::unique_ptr<QTextDocument> NewDocumentLike(const QTextDocument* model, QObject* owner) {
-  auto doc = std::make_unique<QTextDocument>(owner);
-  doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
-  doc->setDefaultFont(model->defaultFont());
-  doc->setDefaultTextOption(model->defaultTextOption());
-  doc->setDocumentMargin(model->documentMargin());
-  doc->setUndoRedoEnabled(false);
-  return doc;
-}
-
 // Removes everything after position start, from the end backwards in pieces of blocks, so a
 // long removal shows its progress.
 void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
@@ -86,6 +74,26 @@ void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
     cursor.removeSelectedText();
     if (progress) {
       progress->setValue(total - (from - start));
+      LetEventsRun(progress.get(), false);
+    }
+  }
+}
+
+// Puts text back into an emptied memo, in pieces so a long text shows its progress.
+void PutBack(QPlainTextEdit* memo, const QString& raw, QWidget* owner) {
+  memo->clear();
+  constexpr qsizetype kSlice = MemoGenerator::kPieceChars / 4;
+  std::unique_ptr<QProgressDialog> progress;
+  if (raw.size() > kSlice) progress = NewProgress(owner, QStringLiteral("正在恢复结果区……"), false, int(raw.size()));
+  QTextCursor cursor(memo->document());
+  for (qsizetype from = 0; from < raw.size();) {
+    qsizetype size = std::min(kSlice, raw.size() - from);
+    if (from + size < raw.size() && raw.at(from + size - 1).isHighSurrogate()) --size;
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(raw.mid(from, size));
+    from += size;
+    if (progress) {
+      progress->setValue(int(from));
       LetEventsRun(progress.get(), false);
     }
   }
@@ -143,15 +151,31 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     return GenOutcome::Refused;
   if (added == 0 && !clearFirst) return GenOutcome::Done;
 
-  // With clearFirst the lines go into a document of their own, which takes the memo's place
-  // when complete; the old text stays on show until then and a cancel simply drops the new.
-  std::unique_ptr<QTextDocument> fresh;
-  if (clearFirst) fresh = NewDocumentLike(shown, memo_);
-  QTextDocument* const target = fresh ? fresh.get() : shown;
+  // The memo is emptied at once; a cancel puts its old text back (raw, so that line breaks
+  // within a paragraph stay what they were), with the caret and the scroll position.
+  const QString oldText = clearFirst ? shown->toRawText() : QString();
+  const QTextCursor oldCaret = memo_->textCursor();
+  const int oldAnchor = oldCaret.anchor();
+  const int oldPosition = oldCaret.position();
+  const int oldScroll = memo_->verticalScrollBar()->value();
   const bool undo = shown->isUndoRedoEnabled();
+  if (clearFirst) memo_->clear();
   // Undo records would double the memory of a large generation.
-  if (!fresh) shown->setUndoRedoEnabled(false);
-  const int start = target->characterCount() - 1;
+  shown->setUndoRedoEnabled(false);
+  const int start = shown->characterCount() - 1;
+  auto restore = [&] {
+    if (clearFirst) {
+      PutBack(memo_, oldText, owner_);
+      QTextCursor caret(shown);
+      caret.setPosition(oldAnchor);
+      caret.setPosition(oldPosition, QTextCursor::KeepAnchor);
+      memo_->setTextCursor(caret);
+      memo_->verticalScrollBar()->setValue(oldScroll);
+    } else {
+      RemoveFrom(memo_, start, owner_);
+    }
+    shown->setUndoRedoEnabled(undo);
+  };
 
   std::unique_ptr<QProgressDialog> progress;
   if (count > kPieceLines || added > kPieceChars)
@@ -159,7 +183,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
 
   bool cancelled = false;
   try {
-    QTextCursor cursor(target);
+    QTextCursor cursor(shown);
     const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
     QString piece = plan.lead;
     qint64 done = 0;
@@ -181,28 +205,17 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
       }
     } while (done < count && !cancelled);
   } catch (...) {
-    if (!fresh) {
-      RemoveFrom(memo_, start, owner_);
-      shown->setUndoRedoEnabled(undo);
-    }
+    progress.reset();
+    restore();
     throw;
   }
   progress.reset();
 
   if (cancelled) {
-    if (!fresh) {
-      RemoveFrom(memo_, start, owner_);
-      shown->setUndoRedoEnabled(undo);
-    }
+    restore();
     return GenOutcome::Cancelled;
   }
-  if (fresh) {
-    // setDocument deletes the old document only when the editor made it itself.
-    QPointer<QTextDocument> old(shown);
-    memo_->setDocument(fresh.release());
-    delete old.data();
-  }
-  memo_->document()->setUndoRedoEnabled(undo);
+  shown->setUndoRedoEnabled(undo);
   MoveCaretToEnd(memo_);
   return GenOutcome::Done;
 }

@@ -47,7 +47,7 @@ class MemoGenerator {
 
   MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity = kGeneratorMemoCapacity);
 
-  // clearFirst: the memo's old text is replaced once the generation is complete.
+  // clearFirst: the memo is emptied first (a cancel puts its text back).
   GenOutcome Run(LineSource& lines, MemoJoin join, bool clearFirst);
   bool Busy() const { return busy_; }
 

@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <iterator>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -31,49 +30,23 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmAtomR"));
   setWindowTitle(QStringLiteral("原子核半径计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("原子核半径计算"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 389, 82);
-  auto* labelName = new QLabel(QStringLiteral("原子名称："), GroupBox1);
-  labelName->setGeometry(10, 24, 90, 16);
-  EditName = new QLineEdit(QStringLiteral("氢（H）"), GroupBox1);
-  EditName->setObjectName(QStringLiteral("EditName"));
-  EditName->setGeometry(98, 21, 130, 21);
-  auto* labelM = new QLabel(QStringLiteral("原子的质量数："), GroupBox1);
-  labelM->setGeometry(10, 53, 90, 16);
-  EditM = new QLineEdit(QStringLiteral("1.00794"), GroupBox1);
-  EditM->setObjectName(QStringLiteral("EditM"));
-  EditM->setGeometry(98, 50, 130, 21);
-  BtnCalc = new QPushButton(QStringLiteral("计算(&C)"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(238, 19, 66, 25);
-  BtnClear = new QPushButton(QStringLiteral("清空结果区"), GroupBox1);
-  BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(308, 19, 74, 25);
-  ChkAutoClear = new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1);
-  ChkAutoClear->setObjectName(QStringLiteral("ChkAutoClear"));
-  ChkAutoClear->setGeometry(240, 51, 140, 20);
-  ChkAutoClear->setChecked(true);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("原子核半径计算"), {8, 4, 389, 82});
+  const kv::FieldColumns columns{10, 90, 98, 130, 3, 16};
+  EditName = kv::AddField(GroupBox1, columns, 21, nullptr, QStringLiteral("原子名称："), "EditName", QStringLiteral("氢（H）"));
+  EditM = kv::AddField(GroupBox1, columns, 50, nullptr, QStringLiteral("原子的质量数："), "EditM", QStringLiteral("1.00794"));
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&C)"), {238, 19, 66, 25});
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果区"), {308, 19, 74, 25});
+  ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {240, 51, 140, 20}, true);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 90, 389, 156);
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 18, 373, 130);
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {8, 90, 389, 156});
+  Memo = kv::AddMemo(GroupBox2, QMargins(8, 18, 8, 8));
 
-  BtnSaveClose = new QPushButton(QStringLiteral("保存并退出"), this);
-  BtnSaveClose->setObjectName(QStringLiteral("BtnSaveClose"));
-  BtnSaveClose->setGeometry(198, 254, 96, 28);
-  BitBtn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(301, 254, 96, 28);
+  BtnSaveClose = kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存并退出"), {198, 254, 96, 28});
+  BitBtn2 = kv::AddButton(this, "BitBtn2", QStringLiteral("关闭(&C)"), {301, 254, 96, 28});
   MakeCloseKind(BitBtn2);
 
-  QWidget* const order[] = {EditName, EditM, BtnCalc, BtnClear, ChkAutoClear, Memo, BtnSaveClose, BitBtn2};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  order[0]->setFocus();
+  kv::SetTabOrder({EditName, EditM, BtnCalc, BtnClear, ChkAutoClear, Memo, BtnSaveClose, BitBtn2});
+  EditName->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmAtomR::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmAtomR::BtnClearClick);

@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <iterator>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -22,59 +21,34 @@ constexpr double kElementaryCharge = 1.60217733e-19;
 // 4π·ε0 with ε0 = 8.85418781762e-12 F/m, as one double.
 constexpr double kCoulombDenominator = 1.1126500560535693e-10;
 
-QLineEdit* AddField(QGroupBox* box, int row, const char* name, const QString& label, const QString& text) {
-  const int y = 28 + row * 34;
-  auto* caption = new QLabel(label, box);
-  caption->setGeometry(10, y + 3, 140, 16);
-  auto* edit = new QLineEdit(text, box);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(150, y, 176, 21);
-  return edit;
-}
-
 }  // namespace
 
 TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmLuAtom"));
   setWindowTitle(QStringLiteral("卢瑟福粒子散射"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("参数输入区"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 8, 340, 320);
-  EditV = AddField(GroupBox1, 0, "EditV", QStringLiteral("粒子入射速度（m/s）："), QStringLiteral("3E6"));
-  EditQ = AddField(GroupBox1, 1, "EditQ", QStringLiteral("入射核电荷数："), QStringLiteral("1"));
-  EditLiziM = AddField(GroupBox1, 2, "EditLiziM", QStringLiteral("入射核质量（kg）："), QStringLiteral("9.1093897E-31"));
-  EditCoreQ = AddField(GroupBox1, 3, "EditCoreQ", QStringLiteral("靶核电子数："), QStringLiteral("1"));
-  BitBtn4 = new QPushButton(QStringLiteral("清空结果区"), GroupBox1);
-  BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-  BitBtn4->setGeometry(40, 180, 115, 32);
-  BtnCalc = new QPushButton(QStringLiteral("计算"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(185, 180, 115, 32);
-  ChkAutoClear = new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1);
-  ChkAutoClear->setObjectName(QStringLiteral("ChkAutoClear"));
-  ChkAutoClear->setGeometry(40, 228, 200, 20);
-  ChkAutoClear->setChecked(true);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数输入区"), {8, 8, 340, 320});
+  const kv::FieldColumns columns{10, 140, 150, 176, 3, 16};
+  EditV = kv::AddField(GroupBox1, columns, 28, nullptr, QStringLiteral("粒子入射速度（m/s）："), "EditV",
+                       QStringLiteral("3E6"));
+  EditQ = kv::AddField(GroupBox1, columns, 62, nullptr, QStringLiteral("入射核电荷数："), "EditQ", QStringLiteral("1"));
+  EditLiziM = kv::AddField(GroupBox1, columns, 96, nullptr, QStringLiteral("入射核质量（kg）："), "EditLiziM",
+                           QStringLiteral("9.1093897E-31"));
+  EditCoreQ =
+      kv::AddField(GroupBox1, columns, 130, nullptr, QStringLiteral("靶核电子数："), "EditCoreQ", QStringLiteral("1"));
+  BitBtn4 = kv::AddButton(GroupBox1, "BitBtn4", QStringLiteral("清空结果区"), {40, 180, 115, 32});
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {185, 180, 115, 32});
+  ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {40, 228, 200, 20}, true);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(356, 8, 395, 320);
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 379, 292);
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("计算结果区"), {356, 8, 395, 320});
+  Memo = kv::AddMemo(GroupBox2);
 
-  BitBtn1 = new QPushButton(QStringLiteral("保存并关闭"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(521, 336, 110, 32);
-  BitBtn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(641, 336, 110, 32);
+  BitBtn1 = kv::AddButton(this, "BitBtn1", QStringLiteral("保存并关闭"), {521, 336, 110, 32});
+  BitBtn2 = kv::AddButton(this, "BitBtn2", QStringLiteral("关闭(&C)"), {641, 336, 110, 32});
   MakeCloseKind(BitBtn2);
 
-  QWidget* const order[] = {EditV, EditQ, EditCoreQ, BtnCalc, BitBtn4, ChkAutoClear, EditLiziM, Memo, BitBtn1, BitBtn2};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  order[0]->setFocus();
+  kv::SetTabOrder({EditV, EditQ, EditCoreQ, BtnCalc, BitBtn4, ChkAutoClear, EditLiziM, Memo, BitBtn1, BitBtn2});
+  EditV->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmLuAtom::BtnCalcClick);
   kv::Connect(BitBtn4, &QPushButton::clicked, this, &TFrmLuAtom::BitBtn4Click);

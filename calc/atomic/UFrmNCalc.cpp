@@ -3,15 +3,14 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <cmath>
-#include <iterator>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "calc/geometry/Umath.h"
 #include "platform/Application.h"
@@ -47,69 +46,52 @@ QIcon ButtonGlyph(bool calculate) {
   return QIcon(pixmap);
 }
 
-QLineEdit* AddField(QGroupBox* box, int row, const char* name, const QString& label, const QString& text) {
-  const int y = 22 + row * 29;
-  auto* caption = new QLabel(label, box);
-  caption->setGeometry(8, y + 3, 138, 16);
-  auto* edit = new QLineEdit(text, box);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(146, y, 126, 21);
-  return edit;
-}
-
 }  // namespace
 
 TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmNCalc"));
   setWindowTitle(QStringLiteral("中子碰撞反应计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("计算参数"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 8, 280, 420);
-  EditName = AddField(GroupBox1, 0, "EditName", QStringLiteral("原子名称："), QStringLiteral("氢(H)"));
-  EditR = AddField(GroupBox1, 1, "EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("0.79E-10"));
-  EditRc = AddField(GroupBox1, 2, "EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("1.5E-15"));
-  EditRn = AddField(GroupBox1, 3, "EditRn", QStringLiteral("中子半径rN（m）："), QStringLiteral("8.0E-16"));
-  EditCoreRatio = AddField(GroupBox1, 4, "EditCoreRatio", QStringLiteral("核击碎的概率："), QStringLiteral("0.9"));
-  EditNNum = AddField(GroupBox1, 5, "EditNNum", QStringLiteral("产生中子的数量："), QStringLiteral("2"));
-  EditLevelNum = AddField(GroupBox1, 6, "EditLevelNum", QStringLiteral("链式反应计算层数："), QStringLiteral("3"));
-  EditM = AddField(GroupBox1, 7, "EditM", QStringLiteral("计算的元素质量（kg）："), QStringLiteral("2.0"));
-  EditAtom = AddField(GroupBox1, 8, "EditAtom", QStringLiteral("元素的原子量："), QStringLiteral("1.00794"));
-  EditInitN = AddField(GroupBox1, 9, "EditInitN", QStringLiteral("初始反应中子个数："), QStringLiteral("1.0"));
-  EditAutoShot = AddField(GroupBox1, 10, "EditAutoShot", QStringLiteral("自发射中子密度（%）："), QStringLiteral("0.01"));
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算参数"), {8, 8, 280, 420});
+  const kv::FieldColumns columns{8, 138, 146, 126, 3, 16};
+  EditName = kv::AddField(GroupBox1, columns, 22, nullptr, QStringLiteral("原子名称："), "EditName", QStringLiteral("氢(H)"));
+  EditR = kv::AddField(GroupBox1, columns, 51, nullptr, QStringLiteral("原子半径r（m）："), "EditR",
+                       QStringLiteral("0.79E-10"));
+  EditRc = kv::AddField(GroupBox1, columns, 80, nullptr, QStringLiteral("原子核半径rc（m）："), "EditRc",
+                        QStringLiteral("1.5E-15"));
+  EditRn = kv::AddField(GroupBox1, columns, 109, nullptr, QStringLiteral("中子半径rN（m）："), "EditRn",
+                        QStringLiteral("8.0E-16"));
+  EditCoreRatio = kv::AddField(GroupBox1, columns, 138, nullptr, QStringLiteral("核击碎的概率："), "EditCoreRatio",
+                               QStringLiteral("0.9"));
+  EditNNum = kv::AddField(GroupBox1, columns, 167, nullptr, QStringLiteral("产生中子的数量："), "EditNNum",
+                          QStringLiteral("2"));
+  EditLevelNum = kv::AddField(GroupBox1, columns, 196, nullptr, QStringLiteral("链式反应计算层数："), "EditLevelNum",
+                              QStringLiteral("3"));
+  EditM = kv::AddField(GroupBox1, columns, 225, nullptr, QStringLiteral("计算的元素质量（kg）："), "EditM",
+                       QStringLiteral("2.0"));
+  EditAtom = kv::AddField(GroupBox1, columns, 254, nullptr, QStringLiteral("元素的原子量："), "EditAtom",
+                          QStringLiteral("1.00794"));
+  EditInitN = kv::AddField(GroupBox1, columns, 283, nullptr, QStringLiteral("初始反应中子个数："), "EditInitN",
+                           QStringLiteral("1.0"));
+  EditAutoShot = kv::AddField(GroupBox1, columns, 312, nullptr, QStringLiteral("自发射中子密度（%）："), "EditAutoShot",
+                              QStringLiteral("0.01"));
 
-  ChkAutoDel = new QCheckBox(QStringLiteral("显示前删除过去的记录"), GroupBox1);
-  ChkAutoDel->setObjectName(QStringLiteral("ChkAutoDel"));
-  ChkAutoDel->setGeometry(8, 344, 264, 20);
-  ChkAutoDel->setChecked(true);
-  BtnClear = new QPushButton(ButtonGlyph(false), QStringLiteral("清空结果"), GroupBox1);
-  BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(24, 374, 110, 32);
-  BtnCalc = new QPushButton(ButtonGlyph(true), QStringLiteral("计算"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(148, 374, 110, 32);
+  ChkAutoDel = kv::AddCheck(GroupBox1, "ChkAutoDel", QStringLiteral("显示前删除过去的记录"), {8, 344, 264, 20}, true);
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果"), {24, 374, 110, 32});
+  BtnClear->setIcon(ButtonGlyph(false));
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {148, 374, 110, 32});
+  BtnCalc->setIcon(ButtonGlyph(true));
 
-  GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(296, 8, 417, 420);
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 401, 392);
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("计算结果区"), {296, 8, 417, 420});
+  Memo = kv::AddMemo(GroupBox2);
 
-  BtnSave = new QPushButton(QStringLiteral("保存并退出"), this);
-  BtnSave->setObjectName(QStringLiteral("BtnSave"));
-  BtnSave->setGeometry(483, 440, 110, 32);
-  BtnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(603, 440, 110, 32);
+  BtnSave = kv::AddButton(this, "BtnSave", QStringLiteral("保存并退出"), {483, 440, 110, 32});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭(&C)"), {603, 440, 110, 32});
   MakeCloseKind(BtnClose);
 
-  QWidget* const order[] = {BtnSave,       BtnClose, EditName,     EditR, EditRc,   EditRn,
-                            BtnCalc,       BtnClear, EditCoreRatio, EditNNum, EditLevelNum, EditM,
-                            EditAtom,      EditInitN, ChkAutoDel,  EditAutoShot, Memo};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  order[0]->setFocus();
+  kv::SetTabOrder({BtnSave, BtnClose, EditName, EditR, EditRc, EditRn, BtnCalc, BtnClear, EditCoreRatio, EditNNum,
+                   EditLevelNum, EditM, EditAtom, EditInitN, ChkAutoDel, EditAutoShot, Memo});
+  BtnSave->setFocus();
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmNCalc::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmNCalc::BtnClearClick);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/UMain.h"
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -46,12 +47,8 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmCLife"));
   setWindowTitle(QStringLiteral("电容寿命设计"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("设计参数输入区"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 6, 361, 465);
-  Image1 = new QLabel(GroupBox1);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(40, 20, 280, 129);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("设计参数输入区"), {8, 6, 361, 465});
+  Image1 = kv::AddLabel(GroupBox1, "Image1", QString(), {40, 20, 280, 129});
 
   struct Row {
     QLineEdit** edit;
@@ -72,47 +69,28 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
       {&EditTMax, "EditTMax", QStringLiteral("最大工作温度TMax(·C)："), QStringLiteral("120")},
       {&EditLo, "EditLo", QStringLiteral("设计电容寿命Lo(h)："), QStringLiteral("1E6")},
   };
+  const kv::FieldColumns columns{12, 152, 166, 108, 3, 16};
   std::vector<QWidget*> order;
   int top = 158;
   for (const Row& row : rows) {
-    auto* label = new QLabel(row.label, GroupBox1);
-    label->setGeometry(12, top + 3, 152, 16);
-    *row.edit = new QLineEdit(row.text, GroupBox1);
-    (*row.edit)->setObjectName(QString::fromLatin1(row.name));
-    (*row.edit)->setGeometry(166, top, 108, 21);
+    *row.edit = kv::AddField(GroupBox1, columns, top, nullptr, row.label, row.name, row.text);
     order.push_back(*row.edit);
     top += 25;
   }
   const int lastRow = top - 25;
-  BtnCalc = new QPushButton(QStringLiteral("计算(&M)"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(280, lastRow - 2, 72, 25);
-  BtnClear = new QPushButton(QStringLiteral("清空输出区"), GroupBox1);
-  BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(166, top + 6, 108, 25);
-  ChkAutoClear = new QCheckBox(QStringLiteral("自动刷新结果区"), GroupBox1);
-  ChkAutoClear->setObjectName(QStringLiteral("ChkAutoClear"));
-  ChkAutoClear->setGeometry(12, top + 8, 140, 20);
-  ChkAutoClear->setChecked(true);
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&M)"), {280, lastRow - 2, 72, 25});
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空输出区"), {166, top + 6, 108, 25});
+  ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动刷新结果区"), {12, top + 8, 140, 20}, true);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("输出结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(375, 6, 401, 465);
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 385, 437);
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("输出结果区"), {375, 6, 401, 465});
+  Memo = kv::AddMemo(GroupBox2);
 
-  BitBtn1 = new QPushButton(QStringLiteral("保存并关闭"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(574, 477, 96, 28);
-  BtnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(680, 477, 96, 28);
+  BitBtn1 = kv::AddButton(this, "BitBtn1", QStringLiteral("保存并关闭"), {574, 477, 96, 28});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭(&C)"), {680, 477, 96, 28});
   MakeCloseKind(BtnClose);
 
   order.insert(order.end(), {BtnCalc, BtnClear, ChkAutoClear, Memo, BitBtn1, BtnClose});
-  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  kv::SetTabOrder(order);
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmCLife::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmCLife::BtnClearClick);

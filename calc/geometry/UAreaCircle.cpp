@@ -1,10 +1,10 @@
 #include "calc/geometry/UAreaCircle.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "calc/geometry/Umath.h"
 #include "platform/Application.h"
@@ -17,34 +17,16 @@ TFrmAreaCircle::TFrmAreaCircle(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmAreaCircle"));
   setWindowTitle(QStringLiteral("圆的面积计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("计算区"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 259, 140);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算区"), {8, 4, 259, 140});
+  const kv::FieldColumns columns{14, 66, 80, 164};
+  EditD = kv::AddField(GroupBox1, columns, 22, "Label1", QStringLiteral("圆的直径："), "EditD", QStringLiteral("1.0"));
+  EditR = kv::AddField(GroupBox1, columns, 50, "Label2", QStringLiteral("圆的半径："), "EditR", QStringLiteral("0.5"));
+  EditResult =
+      kv::AddField(GroupBox1, columns, 78, "Label3", QStringLiteral("圆的面积："), "EditResult", QStringLiteral("-"));
+  BtnCalcArea = kv::AddButton(GroupBox1, "BtnCalcArea", QStringLiteral("计算"), {80, 106, 90, 25});
 
-  auto row = [this](int index, const QString& label, const char* name, const QString& text) {
-    const int top = 22 + index * 28;
-    auto* caption = new QLabel(label, GroupBox1);
-    caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    caption->setGeometry(14, top, 66, 21);
-    auto* edit = new QLineEdit(text, GroupBox1);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(80, top, 164, 21);
-    return edit;
-  };
-  EditD = row(0, QStringLiteral("圆的直径："), "EditD", QStringLiteral("1.0"));
-  EditR = row(1, QStringLiteral("圆的半径："), "EditR", QStringLiteral("0.5"));
-  EditResult = row(2, QStringLiteral("圆的面积："), "EditResult", QStringLiteral("-"));
-
-  BtnCalcArea = new QPushButton(QStringLiteral("计算"), GroupBox1);
-  BtnCalcArea->setObjectName(QStringLiteral("BtnCalcArea"));
-  BtnCalcArea->setGeometry(80, 106, 90, 25);
-
-  BtnCalc = new QPushButton(QStringLiteral("保存结果并返回"), this);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(56, 152, 112, 28);
-  BitBtn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(176, 152, 91, 28);
+  BtnCalc = kv::AddButton(this, "BtnCalc", QStringLiteral("保存结果并返回"), {56, 152, 112, 28});
+  BitBtn2 = kv::AddButton(this, "BitBtn2", QStringLiteral("关闭(&C)"), {176, 152, 91, 28});
   MakeCloseKind(BitBtn2);
 
   // Connected after the default texts are in place: creating the form runs no change handler.

@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -25,52 +25,22 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmEll"));
   setWindowTitle(QStringLiteral("椭圆面积计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("参数区"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 204, 202);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数区"), {8, 4, 204, 202});
+  const kv::FieldColumns columns{12, 80, 92, 100};
+  EditA = kv::AddField(GroupBox1, columns, 26, "Label1", QStringLiteral("短轴长度(m):"), "EditA", QStringLiteral("1.0"));
+  EditB = kv::AddField(GroupBox1, columns, 58, "Label2", QStringLiteral("长轴长度(m):"), "EditB", QStringLiteral("1.0"));
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {92, 92, 90, 25});
+  ChkClear = kv::AddCheck(GroupBox1, "ChkClear", QStringLiteral("自动清除上一次的结果"), {12, 130, 184, 20}, true);
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清除结果"), {12, 166, 90, 25});
 
-  auto row = [this](int index, const QString& label, const char* name) {
-    const int top = 26 + index * 32;
-    auto* caption = new QLabel(label, GroupBox1);
-    caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    caption->setGeometry(12, top, 80, 21);
-    auto* edit = new QLineEdit(QStringLiteral("1.0"), GroupBox1);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(92, top, 100, 21);
-    return edit;
-  };
-  EditA = row(0, QStringLiteral("短轴长度(m):"), "EditA");
-  EditB = row(1, QStringLiteral("长轴长度(m):"), "EditB");
-
-  BtnCalc = new QPushButton(QStringLiteral("计算"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(92, 92, 90, 25);
-
-  ChkClear = new QCheckBox(QStringLiteral("自动清除上一次的结果"), GroupBox1);
-  ChkClear->setObjectName(QStringLiteral("ChkClear"));
-  ChkClear->setGeometry(12, 130, 184, 20);
-  ChkClear->setChecked(true);
-
-  BtnClear = new QPushButton(QStringLiteral("清除结果"), GroupBox1);
-  BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(12, 166, 90, 25);
-
-  GroupBox2 = new QGroupBox(QStringLiteral("结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(220, 4, 264, 202);
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {220, 4, 264, 202});
+  // This memo follows the box's content area, wherever the style puts the box's title.
   auto* fill = new QVBoxLayout(GroupBox2);
   fill->setContentsMargins(6, 4, 6, 6);
-  fill->addWidget(Memo);
+  Memo = kv::AddMemo(GroupBox2);
 
-  BtnSave = new QPushButton(QStringLiteral("保存并退出"), this);
-  BtnSave->setObjectName(QStringLiteral("BtnSave"));
-  BtnSave->setGeometry(296, 214, 90, 28);
-  BtnClose = new QPushButton(QStringLiteral("关闭"), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(394, 214, 90, 28);
+  BtnSave = kv::AddButton(this, "BtnSave", QStringLiteral("保存并退出"), {296, 214, 90, 28});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭"), {394, 214, 90, 28});
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmEll::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmEll::BtnClearClick);

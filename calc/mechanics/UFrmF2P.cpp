@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -30,48 +30,23 @@ TFrmF2P::TFrmF2P(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmF2P"));
   setWindowTitle(QStringLiteral("力与功率的计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("力与功率的计算参数"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 300, 304);
-  GroupBox2 = new QGroupBox(QStringLiteral("结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(316, 4, 342, 304);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("力与功率的计算参数"), {8, 4, 300, 304});
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {316, 4, 342, 304});
 
-  auto row = [this](int top, int index, const QString& label, const char* name) {
-    auto* caption = new QLabel(label, GroupBox1);
-    caption->setObjectName(QStringLiteral("Label%1").arg(index));
-    caption->setGeometry(12, top, 118, 21);
-    auto* edit = new QLineEdit(QStringLiteral("1.0"), GroupBox1);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(130, top, 156, 21);
-    return edit;
-  };
-  auto button = [](QWidget* owner, const QString& caption, const char* name, QRect geometry) {
-    auto* b = new QPushButton(caption, owner);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    return b;
-  };
-  EditF = row(28, 1, QStringLiteral("力的大小F(N)："), "EditF");
-  EditV = row(60, 2, QStringLiteral("速度v(m/s)："), "EditV");
-  BtnCalcP = button(GroupBox1, QStringLiteral("计算功率P"), "BtnCalcP", QRect(130, 92, 156, 26));
-  EditP = row(140, 3, QStringLiteral("试算的功率P(W)："), "EditP");
-  BtnCalcV = button(GroupBox1, QStringLiteral("根据功率和力计算速度"), "BtnCalcV", QRect(130, 172, 156, 26));
-  BtnCalcF = button(GroupBox1, QStringLiteral("根据功率和速度计算力"), "BtnCalcF", QRect(130, 206, 156, 26));
+  const kv::FieldColumns columns{12, 118, 130, 156};
+  EditF = kv::AddField(GroupBox1, columns, 28, "Label1", QStringLiteral("力的大小F(N)："), "EditF", QStringLiteral("1.0"));
+  EditV = kv::AddField(GroupBox1, columns, 60, "Label2", QStringLiteral("速度v(m/s)："), "EditV", QStringLiteral("1.0"));
+  BtnCalcP = kv::AddButton(GroupBox1, "BtnCalcP", QStringLiteral("计算功率P"), {130, 92, 156, 26});
+  EditP = kv::AddField(GroupBox1, columns, 140, "Label3", QStringLiteral("试算的功率P(W)："), "EditP", QStringLiteral("1.0"));
+  BtnCalcV = kv::AddButton(GroupBox1, "BtnCalcV", QStringLiteral("根据功率和力计算速度"), {130, 172, 156, 26});
+  BtnCalcF = kv::AddButton(GroupBox1, "BtnCalcF", QStringLiteral("根据功率和速度计算力"), {130, 206, 156, 26});
+  ChkClear = kv::AddCheck(GroupBox1, "ChkClear", QStringLiteral("自动清空显示区"), {12, 268, 150, 22}, true);
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空显示区"), {196, 266, 90, 26});
 
-  ChkClear = new QCheckBox(QStringLiteral("自动清空显示区"), GroupBox1);
-  ChkClear->setObjectName(QStringLiteral("ChkClear"));
-  ChkClear->setGeometry(12, 268, 150, 22);
-  ChkClear->setChecked(true);
-  BtnClear = button(GroupBox1, QStringLiteral("清空显示区"), "BtnClear", QRect(196, 266, 90, 26));
+  Memo = kv::AddMemo(GroupBox2);
 
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 326, 276);
-  kv::ConfigureMemo(Memo);
-
-  BtnSaveClose = button(this, QStringLiteral("计算并保存"), "BtnSaveClose", QRect(466, 318, 90, 26));
-  BtnClose = button(this, QStringLiteral("关闭(&C)"), "BtnClose", QRect(566, 318, 92, 26));
+  BtnSaveClose = kv::AddButton(this, "BtnSaveClose", QStringLiteral("计算并保存"), {466, 318, 90, 26});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭(&C)"), {566, 318, 92, 26});
   MakeCloseKind(BtnClose);
 
   kv::Connect(BtnCalcP, &QPushButton::clicked, this, &TFrmF2P::BtnCalcPClick);

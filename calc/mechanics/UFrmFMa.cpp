@@ -1,10 +1,10 @@
 #include "calc/mechanics/UFrmFMa.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "calc/mechanics/Upycalc.h"
 #include "platform/Application.h"
@@ -17,36 +17,20 @@ TFrmFMa::TFrmFMa(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmFMa"));
   setWindowTitle(QStringLiteral("力与加速度计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("力与加速度计算"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 356, 116);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("力与加速度计算"), {8, 4, 356, 116});
+  // Each row: a caption and its field, and the button that calculates that field.
+  const kv::FieldColumns columns{10, 134, 144, 110};
+  EditF = kv::AddField(GroupBox1, columns, 24, "Label1", QStringLiteral("力的大小（N）："), "EditF", QStringLiteral("1.0"));
+  BtnF = kv::AddButton(GroupBox1, "BtnF", QStringLiteral("计算力"), {262, 22, 84, 25});
+  EditM = kv::AddField(GroupBox1, columns, 55, "Label2", QStringLiteral("质量的大小（kg）："), "EditM",
+                       QStringLiteral("1.0"));
+  BtnCalcM = kv::AddButton(GroupBox1, "BtnCalcM", QStringLiteral("计算质量"), {262, 53, 84, 25});
+  EditA = kv::AddField(GroupBox1, columns, 86, "Label3", QStringLiteral("加速度大小（m/s^2）："), "EditA",
+                       QStringLiteral("-"));
+  BtnCalcA = kv::AddButton(GroupBox1, "BtnCalcA", QStringLiteral("计算加速度"), {262, 84, 84, 25});
 
-  auto row = [this](int index, const QString& label, const char* editName, const QString& text,
-                    const char* buttonName, const QString& caption, QLineEdit*& edit, QPushButton*& button) {
-    const int top = 22 + index * 31;
-    auto* labelWidget = new QLabel(label, GroupBox1);
-    labelWidget->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    labelWidget->setGeometry(10, top + 2, 134, 21);
-    edit = new QLineEdit(text, GroupBox1);
-    edit->setObjectName(QLatin1String(editName));
-    edit->setGeometry(144, top + 2, 110, 21);
-    button = new QPushButton(caption, GroupBox1);
-    button->setObjectName(QLatin1String(buttonName));
-    button->setGeometry(262, top, 84, 25);
-  };
-  row(0, QStringLiteral("力的大小（N）："), "EditF", QStringLiteral("1.0"), "BtnF", QStringLiteral("计算力"), EditF,
-      BtnF);
-  row(1, QStringLiteral("质量的大小（kg）："), "EditM", QStringLiteral("1.0"), "BtnCalcM",
-      QStringLiteral("计算质量"), EditM, BtnCalcM);
-  row(2, QStringLiteral("加速度大小（m/s^2）："), "EditA", QStringLiteral("-"), "BtnCalcA",
-      QStringLiteral("计算加速度"), EditA, BtnCalcA);
-
-  BtnSaveClose = new QPushButton(QStringLiteral("保存并退出"), this);
-  BtnSaveClose->setObjectName(QStringLiteral("BtnSaveClose"));
-  BtnSaveClose->setGeometry(174, 128, 90, 25);
-  BtnClose = new QPushButton(QStringLiteral("退出"), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(274, 128, 90, 25);
+  BtnSaveClose = kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存并退出"), {174, 128, 90, 25});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("退出"), {274, 128, 90, 25});
 
   kv::Connect(BtnCalcA, &QPushButton::clicked, this, &TFrmFMa::BtnCalcAClick);
   kv::Connect(BtnF, &QPushButton::clicked, this, &TFrmFMa::BtnFClick);

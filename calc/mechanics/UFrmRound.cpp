@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -28,51 +28,27 @@ TFrmRound::TFrmRound(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmRound"));
   setWindowTitle(QStringLiteral("旋转运动计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("输入参数区"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(4, 2, 273, 417);
-  GroupBox2 = new QGroupBox(QStringLiteral("计算结果区"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(280, 2, 401, 417);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("输入参数区"), {4, 2, 273, 417});
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("计算结果区"), {280, 2, 401, 417});
 
-  auto row = [this](int index, const QString& label, const char* name, const QString& text) {
-    const int top = 32 + index * 36;
-    auto* caption = new QLabel(label, GroupBox1);
-    caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    caption->setGeometry(10, top, 136, 21);
-    auto* edit = new QLineEdit(text, GroupBox1);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(146, top, 115, 21);
-    return edit;
-  };
-  EditRound = row(0, QStringLiteral("物体转速(round/min)："), "EditRound", QStringLiteral("50"));
-  EditM = row(1, QStringLiteral("物体质量(kg)："), "EditM", QStringLiteral("1.0"));
-  EditD = row(2, QStringLiteral("物体参考圆直径(m)："), "EditD", QStringLiteral("0.2"));
-  EditP = row(3, QStringLiteral("功率(KW)："), "EditP", QStringLiteral("0.5"));
-  EditG = row(4, QStringLiteral("重力加速度(m/s^2)："), "EditG", QStringLiteral("9.81"));
+  const kv::FieldColumns columns{10, 136, 146, 115};
+  EditRound = kv::AddField(GroupBox1, columns, 32, "Label1", QStringLiteral("物体转速(round/min)："), "EditRound",
+                           QStringLiteral("50"));
+  EditM = kv::AddField(GroupBox1, columns, 68, "Label2", QStringLiteral("物体质量(kg)："), "EditM", QStringLiteral("1.0"));
+  EditD = kv::AddField(GroupBox1, columns, 104, "Label3", QStringLiteral("物体参考圆直径(m)："), "EditD",
+                       QStringLiteral("0.2"));
+  EditP = kv::AddField(GroupBox1, columns, 140, "Label4", QStringLiteral("功率(KW)："), "EditP", QStringLiteral("0.5"));
+  EditG = kv::AddField(GroupBox1, columns, 176, "Label5", QStringLiteral("重力加速度(m/s^2)："), "EditG",
+                       QStringLiteral("9.81"));
 
-  BtnClear = new QPushButton(QStringLiteral("清空结果区"), GroupBox1);
-  BtnClear->setObjectName(QStringLiteral("BtnClear"));
-  BtnClear->setGeometry(20, 340, 110, 28);
-  BtnCalc = new QPushButton(QStringLiteral("计算(&A)"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(144, 340, 110, 28);
-  ChkClear = new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1);
-  ChkClear->setObjectName(QStringLiteral("ChkClear"));
-  ChkClear->setGeometry(20, 382, 160, 22);
-  ChkClear->setChecked(true);
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果区"), {20, 340, 110, 28});
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&A)"), {144, 340, 110, 28});
+  ChkClear = kv::AddCheck(GroupBox1, "ChkClear", QStringLiteral("自动清空结果区"), {20, 382, 160, 22}, true);
 
-  Memo = new QPlainTextEdit(GroupBox2);
-  Memo->setObjectName(QStringLiteral("Memo"));
-  Memo->setGeometry(8, 20, 385, 389);
-  kv::ConfigureMemo(Memo);
+  Memo = kv::AddMemo(GroupBox2);
 
-  BitBtn1 = new QPushButton(QStringLiteral("保存并退出"), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(480, 423, 96, 26);
-  BitBtn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(585, 423, 96, 26);
+  BitBtn1 = kv::AddButton(this, "BitBtn1", QStringLiteral("保存并退出"), {480, 423, 96, 26});
+  BitBtn2 = kv::AddButton(this, "BitBtn2", QStringLiteral("关闭(&C)"), {585, 423, 96, 26});
   MakeCloseKind(BitBtn2);
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmRound::BtnCalcClick);

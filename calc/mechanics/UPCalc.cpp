@@ -1,10 +1,10 @@
 #include "calc/mechanics/UPCalc.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "calc/mechanics/Upycalc.h"
 #include "platform/Application.h"
@@ -16,35 +16,16 @@ TFrmPCalc::TFrmPCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmPCalc"));
   setWindowTitle(QStringLiteral("能量计算"));
 
-  GroupBox1 = new QGroupBox(QStringLiteral("计算栏目"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 358, 122);
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算栏目"), {8, 4, 358, 122});
+  const kv::FieldColumns columns{10, 118, 128, 128};
+  EditM = kv::AddField(GroupBox1, columns, 20, "Label1", QStringLiteral("物体质量（kg）："), "EditM", QStringLiteral("1.0"));
+  EditV = kv::AddField(GroupBox1, columns, 45, "Label2", QStringLiteral("物体速度（m/s）："), "EditV", QStringLiteral("1.0"));
+  EditE = kv::AddField(GroupBox1, columns, 70, "Label3", QStringLiteral("物体动能（J）："), "EditE", QStringLiteral("-"));
+  EditP = kv::AddField(GroupBox1, columns, 95, "Label4", QStringLiteral("物体动量(kgm/s)："), "EditP", QStringLiteral("-"));
+  BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {268, 20, 80, 46});
 
-  auto row = [this](int index, const QString& label, const char* name, const QString& text) {
-    const int top = 20 + index * 25;
-    auto* caption = new QLabel(label, GroupBox1);
-    caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    caption->setGeometry(10, top, 118, 21);
-    auto* edit = new QLineEdit(text, GroupBox1);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(128, top, 128, 21);
-    return edit;
-  };
-  EditM = row(0, QStringLiteral("物体质量（kg）："), "EditM", QStringLiteral("1.0"));
-  EditV = row(1, QStringLiteral("物体速度（m/s）："), "EditV", QStringLiteral("1.0"));
-  EditE = row(2, QStringLiteral("物体动能（J）："), "EditE", QStringLiteral("-"));
-  EditP = row(3, QStringLiteral("物体动量(kgm/s)："), "EditP", QStringLiteral("-"));
-
-  BtnCalc = new QPushButton(QStringLiteral("计算"), GroupBox1);
-  BtnCalc->setObjectName(QStringLiteral("BtnCalc"));
-  BtnCalc->setGeometry(268, 20, 80, 46);
-
-  BtnSaveClose = new QPushButton(QStringLiteral("保存并关闭"), this);
-  BtnSaveClose->setObjectName(QStringLiteral("BtnSaveClose"));
-  BtnSaveClose->setGeometry(176, 133, 90, 25);
-  BtnClose = new QPushButton(QStringLiteral("关闭"), this);
-  BtnClose->setObjectName(QStringLiteral("BtnClose"));
-  BtnClose->setGeometry(276, 133, 90, 25);
+  BtnSaveClose = kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存并关闭"), {176, 133, 90, 25});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭"), {276, 133, 90, 25});
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmPCalc::BtnCalcClick);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmPCalc::BtnSaveCloseClick);

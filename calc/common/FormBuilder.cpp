@@ -1,0 +1,71 @@
+#include "calc/common/FormBuilder.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/Memo.h"
+
+namespace kv {
+
+namespace {
+
+template <typename Control>
+Control* Place(Control* control, const char* name, QRect geometry) {
+  if (name) control->setObjectName(QLatin1String(name));
+  control->setGeometry(geometry);
+  return control;
+}
+
+}  // namespace
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  return Place(new QLabel(text, parent), name, geometry);
+}
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  return Place(new QLineEdit(text, parent), name, geometry);
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  return Place(new QPushButton(text, parent), name, geometry);
+}
+
+QCheckBox* AddCheck(QWidget* parent, const char* name, const QString& text, QRect geometry, bool checked) {
+  auto* check = Place(new QCheckBox(text, parent), name, geometry);
+  check->setChecked(checked);
+  return check;
+}
+
+QGroupBox* AddGroup(QWidget* parent, const char* name, const QString& title, QRect geometry) {
+  return Place(new QGroupBox(title, parent), name, geometry);
+}
+
+QLineEdit* AddField(QWidget* parent, const FieldColumns& columns, int top, const char* captionName,
+                    const QString& caption, const char* name, const QString& text) {
+  AddLabel(parent, captionName, caption,
+           QRect(columns.captionLeft, top + columns.captionDrop, columns.captionWidth, columns.captionHeight));
+  return AddEdit(parent, name, text, QRect(columns.fieldLeft, top, columns.fieldWidth, 21));
+}
+
+QPlainTextEdit* AddMemo(QGroupBox* box, QMargins insets) {
+  auto* memo = new QPlainTextEdit(box);
+  memo->setObjectName(QStringLiteral("Memo"));
+  if (QLayout* fill = box->layout()) {
+    fill->addWidget(memo);
+  } else {
+    memo->setGeometry(box->rect().marginsRemoved(insets));
+  }
+  ConfigureMemo(memo);
+  return memo;
+}
+
+void SetTabOrder(const std::vector<QWidget*>& order) {
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+}  // namespace kv

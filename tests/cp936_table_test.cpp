@@ -1,0 +1,158 @@
+// The code page 936 conversions look characters up in tables built from ICU and take fast
+// paths for runs of ASCII. These tests hold them to ICU's own conversion of the whole text,
+// byte for byte, over every pair and character and at every position within a run.
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstring>
+#include <random>
+
+#include "platform/TextFile.h"
+
+namespace {
+
+void CountToU(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+              UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  ++*static_cast<qsizetype*>(const_cast<void*>(context));
+  static const UChar kReplacement = 0xFFFD;
+  *error = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+}
+
+void CountFromU(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;
+  ++*static_cast<qsizetype*>(const_cast<void*>(context));
+  *error = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
+}
+
+struct Reference {
+  QString text;
+  qsizetype count = 0;
+};
+
+// ICU over the whole text up to the first NUL, then every CR LF, CR and LF made one "\n".
+Reference IcuDecode(const QByteArray& bytes) {
+  Reference result;
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("GBK", &error);
+  ucnv_setToUCallBack(converter, CountToU, &result.count, nullptr, nullptr, &error);
+  const qsizetype nul = bytes.indexOf('\0');
+  const qsizetype size = nul < 0 ? bytes.size() : nul;
+  QString raw(2 * size + 2, Qt::Uninitialized);
+  UChar* target = reinterpret_cast<UChar*>(raw.data());
+  const char* source = bytes.constData();
+  ucnv_toUnicode(converter, &target, target + raw.size(), &source, source + size, nullptr, true, &error);
+  EXPECT_TRUE(U_SUCCESS(error));
+  ucnv_close(converter);
+  raw.truncate(target - reinterpret_cast<UChar*>(raw.data()));
+  raw.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  raw.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  result.text = raw;
+  return result;
+}
+
+QByteArray IcuEncode(const QString& text, qsizetype* count) {
+  *count = 0;
+  QString wide = text;
+  wide.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("GBK", &error);
+  ucnv_setFromUCallBack(converter, CountFromU, count, nullptr, nullptr, &error);
+  QByteArray bytes(4 * wide.size() + 4, Qt::Uninitialized);
+  char* target = bytes.data();
+  const UChar* source = reinterpret_cast<const UChar*>(wide.constData());
+  ucnv_fromUnicode(converter, &target, target + bytes.size(), &source, source + wide.size(), nullptr, true, &error);
+  EXPECT_TRUE(U_SUCCESS(error));
+  ucnv_close(converter);
+  bytes.truncate(target - bytes.constData());
+  return bytes;
+}
+
+void ExpectDecodesAsIcu(const QByteArray& bytes) {
+  const Reference expected = IcuDecode(bytes);
+  qsizetype count = -1;
+  const QString text = kv::DecodeCp936(bytes, &count);
+  ASSERT_TRUE(text == expected.text) << "bytes " << bytes.toHex(' ').left(400).constData();
+  ASSERT_EQ(count, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
+}
+
+// Every byte from 0x80 followed by every byte, each pair after a run of ASCII of changing length
+// so that the pairs fall at every place of a sixteen-byte block and straddle its end.
+TEST(Cp936Table, DecodesEveryPairAsIcuDoes) {
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    QByteArray bytes;
+    for (int trail = 1; trail <= 0xFF; ++trail) {
+      bytes += QByteArray(trail % 19, 'a');
+      bytes += char(lead);
+      bytes += char(trail);
+      if (trail % 5 == 0) bytes += "\r\n";
+    }
+    bytes += char(lead);  // a lead byte at the very end
+    SCOPED_TRACE(lead);
+    ExpectDecodesAsIcu(bytes);
+  }
+}
+
+// Runs of bytes mixing ASCII, line breaks and high bytes, in every length around a block.
+TEST(Cp936Table, DecodesRandomBytesAsIcuDoes) {
+  std::mt19937 random(936);
+  const char kPick[] = "ab \r\n\r\n\x80\x81\xA1\xB0\xC4\xD7\xFE\xFF\x40\x7F";
+  for (int round = 0; round < 4000; ++round) {
+    QByteArray bytes;
+    const int length = int(random() % 70);
+    for (int i = 0; i < length; ++i) {
+      bytes += random() % 3 == 0 ? char(random() % 256) : kPick[random() % (sizeof kPick - 1)];
+    }
+    ExpectDecodesAsIcu(bytes);
+  }
+}
+
+// Every UTF-16 unit, lone surrogates included, after ASCII runs of changing length, then
+// surrogate pairs; CanEncodeCp936 agrees with whether anything became '?'.
+TEST(Cp936Table, EncodesEveryCharacterAsIcuDoes) {
+  for (int block = 0; block < 0x10000; block += 0x1000) {
+    QString text;
+    for (int c = std::max(block, 1); c < block + 0x1000; ++c) {
+      text += QString(c % 23, QLatin1Char('x'));
+      text += QChar(c);
+      if (c % 7 == 0) text += QLatin1Char('\n');
+    }
+    qsizetype expectedCount = 0;
+    const QByteArray expected = IcuEncode(text, &expectedCount);
+    qsizetype count = -1;
+    const QByteArray bytes = kv::EncodeCp936(text, &count);
+    SCOPED_TRACE(block);
+    ASSERT_TRUE(bytes == expected);
+    ASSERT_EQ(count, expectedCount);
+    EXPECT_EQ(kv::CanEncodeCp936(text), expectedCount == 0);
+  }
+  const QString pairs = u"a😀b\n𠀀\U0010FFFF"_qs + QString(40, QLatin1Char('y')) + u"𝄞"_qs;
+  qsizetype expectedCount = 0;
+  const QByteArray expected = IcuEncode(pairs, &expectedCount);
+  qsizetype count = -1;
+  EXPECT_TRUE(kv::EncodeCp936(pairs, &count) == expected);
+  EXPECT_EQ(count, expectedCount);
+}
+
+// Characters that encode, one at a time: CanEncodeCp936 finds each unencodable one wherever it
+// stands, also far behind a long run.
+TEST(Cp936Table, CanEncodeFindsEachUnencodableCharacter) {
+  const QString run = QString(70000, QLatin1Char('a')) + u"中文\n"_qs;
+  EXPECT_TRUE(kv::CanEncodeCp936(run));
+  for (const QString& bad : {u"¥"_qs, u"😀"_qs, QString(QChar(0xD800)), QString(QChar(0xDFFF))}) {
+    for (qsizetype at : {qsizetype(0), qsizetype(15), qsizetype(16), qsizetype(32767), run.size()}) {
+      QString text = run;
+      text.insert(at, bad);
+      EXPECT_FALSE(kv::CanEncodeCp936(text)) << at;
+    }
+  }
+}
+
+}  // namespace

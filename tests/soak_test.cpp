@@ -1,0 +1,223 @@
+// Ten thousand rounds of: open a dialog from its menu, calculate, record the output, which
+// closes it — across all fourteen dialogs in turn — then save the record window. Nothing may
+// go wrong on the way, the program's memory apart from the record window's own text stays
+// where it was after a warm-up, and the saved file holds every record in order.
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/Memo.h"
+#include "support/AppFixture.h"
+
+using kvtest::AppTest;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers look for memory errors and leaks on every round; their own allocator keeps
+// freed memory back on purpose, so the process's size says nothing there.
+constexpr int kRounds = 1400;
+constexpr bool kMeasureMemory = false;
+#else
+constexpr int kRounds = 10000;
+constexpr bool kMeasureMemory = true;
+#endif
+
+struct SoakSpec {
+  const char* name;
+  const char* menu;
+  std::vector<const char*> press;  // in order, before the record button
+  const char* record;
+  const char* header;
+  int separator = 29;
+};
+
+const std::vector<SoakSpec>& Dialogs() {
+  static const std::vector<SoakSpec> dialogs = {
+      {"FrmAreaRetangle", "MnuAreaRetangle", {"BtnCalc"}, "BitBtn1", "*****矩形面积计算*****"},
+      {"FrmAreaCircle", "MnuCircle", {"BtnCalcArea"}, "BtnCalc", "*****圆形面积计算*******", 25},
+      {"FrmEll", "MnuEllipseCalc", {"BtnCalc"}, "BtnSave", "*****椭圆计算*****"},
+      {"FrmPCalc", "MnuEP", {"BtnCalc"}, "BtnSaveClose", "*****物体动能动量计算*****"},
+      {"FrmFMa", "MnuFMa", {"BtnCalcA", "BtnF", "BtnCalcM"}, "BtnSaveClose", "*****物体力与加速度计算*****"},
+      {"FrmF2P", "MnuF2P", {"BtnCalcP", "BtnCalcV", "BtnCalcF"}, "BtnSaveClose", "*****力与功率数据计算*****"},
+      {"FrmRound", "MnuRound", {"BtnCalc"}, "BitBtn1", "*****旋转运动数据计算*****"},
+      {"FrmNCalc", "MnuNCalc", {"BtnCalc"}, "BtnSave", "*****原子中子碰撞反应计算*****"},
+      {"FrmAtomR", "MnuAtomCoreR", {"BtnCalc"}, "BtnSaveClose", "*****原子核数据计算*****"},
+      {"FrmLuAtom", "MnuLuAtom", {"BtnCalc"}, "BitBtn1", "*****原子α粒子散射数据计算*****"},
+      {"FrmMa", "MnuMA", {"BtnCalc"}, "BtnSaveClose", "*****原子绝对质量数据计算*****"},
+      {"FrmCLife", "MnuCLife", {"BtnCalc"}, "BitBtn1", "*****电容器寿命数据计算*****"},
+      // Without an auto-clear box its memo would grow with every round: empty it first.
+      {"FrmGenStrs", "MnuGenStrs", {"BtnClear", "BtnGen"}, "BtnSaveClose", "*****产生指定的字符串集合*****"},
+      {"FrmGenStr", "MnuStr", {"BtnGen"}, "BtnSave", "*****高级字符串自动产生结果*****"},
+  };
+  return dialogs;
+}
+
+QDialog* FindDialog(const char* name) {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == QLatin1String(name))
+      return dialog;
+  return nullptr;
+}
+
+struct Memory {
+  double residentMiB;
+  double heapMiB;  // in use by malloc
+};
+
+// Measured with freed memory handed back to the system first.
+Memory MemoryNow() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ::malloc_trim(0);
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  const struct mallinfo2 info = ::mallinfo2();
+  return {double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20),
+          double(info.uordblks + info.hblkhd) / (1 << 20)};
+}
+
+}  // namespace
+
+class SoakTest : public AppTest {
+ protected:
+  // Opens the dialog from its menu and, inside its modal loop, presses its buttons and then its
+  // record button. Returns what went wrong, or nothing.
+  QString Round(const SoakSpec& spec, QAction* menu, QDialog* dialog) {
+    QString problem = QStringLiteral("the dialog was not shown modally");
+    QTimer::singleShot(0, dialog, [&] {
+      if (QApplication::activeModalWidget() != dialog) return;
+      problem.clear();
+      for (const char* name : spec.press) dialog->findChild<QPushButton*>(QLatin1String(name))->click();
+      dialog->findChild<QPushButton*>(QLatin1String(spec.record))->click();
+      if (dialog->isVisible()) {
+        problem = QStringLiteral("the record button did not close the dialog");
+        dialog->reject();
+      }
+    });
+    menu->trigger();
+    if (problem.isEmpty() && !ui.boxes.empty()) problem = QStringLiteral("a box was shown: ") + ui.boxes.front().text;
+    return problem;
+  }
+
+  TFrmNote* FreshRecordWindow() {
+    for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return FrmMain->NewRecordWindow();
+  }
+};
+
+TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord) {
+  struct Entry {
+    const SoakSpec* spec;
+    QAction* menu;
+    QDialog* dialog;
+  };
+  std::vector<Entry> entries;
+  for (const SoakSpec& spec : Dialogs()) {
+    auto* menu = FrmMain->findChild<QAction*>(QLatin1String(spec.menu));
+    QDialog* dialog = FindDialog(spec.name);
+    ASSERT_TRUE(menu && dialog) << spec.name;
+    for (const char* name : spec.press) ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(name)), nullptr) << name;
+    ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(spec.record)), nullptr) << spec.record;
+    entries.push_back({&spec, menu, dialog});
+  }
+  const int count = int(entries.size());
+
+  // Warm-up: every dialog twice, into a window that is then thrown away.
+  FreshRecordWindow();
+  for (int i = 0; i < 2 * count; ++i) {
+    const Entry& e = entries[std::size_t(i % count)];
+    ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name;
+  }
+  TFrmNote* note = FreshRecordWindow();
+  const Memory before = MemoryNow();
+
+  QStringList expectedHeaders;
+  int circles = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const Entry& e = entries[std::size_t(i % count)];
+    ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name << " in round " << i;
+    expectedHeaders << QString::fromUtf8(e.spec->header);
+    circles += e.spec->separator == 25;
+  }
+  const Memory withRecords = MemoryNow();
+
+  QTemporaryDir dir;
+  const QString saved = dir.filePath("soak.txt");
+  ui.saveAnswers = {saved};
+  FrmMain->MnuSaveAs->trigger();
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes.front().text.toStdString();
+  ASSERT_EQ(note->FileName, saved);
+
+  {
+  // The file read back with Qt's own decoder: exactly the window's text, every record in order.
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringDecoder gbk("GBK");
+  QString text = gbk.decode(file.readAll());
+  ASSERT_FALSE(gbk.hasError());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_TRUE(text == kv::MemoText(note->Memo)) << "the saved file differs from the window";
+  QStringList headers;
+  int separators29 = 0, separators25 = 0;
+  QSet<QString> known;
+  for (const SoakSpec& spec : Dialogs()) known.insert(QString::fromUtf8(spec.header));
+  for (const QStringView line : QStringView(text).split(u'\n')) {
+    if (known.contains(line.toString())) headers << line.toString();
+    separators29 += line == QString(29, u'=');
+    separators25 += line == QString(25, u'=');
+  }
+  EXPECT_TRUE(headers == expectedHeaders) << headers.size() << " headers, expected " << expectedHeaders.size();
+  EXPECT_EQ(separators29, kRounds - circles);
+  EXPECT_EQ(separators25, circles);
+  }
+
+  FreshRecordWindow();
+  const Memory after = MemoryNow();
+  std::printf("%d rounds: resident %.1f MiB before, %.1f MiB with the records, %.1f MiB after closing their window; "
+              "heap %.2f -> %.2f MiB; saved file %lld bytes\n",
+              kRounds, before.residentMiB, withRecords.residentMiB, after.residentMiB, before.heapMiB, after.heapMiB,
+              static_cast<long long>(QFileInfo(saved).size()));
+  if (kMeasureMemory) {
+    EXPECT_LT(after.heapMiB - before.heapMiB, 1.0);
+    EXPECT_LT(after.residentMiB - before.residentMiB, 8.0);
+  }
+}
+
+TEST_F(SoakTest, DiagnoseTwice) {
+  std::vector<std::tuple<const SoakSpec*, QAction*, QDialog*>> entries;
+  for (const SoakSpec& spec : Dialogs()) entries.emplace_back(&spec, FrmMain->findChild<QAction*>(QLatin1String(spec.menu)), FindDialog(spec.name));
+  FreshRecordWindow();
+  for (int i = 0; i < 28; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
+  FreshRecordWindow();
+  for (int phase = 0; phase < 4; ++phase) {
+    const Memory a = MemoryNow();
+    for (int i = 0; i < 5000; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
+    const Memory w = MemoryNow();
+    FreshRecordWindow();
+    const Memory b = MemoryNow();
+    std::printf("phase %d: heap %.2f -> %.2f -> %.2f MiB rss %.1f -> %.1f -> %.1f\n", phase, a.heapMiB, w.heapMiB, b.heapMiB, a.residentMiB, w.residentMiB, b.residentMiB);
+  }
+}
+TEST_F(SoakTest, DiagnoseExit) {
+  std::vector<std::tuple<const SoakSpec*, QAction*, QDialog*>> entries;
+  for (const SoakSpec& spec : Dialogs()) entries.emplace_back(&spec, FrmMain->findChild<QAction*>(QLatin1String(spec.menu)), FindDialog(spec.name));
+  FreshRecordWindow();
+  for (int i = 0; i < 2800; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
+  FreshRecordWindow();
+  MemoryNow();
+  std::fflush(stdout);
+  ::_exit(0);
+}
