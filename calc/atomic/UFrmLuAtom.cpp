@@ -28,14 +28,11 @@ TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("卢瑟福粒子散射"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数输入区"), {8, 8, 340, 320});
-  const kv::FieldColumns columns{10, 140, 150, 176, 3, 16};
-  EditV = kv::AddField(GroupBox1, columns, 28, nullptr, QStringLiteral("粒子入射速度（m/s）："), "EditV",
-                       QStringLiteral("3E6"));
-  EditQ = kv::AddField(GroupBox1, columns, 62, nullptr, QStringLiteral("入射核电荷数："), "EditQ", QStringLiteral("1"));
-  EditLiziM = kv::AddField(GroupBox1, columns, 96, nullptr, QStringLiteral("入射核质量（kg）："), "EditLiziM",
-                           QStringLiteral("9.1093897E-31"));
-  EditCoreQ =
-      kv::AddField(GroupBox1, columns, 130, nullptr, QStringLiteral("靶核电子数："), "EditCoreQ", QStringLiteral("1"));
+  kv::AddFields(GroupBox1, {10, 140, 150, 176, 3, 16}, 28, 34,
+                {{&EditV, "EditV", QStringLiteral("粒子入射速度（m/s）："), QStringLiteral("3E6")},
+                 {&EditQ, "EditQ", QStringLiteral("入射核电荷数："), QStringLiteral("1")},
+                 {&EditLiziM, "EditLiziM", QStringLiteral("入射核质量（kg）："), QStringLiteral("9.1093897E-31")},
+                 {&EditCoreQ, "EditCoreQ", QStringLiteral("靶核电子数："), QStringLiteral("1")}});
   BitBtn4 = kv::AddButton(GroupBox1, "BitBtn4", QStringLiteral("清空结果区"), {40, 180, 115, 32});
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {185, 180, 115, 32});
   ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {40, 228, 200, 20}, true);

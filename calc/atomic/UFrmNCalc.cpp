@@ -53,28 +53,18 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("中子碰撞反应计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算参数"), {8, 8, 280, 420});
-  const kv::FieldColumns columns{8, 138, 146, 126, 3, 16};
-  EditName = kv::AddField(GroupBox1, columns, 22, nullptr, QStringLiteral("原子名称："), "EditName", QStringLiteral("氢(H)"));
-  EditR = kv::AddField(GroupBox1, columns, 51, nullptr, QStringLiteral("原子半径r（m）："), "EditR",
-                       QStringLiteral("0.79E-10"));
-  EditRc = kv::AddField(GroupBox1, columns, 80, nullptr, QStringLiteral("原子核半径rc（m）："), "EditRc",
-                        QStringLiteral("1.5E-15"));
-  EditRn = kv::AddField(GroupBox1, columns, 109, nullptr, QStringLiteral("中子半径rN（m）："), "EditRn",
-                        QStringLiteral("8.0E-16"));
-  EditCoreRatio = kv::AddField(GroupBox1, columns, 138, nullptr, QStringLiteral("核击碎的概率："), "EditCoreRatio",
-                               QStringLiteral("0.9"));
-  EditNNum = kv::AddField(GroupBox1, columns, 167, nullptr, QStringLiteral("产生中子的数量："), "EditNNum",
-                          QStringLiteral("2"));
-  EditLevelNum = kv::AddField(GroupBox1, columns, 196, nullptr, QStringLiteral("链式反应计算层数："), "EditLevelNum",
-                              QStringLiteral("3"));
-  EditM = kv::AddField(GroupBox1, columns, 225, nullptr, QStringLiteral("计算的元素质量（kg）："), "EditM",
-                       QStringLiteral("2.0"));
-  EditAtom = kv::AddField(GroupBox1, columns, 254, nullptr, QStringLiteral("元素的原子量："), "EditAtom",
-                          QStringLiteral("1.00794"));
-  EditInitN = kv::AddField(GroupBox1, columns, 283, nullptr, QStringLiteral("初始反应中子个数："), "EditInitN",
-                           QStringLiteral("1.0"));
-  EditAutoShot = kv::AddField(GroupBox1, columns, 312, nullptr, QStringLiteral("自发射中子密度（%）："), "EditAutoShot",
-                              QStringLiteral("0.01"));
+  kv::AddFields(GroupBox1, {8, 138, 146, 126, 3, 16}, 22, 29,
+                {{&EditName, "EditName", QStringLiteral("原子名称："), QStringLiteral("氢(H)")},
+                 {&EditR, "EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("0.79E-10")},
+                 {&EditRc, "EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("1.5E-15")},
+                 {&EditRn, "EditRn", QStringLiteral("中子半径rN（m）："), QStringLiteral("8.0E-16")},
+                 {&EditCoreRatio, "EditCoreRatio", QStringLiteral("核击碎的概率："), QStringLiteral("0.9")},
+                 {&EditNNum, "EditNNum", QStringLiteral("产生中子的数量："), QStringLiteral("2")},
+                 {&EditLevelNum, "EditLevelNum", QStringLiteral("链式反应计算层数："), QStringLiteral("3")},
+                 {&EditM, "EditM", QStringLiteral("计算的元素质量（kg）："), QStringLiteral("2.0")},
+                 {&EditAtom, "EditAtom", QStringLiteral("元素的原子量："), QStringLiteral("1.00794")},
+                 {&EditInitN, "EditInitN", QStringLiteral("初始反应中子个数："), QStringLiteral("1.0")},
+                 {&EditAutoShot, "EditAutoShot", QStringLiteral("自发射中子密度（%）："), QStringLiteral("0.01")}});
 
   ChkAutoDel = kv::AddCheck(GroupBox1, "ChkAutoDel", QStringLiteral("显示前删除过去的记录"), {8, 344, 264, 20}, true);
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果"), {24, 374, 110, 32});

@@ -52,6 +52,14 @@ QLineEdit* AddField(QWidget* parent, const FieldColumns& columns, int top, const
   return AddEdit(parent, name, text, QRect(columns.fieldLeft, top, columns.fieldWidth, 21));
 }
 
+int AddFields(QWidget* parent, const FieldColumns& columns, int top, int step, std::initializer_list<FieldRow> rows) {
+  for (const FieldRow& row : rows) {
+    *row.edit = AddField(parent, columns, top, nullptr, row.caption, row.name, row.text);
+    top += step;
+  }
+  return top;
+}
+
 QPlainTextEdit* AddMemo(QGroupBox* box, QMargins insets) {
   auto* memo = new QPlainTextEdit(box);
   memo->setObjectName(QStringLiteral("Memo"));

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 class QCheckBox;
@@ -38,6 +39,17 @@ struct FieldColumns {
 // A caption and its field on the row whose field starts at top; the caption first.
 QLineEdit* AddField(QWidget* parent, const FieldColumns& columns, int top, const char* captionName,
                     const QString& caption, const char* name, const QString& text);
+
+struct FieldRow {
+  QLineEdit** edit;  // receives the field
+  const char* name;
+  QString caption;
+  QString text;
+};
+
+// Fields one below the other, step pixels apart from top on, each with its unnamed caption.
+// Returns the top a further row would have.
+int AddFields(QWidget* parent, const FieldColumns& columns, int top, int step, std::initializer_list<FieldRow> rows);
 
 // The result memo, named "Memo" and configured as every result memo is, filling the box:
 // through the box's layout when it has one, otherwise inside insets.

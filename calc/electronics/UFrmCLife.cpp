@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <vector>
 
 #include "app/UMain.h"
 #include "calc/common/FormBuilder.h"
@@ -50,37 +49,23 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("设计参数输入区"), {8, 6, 361, 465});
   Image1 = kv::AddLabel(GroupBox1, "Image1", QString(), {40, 20, 280, 129});
 
-  struct Row {
-    QLineEdit** edit;
-    const char* name;
-    QString label;
-    QString text;
-  };
-  const Row rows[] = {
-      {&EditP, "EditP", QStringLiteral("负载功率P(W)："), QStringLiteral("1.0")},
-      {&EditMaxV, "EditMaxV", QStringLiteral("输入电压最大值Umax(V)："), QStringLiteral("6.0")},
-      {&EditMinV, "EditMinV", QStringLiteral("输入电压最小值Umin(V)："), QStringLiteral("0.0")},
-      {&EditFrecit, "EditFrecit", QStringLiteral("稳压电源频率frecit(Hz)："), QStringLiteral("100")},
-      {&EditFMain, "EditFMain", QStringLiteral("电网电流频率Fmain(Hz)："), QStringLiteral("50")},
-      {&EditC, "EditC", QStringLiteral("设计电容器的值C(F)："), QStringLiteral("0.00750")},
-      {&EditRESR, "EditRESR", QStringLiteral("电容损耗电阻(Ω)："), QStringLiteral("0.2")},
-      {&EditTa, "EditTa", QStringLiteral("电容表面温度Ta(·C)："), QStringLiteral("80")},
-      {&EditRth, "EditRth", QStringLiteral("电容热阻Rth："), QStringLiteral("0.2")},
-      {&EditTMax, "EditTMax", QStringLiteral("最大工作温度TMax(·C)："), QStringLiteral("120")},
-      {&EditLo, "EditLo", QStringLiteral("设计电容寿命Lo(h)："), QStringLiteral("1E6")},
-  };
-  const kv::FieldColumns columns{12, 152, 166, 108, 3, 16};
-  std::vector<QWidget*> order;
-  int top = 158;
-  for (const Row& row : rows) {
-    *row.edit = kv::AddField(GroupBox1, columns, top, nullptr, row.label, row.name, row.text);
-    order.push_back(*row.edit);
-    top += 25;
-  }
-  const int lastRow = top - 25;
+  const int below = kv::AddFields(
+      GroupBox1, {12, 152, 166, 108, 3, 16}, 158, 25,
+      {{&EditP, "EditP", QStringLiteral("负载功率P(W)："), QStringLiteral("1.0")},
+       {&EditMaxV, "EditMaxV", QStringLiteral("输入电压最大值Umax(V)："), QStringLiteral("6.0")},
+       {&EditMinV, "EditMinV", QStringLiteral("输入电压最小值Umin(V)："), QStringLiteral("0.0")},
+       {&EditFrecit, "EditFrecit", QStringLiteral("稳压电源频率frecit(Hz)："), QStringLiteral("100")},
+       {&EditFMain, "EditFMain", QStringLiteral("电网电流频率Fmain(Hz)："), QStringLiteral("50")},
+       {&EditC, "EditC", QStringLiteral("设计电容器的值C(F)："), QStringLiteral("0.00750")},
+       {&EditRESR, "EditRESR", QStringLiteral("电容损耗电阻(Ω)："), QStringLiteral("0.2")},
+       {&EditTa, "EditTa", QStringLiteral("电容表面温度Ta(·C)："), QStringLiteral("80")},
+       {&EditRth, "EditRth", QStringLiteral("电容热阻Rth："), QStringLiteral("0.2")},
+       {&EditTMax, "EditTMax", QStringLiteral("最大工作温度TMax(·C)："), QStringLiteral("120")},
+       {&EditLo, "EditLo", QStringLiteral("设计电容寿命Lo(h)："), QStringLiteral("1E6")}});
+  const int lastRow = below - 25;
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&M)"), {280, lastRow - 2, 72, 25});
-  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空输出区"), {166, top + 6, 108, 25});
-  ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动刷新结果区"), {12, top + 8, 140, 20}, true);
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空输出区"), {166, below + 6, 108, 25});
+  ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动刷新结果区"), {12, below + 8, 140, 20}, true);
 
   GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("输出结果区"), {375, 6, 401, 465});
   Memo = kv::AddMemo(GroupBox2);
@@ -89,8 +74,8 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭(&C)"), {680, 477, 96, 28});
   MakeCloseKind(BtnClose);
 
-  order.insert(order.end(), {BtnCalc, BtnClear, ChkAutoClear, Memo, BitBtn1, BtnClose});
-  kv::SetTabOrder(order);
+  kv::SetTabOrder({EditP, EditMaxV, EditMinV, EditFrecit, EditFMain, EditC, EditRESR, EditTa, EditRth, EditTMax, EditLo,
+                   BtnCalc, BtnClear, ChkAutoClear, Memo, BitBtn1, BtnClose});
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmCLife::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmCLife::BtnClearClick);
