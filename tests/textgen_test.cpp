@@ -42,7 +42,8 @@ QStringList Prefixed(const QString& header, std::initializer_list<qint64> number
 
 QStringList PushRange(int from, int to) {
   QStringList lines;
-  for (int n = from; from <= to ? n <= to : n >= to; from <= to ? ++n : --n) lines << QStringLiteral("PUSH R%1").arg(n);
+  for (int n = from; from <= to ? n <= to : n >= to; from <= to ? ++n : --n)
+    lines << QStringLiteral("PUSH R%1").arg(n);
   return lines;
 }
 
@@ -118,8 +119,12 @@ TEST(LineSources, CharsAndBreaksMatchTheLinesProduced) {
     int first;
     int last;
   };
-  const Range ranges[] = {{"PUSH R", 0, 16},        {"", -1234, 5678},         {"a\nb", -10, 10},
-                          {"x", 9, 100},            {"", 2147483600, 2147483647}, {"", -2147483647 - 1, -2147483600},
+  const Range ranges[] = {{"PUSH R", 0, 16},
+                          {"", -1234, 5678},
+                          {"a\nb", -10, 10},
+                          {"x", 9, 100},
+                          {"", 2147483600, 2147483647},
+                          {"", -2147483647 - 1, -2147483600},
                           {"y", 5, 4}};
   for (const Range& r : ranges) {
     for (bool reversed : {false, true}) {
@@ -205,13 +210,18 @@ TEST_F(GenStrsTest, LinesForStartEndAndOrder) {
       {"negative truncated toward zero", h, "-2.9", "-1.1", Prefixed(h, {-2, -1})},
       {"exponent and blanks", h, " 1E1 ", "1.2e1", Prefixed(h, {10, 11, 12})},
       {"empty header", QString(), "-1", "1", {"-1", "0", "1"}},
-      {"header as typed", QStringLiteral(" 宋\t体 "), "7", "8", {QStringLiteral(" 宋\t体 7"), QStringLiteral(" 宋\t体 8")}},
+      {"header as typed",
+       QStringLiteral(" 宋\t体 "),
+       "7",
+       "8",
+       {QStringLiteral(" 宋\t体 7"), QStringLiteral(" 宋\t体 8")}},
       {"up to the largest 32-bit integer", h, "2147483645", "2147483647",
        Prefixed(h, {2147483645, 2147483646, 2147483647})},
       {"down to the smallest 32-bit integer", h, "-2147483648", "-2147483646",
        Prefixed(h, {-2147483648LL, -2147483647, -2147483646})},
       {"low 32 bits of the truncation", h, "4294967295", "4294967297.5", Prefixed(h, {-1, 0, 1})},
-      {"2^31 wraps to the smallest", h, "2147483648", "-2147483647", Prefixed(h, {-2147483648LL, -2147483647})},
+      {"2^31 wraps to the smallest", h, "2147483648", "-2147483647",
+       Prefixed(h, {-2147483648LL, -2147483647})},
       {"beyond 64 bits gives 0", h, "1E19", "1", Prefixed(h, {0, 1})},
       {"beyond 64 bits at the end", h, "-1", "-1E300", Prefixed(h, {-1, 0})},
   };
@@ -287,7 +297,8 @@ TEST_F(GenStrsTest, SavesTheMemoAsCodePage936) {
   Generate(QStringLiteral("压栈 R"), "0", "2", false);
   ui.saveAnswers = {full};  // typed without an extension
   FrmGenStrs->BtnSave->click();
-  EXPECT_EQ(ReadBytes(full + ".txt"), QByteArray("\xd1\xb9\xd5\xbb R0\r\n\xd1\xb9\xd5\xbb R1\r\n\xd1\xb9\xd5\xbb R2\r\n"));
+  EXPECT_EQ(ReadBytes(full + ".txt"),
+            QByteArray("\xd1\xb9\xd5\xbb R0\r\n\xd1\xb9\xd5\xbb R1\r\n\xd1\xb9\xd5\xbb R2\r\n"));
 
   // Cancelling writes nothing and leaves the last name offered.
   QFile::remove(full + ".txt");
@@ -299,7 +310,8 @@ TEST_F(GenStrsTest, SavesTheMemoAsCodePage936) {
   FrmGenStrs->BtnSave->click();
   EXPECT_EQ(ui.saveRequests.back().initialPath, full + ".txt");
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(MemoText(), Lines({QStringLiteral("压栈 R0"), QStringLiteral("压栈 R1"), QStringLiteral("压栈 R2")}));
+  EXPECT_EQ(MemoText(),
+            Lines({QStringLiteral("压栈 R0"), QStringLiteral("压栈 R1"), QStringLiteral("压栈 R2")}));
 }
 
 TEST_F(GenStrsTest, SaveFailuresKeepTheMemoAndTheDialog) {
@@ -339,7 +351,8 @@ TEST_F(GenStrsTest, RecordOutputAndClosing) {
     EXPECT_FALSE(FrmGenStrs->isVisible());
   });
   FrmMain->MnuGenStrsClick();
-  EXPECT_EQ(RecordText(), QStringLiteral("*****产生指定的字符串集合*****\n") + Lines(PushRange(0, 16)) + "\n" + kEq29 + "\n");
+  EXPECT_EQ(RecordText(), QStringLiteral("*****产生指定的字符串集合*****\n") + Lines(PushRange(0, 16)) +
+                              "\n" + kEq29 + "\n");
   EXPECT_EQ(MemoText(), Lines(PushRange(0, 16)));  // the memo stays for the next opening
 
   // Esc presses nothing here; the close button closes.
@@ -412,7 +425,8 @@ TEST_F(GenStrTest, DefaultsAndControls) {
   EXPECT_EQ(FrmGenStr->size(), QSize(689, 367));
 
   FrmGenStr->BtnGen->click();
-  const QString ten = Lines(Pairs("#define PORT", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}));
+  const QString ten = Lines(Pairs(
+      "#define PORT", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}));
   EXPECT_EQ(MemoText(), ten + "\n");
   FrmGenStr->BtnGen->click();  // cleared first: still one block
   EXPECT_EQ(MemoText(), ten + "\n");
@@ -442,10 +456,13 @@ TEST_F(GenStrTest, LinesForFieldsAndCheckBoxes) {
   bare.count = "2";
   const Case cases[] = {
       {"suffix not growing", Fields{}, false, true,
-       Lines(Pairs(p, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}})) + "\n"},
+       Lines(Pairs(p, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}})) +
+           "\n"},
       {"tail not growing", Fields{}, true, false,
-       Lines(Pairs(p, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})) + "\n"},
-      {"neither growing", fields("3", "1", "4", "1", "2"), false, false, Lines(Pairs(p, {{3, 4}, {3, 4}})) + "\n"},
+       Lines(Pairs(p, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}})) +
+           "\n"},
+      {"neither growing", fields("3", "1", "4", "1", "2"), false, false,
+       Lines(Pairs(p, {{3, 4}, {3, 4}})) + "\n"},
       {"8/4/100/-10/3", fields("8", "4", "100", "-10", "3"), true, true,
        Lines(Pairs(p, {{8, 100}, {12, 90}, {16, 80}})) + "\n"},
       {"count 0", fields("0", "1", "0", "1", "0"), true, true, "\n"},
@@ -454,8 +471,10 @@ TEST_F(GenStrTest, LinesForFieldsAndCheckBoxes) {
        Lines(Pairs(p, {{2147483646, 0}, {2147483647, 1}, {-2147483648LL, 2}})) + "\n"},
       {"tail wraps below the smallest", fields("0", "0", "-2147483647", "-1", "3"), true, true,
        Lines(Pairs(p, {{0, -2147483647}, {0, -2147483648LL}, {0, 2147483647}})) + "\n"},
-      {"large increments wrap", fields("2000000000", "2000000000", "-2000000000", "-2000000000", "3"), true, true,
-       Lines(Pairs(p, {{2000000000, -2000000000}, {-294967296, 294967296}, {1705032704, -1705032704}})) + "\n"},
+      {"large increments wrap", fields("2000000000", "2000000000", "-2000000000", "-2000000000", "3"), true,
+       true,
+       Lines(Pairs(p, {{2000000000, -2000000000}, {-294967296, 294967296}, {1705032704, -1705032704}})) +
+           "\n"},
       {"empty repeated text", bare, true, true, "0\t0\n1\t1\n\n"},
   };
   for (const Case& c : cases) {
@@ -504,7 +523,8 @@ TEST_F(GenStrTest, BadIntegersLeaveTheMemoAsItWas) {
       {"count 2.5", with(&Fields::count, "2.5"), "'2.5' is not a valid integer value."},
       {"count abc", with(&Fields::count, "abc"), "'abc' is not a valid integer value."},
       {"count empty", with(&Fields::count, ""), "'' is not a valid integer value."},
-      {"tail increment out of range", with(&Fields::endInc, "2147483648"), "'2147483648' is not a valid integer value."},
+      {"tail increment out of range", with(&Fields::endInc, "2147483648"),
+       "'2147483648' is not a valid integer value."},
       {"first failing field", two, "'x' is not a valid integer value."},
   };
   for (bool autoClear : {true, false}) {
@@ -532,8 +552,9 @@ TEST_F(GenStrTest, RecordOutputEscAndClose) {
   });
   FrmMain->MnuStrClick();
   // The memo's own empty line, then the one that follows every memo item.
-  EXPECT_EQ(RecordText(), QStringLiteral("*****高级字符串自动产生结果*****\n#define PORT0\t0\n#define PORT1\t1\n\n\n") +
-                              kEq29 + "\n");
+  EXPECT_EQ(RecordText(),
+            QStringLiteral("*****高级字符串自动产生结果*****\n#define PORT0\t0\n#define PORT1\t1\n\n\n") +
+                kEq29 + "\n");
   EXPECT_EQ(MemoText(), "#define PORT0\t0\n#define PORT1\t1\n\n");
 
   bool closedByEsc = false;
@@ -652,14 +673,17 @@ TEST_F(GenStrsTest, GenerationBeyondTheMemoIsRefused) {
   const QString longHeader(30000, QLatin1Char('h'));
   const Case cases[] = {
       {"2^31 lines", "R", "0", "2147483647",
-       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483649行，而结果区最多只能容纳20000000行。"
+       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483649行，而结果区最多只能容纳"
+                      "20000000行。"
                       "请减少产生的个数，或者先清空结果区。")},
       {"every 32-bit number", "R", "-2147483648", "2147483647",
-       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有4294967297行，而结果区最多只能容纳20000000行。"
+       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有4294967297行，而结果区最多只能容纳"
+                      "20000000行。"
                       "请减少产生的个数，或者先清空结果区。")},
       {"too many characters", longHeader, "0", "19999",
-       QStringLiteral("要产生的字符串太长，结果区容纳不下！产生后结果区将有600108895个字符，而结果区最多只能容纳"
-                      "400000000个字符。请减少产生的个数或者缩短字符串，或者先清空结果区。")},
+       QStringLiteral(
+           "要产生的字符串太长，结果区容纳不下！产生后结果区将有600108895个字符，而结果区最多只能容纳"
+           "400000000个字符。请减少产生的个数或者缩短字符串，或者先清空结果区。")},
   };
   FrmGenStrs->Memo->setPlainText("held\n");
   for (const Case& c : cases) {
@@ -680,8 +704,9 @@ TEST_F(GenStrTest, CountBeyondTheMemoIsRefused) {
   Generate(f);
   ASSERT_EQ(ui.boxes.size(), 1u);
   // Cleared first, so the old text does not count and clearing is no way out.
-  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483648行，"
-                                             "而结果区最多只能容纳20000000行。请减少产生的个数。"));
+  EXPECT_EQ(ui.boxes[0].text,
+            QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483648行，"
+                           "而结果区最多只能容纳20000000行。请减少产生的个数。"));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(MemoText(), "held\n");
 }

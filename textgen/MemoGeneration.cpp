@@ -25,7 +25,8 @@ JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
 
 namespace {
 
-std::unique_ptr<QProgressDialog> NewProgress(QWidget* owner, const QString& label, bool cancellable, int maximum) {
+std::unique_ptr<QProgressDialog> NewProgress(QWidget* owner, const QString& label, bool cancellable,
+                                             int maximum) {
   auto progress = std::make_unique<QProgressDialog>(owner);
   progress->setObjectName(QStringLiteral("GenProgress"));
   progress->setWindowTitle(owner->windowTitle());
@@ -84,7 +85,8 @@ void PutBack(QPlainTextEdit* memo, const QString& raw, QWidget* owner) {
   memo->clear();
   constexpr qsizetype kSlice = MemoGenerator::kPieceChars / 4;
   std::unique_ptr<QProgressDialog> progress;
-  if (raw.size() > kSlice) progress = NewProgress(owner, QStringLiteral("正在恢复结果区……"), false, int(raw.size()));
+  if (raw.size() > kSlice)
+    progress = NewProgress(owner, QStringLiteral("正在恢复结果区……"), false, int(raw.size()));
   QTextCursor cursor(memo->document());
   for (qsizetype from = 0; from < raw.size();) {
     qsizetype size = std::min(kSlice, raw.size() - from);
@@ -114,14 +116,16 @@ bool MemoGenerator::Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst
   const QString orClear = clearFirst ? QString() : QStringLiteral("，或者先清空结果区");
   QString text;
   if (linesAfter > capacity_.lines)
-    text = QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，"
-                          "而结果区最多只能容纳%2行。请减少产生的个数%3。")
+    text = QStringLiteral(
+               "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，"
+               "而结果区最多只能容纳%2行。请减少产生的个数%3。")
                .arg(linesAfter)
                .arg(capacity_.lines)
                .arg(orClear);
   else if (charsAfter > capacity_.chars)
-    text = QStringLiteral("要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，"
-                          "而结果区最多只能容纳%2个字符。请减少产生的个数或者缩短字符串%3。")
+    text = QStringLiteral(
+               "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，"
+               "而结果区最多只能容纳%2个字符。请减少产生的个数或者缩短字符串%3。")
                .arg(charsAfter)
                .arg(capacity_.chars)
                .arg(orClear);
@@ -145,6 +149,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
   const qint64 count = lines.Count();
   const qint64 linesAfter = (clearFirst ? 0 : shown->blockCount() - 1) + count + lines.InnerBreaks() +
                             plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
+  // Lines first: counting the characters may run through every line.
   if (Refuse(linesAfter, 0, clearFirst)) return GenOutcome::Refused;
   const qint64 added = lines.Chars() + count + plan.lead.size() + plan.tail.size();
   if (Refuse(linesAfter, (clearFirst ? 0 : shown->characterCount() - 1) + added, clearFirst))
@@ -186,10 +191,12 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     QTextCursor cursor(shown);
     const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
     QString piece = plan.lead;
+    piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count))) +
+                  2);
     qint64 done = 0;
     do {
-      piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count - done))) + 2);
-      for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars; ++inPiece, ++done) {
+      for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars;
+           ++inPiece, ++done) {
         if (plan.breakBefore) piece.append(QLatin1Char('\n'));
         lines.AppendNext(piece);
         if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
@@ -197,7 +204,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
       if (done == count) piece.append(plan.tail);
       cursor.movePosition(QTextCursor::End);
       cursor.insertText(piece);
-      piece.clear();
+      piece.truncate(0);  // keeps its buffer for the next piece
       if (progress && done < count) {
         progress->setValue(int(done));
         LetEventsRun(progress.get(), true);

@@ -17,9 +17,10 @@ struct MemoCapacity {
   qint64 chars;  // characters, line breaks included
 };
 
-// Measured offscreen on a shown memo: about 155 bytes of memory a line plus 2 a character, and
-// 3–4 µs a line (10 million short lines: 41 s, 1.6 GB). At these limits the memo takes about
-// 3.5 GB and a generation of them about 80 s; ten million lines of the usual kind fit.
+// Measured offscreen on a shown memo: 155–185 bytes of memory a line plus 2 a character, and
+// 3.5–4 µs a line. Ten million lines "PUSH R<n>": 38 s, 1.6 GB; ten million default lines
+// "#define PORT<n>\t<n>": 42 s, 1.9 GB. At these limits the memo takes about 4 GB and filling
+// it about 80 s.
 inline constexpr MemoCapacity kGeneratorMemoCapacity{20'000'000, 400'000'000};
 
 // How a generation's lines join the memo's text.

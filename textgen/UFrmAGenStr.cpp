@@ -51,14 +51,19 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
   };
   int y = 28;
   for (const Row& row : rows) {
-    *row.label = Named(new QLabel(QString::fromUtf8(row.caption), GroupBox1), row.labelName, {12, y + 3, 104, 16});
+    *row.label =
+        Named(new QLabel(QString::fromUtf8(row.caption), GroupBox1), row.labelName, {12, y + 3, 104, 16});
     *row.edit = Named(new QLineEdit(QString::fromUtf8(row.text), GroupBox1), row.editName, {118, y, 120, 21});
     y += 32;
   }
-  BtnGen = Named(new QPushButton(QStringLiteral("产生>>"), GroupBox1), "BtnGen", {246, 28 + 4 * 32 - 4, 66, 29});
-  ChkStrInc = Named(new QCheckBox(QStringLiteral("使用字符串后缀"), GroupBox1), "ChkStrInc", {12, 226, 200, 20});
-  ChkEndInc = Named(new QCheckBox(QStringLiteral("使用尾部数字"), GroupBox1), "ChkEndInc", {12, 254, 200, 20});
-  ChkAutoClear = Named(new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1), "ChkAutoClear", {12, 282, 200, 20});
+  BtnGen =
+      Named(new QPushButton(QStringLiteral("产生>>"), GroupBox1), "BtnGen", {246, 28 + 4 * 32 - 4, 66, 29});
+  ChkStrInc =
+      Named(new QCheckBox(QStringLiteral("使用字符串后缀"), GroupBox1), "ChkStrInc", {12, 226, 200, 20});
+  ChkEndInc =
+      Named(new QCheckBox(QStringLiteral("使用尾部数字"), GroupBox1), "ChkEndInc", {12, 254, 200, 20});
+  ChkAutoClear =
+      Named(new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1), "ChkAutoClear", {12, 282, 200, 20});
   for (QCheckBox* check : {ChkStrInc, ChkEndInc, ChkAutoClear}) check->setChecked(true);
 
   GroupBox2 = Named(new QGroupBox(QStringLiteral("结果区"), this), "GroupBox2", {326, 3, 361, 329});
@@ -68,7 +73,7 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
   BtnSave = Named(new QPushButton(QStringLiteral("产生并保存"), this), "BtnSave", {468, 335, 105, 30});
   BtnClose = Named(new QPushButton(QStringLiteral("退出"), this), "BtnClose", {582, 335, 105, 30});
 
-  QWidget* const order[] = {EditRep,   EditStr,   EditStrInc,   EditEnd, EditEndInc, BtnGen, EditCount,
+  QWidget* const order[] = {EditRep,   EditStr,   EditStrInc,   EditEnd, EditEndInc, BtnGen,  EditCount,
                             ChkStrInc, ChkEndInc, ChkAutoClear, Memo,    BtnSave,    BtnClose};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 

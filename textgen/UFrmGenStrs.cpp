@@ -49,15 +49,16 @@ TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
   Memo = Named(new QPlainTextEdit(GroupBox2), "Memo", {8, 20, 297, 309});
   kv::ConfigureMemo(Memo);
 
-  BtnSaveClose = Named(new QPushButton(QStringLiteral("保存结果并退出"), this), "BtnSaveClose", {351, 342, 120, 30});
+  BtnSaveClose =
+      Named(new QPushButton(QStringLiteral("保存结果并退出"), this), "BtnSaveClose", {351, 342, 120, 30});
   BtnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "BtnClose", {479, 342, 105, 30});
 
   SaveDlg.parent = this;
   SaveDlg.defaultExt = QStringLiteral("txt");
   SaveDlg.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
 
-  QWidget* const order[] = {EditHeader, EditBegNum, EditEndNum, ChkRe, BtnGen, BtnClear,
-                            BtnSave,    Memo,       BtnSaveClose, BtnClose};
+  QWidget* const order[] = {EditHeader, EditBegNum, EditEndNum, ChkRe,        BtnGen,
+                            BtnClear,   BtnSave,    Memo,       BtnSaveClose, BtnClose};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   generator_ = std::make_unique<kv::MemoGenerator>(this, Memo);
