@@ -1,6 +1,9 @@
 #include "platform/Memo.h"
 
+#include <algorithm>
+
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,14 +26,55 @@ bool MemoAtLineStart(const QPlainTextEdit* memo) {
   return last.length() <= 1;  // an empty last block: empty text, or text ending in a line break
 }
 
+namespace {
+// Text beyond this many characters goes in piece by piece behind a progress bar: a memo takes
+// a few microseconds a line, so a record of millions of lines would freeze the window.
+constexpr qsizetype kLargeAppend = 4 << 20;
+constexpr qsizetype kAppendPiece = 1 << 20;
+
+void InsertInPieces(QPlainTextEdit* memo, QTextCursor& cursor, const QString& text) {
+  QProgressDialog progress(QStringLiteral("正在写入文本…"), QString(), 0, int(text.size() / kAppendPiece) + 1,
+                           memo->window());
+  progress.setWindowTitle(QStringLiteral("系统提示"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(500);
+  progress.setCancelButton(nullptr);
+  int step = 0;
+  for (qsizetype from = 0; from < text.size(); ++step) {
+    qsizetype to = std::min(text.size(), from + kAppendPiece);
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), to);  // whole lines keep the layout cheap
+    to = lineEnd < 0 ? text.size() : lineEnd + 1;
+    cursor.insertText(text.mid(from, to - from));
+    from = to;
+    progress.setValue(step);
+  }
+}
+}  // namespace
+
+void AdaptWrapToText(QPlainTextEdit* memo, const QString& text) {
+  if (memo->wordWrapMode() == QTextOption::WrapAnywhere || text.size() <= kMaxUnbreakableRun) return;
+  qsizetype run = 0;
+  for (const QChar ch : text) {
+    // Blanks and CJK characters (from U+2E80 on) are break opportunities.
+    if (ch.isSpace() || ch.unicode() >= 0x2E80) {
+      run = 0;
+    } else if (++run > kMaxUnbreakableRun) {
+      memo->setWordWrapMode(QTextOption::WrapAnywhere);
+      return;
+    }
+  }
+}
+
 void MemoAddLine(QPlainTextEdit* memo, const QString& item) {
   QString normalized = item;
   normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const QString added = MemoAtLineStart(memo) ? normalized + QLatin1Char('\n') : QLatin1Char('\n') + normalized;
+  AdaptWrapToText(memo, added);
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(added);
+  if (added.size() > kLargeAppend) InsertInPieces(memo, cursor, added);
+  else cursor.insertText(added);
   memo->setTextCursor(cursor);
 }
 

@@ -55,6 +55,7 @@ void TFrmNote::OpenFile() {
   {
     BusyCursor busy;
     const QString text = kv::ReadTextFile(path);
+    kv::AdaptWrapToText(Memo, text);
     Memo->setPlainText(text);
   }
   FileName = path;

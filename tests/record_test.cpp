@@ -337,3 +337,17 @@ TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
   EXPECT_GE(first, 0) << text.toStdString();
   EXPECT_GT(text.indexOf(QStringLiteral("第二行 €")), first) << text.toStdString();
 }
+
+TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
+  QString manyLines;
+  for (int i = 0; i < 400000; ++i) manyLines += QStringLiteral("第%1行 PUSH R%1\n").arg(i);
+  const QString oneLongLine(5 << 20, QLatin1Char('x'));
+  TFrmNote* note = First();
+  note->Memo->setPlainText(QStringLiteral("before"));
+  note->AppendLine(manyLines);
+  EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  note->AppendLine(oneLongLine);  // laid out at word boundaries this would take hours
+  EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_TRUE(kv::MemoText(note->Memo) == QStringLiteral("before\n") + manyLines + oneLongLine + QLatin1Char('\n'))
+      << "text lost or reordered at a piece boundary";
+}
