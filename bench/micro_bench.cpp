@@ -90,6 +90,20 @@ struct Iconv {
   ~Iconv() { iconv_close(cd); }
 };
 
+// While the conversion figures run, large buffers come from the heap and stay mapped between
+// iterations: every variant then writes into memory the kernel has already zeroed, and the
+// figures compare the conversions, not the page faults each would pay alike. The other figures
+// run with the usual heap, which returns memory, so that their large windows do not pile up.
+void KeepHeap(bool keep) {
+  static bool kept = false;
+  if (keep == kept) return;
+  kept = keep;
+  const int threshold = keep ? 1 << 30 : 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, threshold);
+  mallopt(M_TRIM_THRESHOLD, threshold);
+  if (!keep) malloc_trim(0);
+}
+
 // Every variant makes a new output buffer per call, as a real decode or encode must.
 void DecodeKelvora(benchmark::State& state, kvbench::Mix mix) {
   const QByteArray& bytes = Corpus(mix);
@@ -241,6 +255,18 @@ void FloatToStrKelvoraDouble(benchmark::State& state) {
   const std::vector<long double> values = NumberValues();
   for (auto _ : state) {
     for (long double value : values) benchmark::DoNotOptimize(kv::FloatToStr(double(value)).constData());
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(values.size()));
+}
+
+void FloatToStrSnprintfDouble(benchmark::State& state) {
+  const std::vector<long double> values = NumberValues();
+  char buffer[64];
+  for (auto _ : state) {
+    for (long double value : values) {
+      std::snprintf(buffer, sizeof buffer, "%.17e", double(value));
+      benchmark::DoNotOptimize(buffer);
+    }
   }
   state.SetItemsProcessed(state.iterations() * qint64(values.size()));
 }
@@ -563,34 +589,47 @@ void SeqToFile(benchmark::State& state) {
   }
 }
 
-void Register(const char* name, std::function<void(benchmark::State&)> fn, bool realTime = true) {
-  auto* b = benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) { fn(state); });
-  b->Unit(benchmark::kMillisecond);
-  if (realTime) b->UseRealTime();
+void Register(const char* name, std::function<void(benchmark::State&)> fn) {
+  auto* b = benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) {
+    KeepHeap(false);
+    fn(state);
+  });
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void RegisterConversion(const std::string& name, std::function<void(benchmark::State&)> fn) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& state) {
+    KeepHeap(true);
+    fn(state);
+  });
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void RegisterAll() {
   using kvbench::Mix;
   for (Mix mix : {Mix::Mixed, Mix::AsciiHeavy}) {
     const std::string m = mix == Mix::Mixed ? "mixed" : "ascii";
-    Register(("decode/" + m + ":kelvora").c_str(), [mix](auto& s) { DecodeKelvora(s, mix); });
-    Register(("decode/" + m + ":icu").c_str(), [mix](auto& s) { DecodeIcu(s, mix); });
-    Register(("decode/" + m + ":iconv").c_str(), [mix](auto& s) { DecodeIconv(s, mix); });
-    Register(("decode/" + m + ":memcpy").c_str(), [mix](auto& s) { CopyBytes(s, Corpus(mix)); });
-    Register(("decode/" + m + ":fromLatin1").c_str(), [mix](auto& s) { WidenLatin1(s, mix); });
-    Register(("encode/" + m + ":kelvora").c_str(), [mix](auto& s) { EncodeKelvora(s, mix); });
-    Register(("encode/" + m + ":icu").c_str(), [mix](auto& s) { EncodeIcu(s, mix); });
-    Register(("encode/" + m + ":iconv").c_str(), [mix](auto& s) { EncodeIconv(s, mix); });
+    RegisterConversion("decode/" + m + ":kelvora", [mix](auto& s) { DecodeKelvora(s, mix); });
+    RegisterConversion("decode/" + m + ":icu", [mix](auto& s) { DecodeIcu(s, mix); });
+    RegisterConversion("decode/" + m + ":iconv", [mix](auto& s) { DecodeIconv(s, mix); });
+    RegisterConversion("decode/" + m + ":memcpy", [mix](auto& s) { CopyBytes(s, Corpus(mix)); });
+    RegisterConversion("decode/" + m + ":fromLatin1", [mix](auto& s) { WidenLatin1(s, mix); });
+    RegisterConversion("encode/" + m + ":kelvora", [mix](auto& s) { EncodeKelvora(s, mix); });
+    RegisterConversion("encode/" + m + ":icu", [mix](auto& s) { EncodeIcu(s, mix); });
+    RegisterConversion("encode/" + m + ":iconv", [mix](auto& s) { EncodeIconv(s, mix); });
   }
   auto micro = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) {
+      KeepHeap(false);
+      fn(state);
+    })->Unit(benchmark::kNanosecond);
   };
   micro("StrToFloat:kelvora", StrToFloatKelvora);
   micro("StrToFloat:strtold", StrToFloatStrtold);
   micro("FloatToStr(long double):kelvora", FloatToStrKelvora);
   micro("FloatToStr(long double):snprintf", FloatToStrSnprintf);
   micro("FloatToStr(double):kelvora", FloatToStrKelvoraDouble);
-  micro("FloatToStr(double):snprintf", FloatToStrSnprintf);
+  micro("FloatToStr(double):snprintf", FloatToStrSnprintfDouble);
   Register("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora);
   Register("AppendLine 20 lines into 1M:appendPlainText", AppendLineBare);
   Register("print 10000 lines to PDF:kelvora", PrintKelvora);
@@ -625,10 +664,6 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Large buffers come from the heap and stay mapped between iterations: every variant then
-  // writes into memory the kernel has already zeroed, and the figures compare the conversions.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qunsetenv("QT_QPA_PLATFORMTHEME");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

@@ -3,6 +3,9 @@
 //                          window through the file dialog, until the window has been repainted
 //   kv_open floor FILE     read the file, ucnv_toUChars, setPlainText into a bare QPlainTextEdit
 //                          of the record window's size and font in an MDI area, repainted
+//   kv_open memo-floor FILE  the same editor with the settings of the program's memos
+//                          (kv::ConfigureMemo): with its scroll bar always shown the editor need
+//                          not lay out the whole text to learn whether it needs one
 #include <unicode/ucnv.h>
 
 #include <QFile>
@@ -19,6 +22,7 @@
 #include "app/Startup.h"
 #include "app/UMain.h"
 #include "platform/Fonts.h"
+#include "platform/Memo.h"
 #include "record/UFrmNote.h"
 
 namespace {
@@ -42,12 +46,13 @@ int RunKelvora(const QString& path) {
   kvbench::ReportAndExit(elapsed, Extra(note->Memo).constData());
 }
 
-int RunFloor(const QString& path) {
+int RunFloor(const QString& path, bool memoSettings) {
   QMainWindow window;
   auto* area = new QMdiArea;
   window.setCentralWidget(area);
   auto* edit = new QPlainTextEdit;
   edit->setFont(kv::SongFont(12));
+  if (memoSettings) kv::ConfigureMemo(edit);
   QMdiSubWindow* sub = area->addSubWindow(edit);
   sub->resize(400, 260);
   window.showMaximized();
@@ -75,7 +80,7 @@ int RunFloor(const QString& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kv_open kelvora|floor FILE\n");
+    std::fprintf(stderr, "usage: kv_open kelvora|floor|memo-floor FILE\n");
     return 2;
   }
   kvbench::PrepareEnvironment();
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
   kv::InstallFontSubstitutions();
   const QString path = QString::fromLocal8Bit(argv[2]);
   if (std::strcmp(argv[1], "kelvora") == 0) return RunKelvora(path);
-  if (std::strcmp(argv[1], "floor") == 0) return RunFloor(path);
+  if (std::strcmp(argv[1], "floor") == 0) return RunFloor(path, false);
+  if (std::strcmp(argv[1], "memo-floor") == 0) return RunFloor(path, true);
   return 2;
 }

@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
   }
+  startupReps = std::max(startupReps, 1);
+  openReps = std::max(openReps, 1);
   auto wanted = [&](const std::string& figure) { return only.empty() || figure.find(only) != std::string::npos; };
 
   const std::string suffix = platform == "offscreen" ? "" : " (" + platform + ")";
@@ -180,7 +182,9 @@ int main(int argc, char** argv) {
     WriteFile(file, kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed));
     const std::string path = file.toStdString();
     Measure("open 64 MiB" + suffix,
-            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}}, {"floor", {bindir + "/kv_open", "floor", path}, {}}},
+            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
+             {"floor", {bindir + "/kv_open", "floor", path}, {}},
+             {"floor with the memo's settings", {bindir + "/kv_open", "memo-floor", path}, {}}},
             openReps);
   }
   if (wanted("open one 8 MiB line")) {
@@ -188,7 +192,9 @@ int main(int argc, char** argv) {
     WriteFile(file, kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false));
     const std::string path = file.toStdString();
     Measure("open one 8 MiB line" + suffix,
-            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}}, {"floor", {bindir + "/kv_open", "floor", path}, {}}},
+            {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
+             {"floor", {bindir + "/kv_open", "floor", path}, {}},
+             {"floor with the memo's settings", {bindir + "/kv_open", "memo-floor", path}, {}}},
             openReps);
   }
   return 0;

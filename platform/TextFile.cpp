@@ -60,11 +60,13 @@ void CountUnencodable(const void* context, UConverterFromUnicodeArgs* args, cons
   ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
 }
 
+[[noreturn]] void NoCodePage() { throw Exception(QStringLiteral("Code page 936 is not available")); }
+
 // "GBK" resolves to Microsoft's table (windows-936-2000) without an ambiguous-alias warning.
 Converter OpenGbk() {
   UErrorCode error = U_ZERO_ERROR;
   Converter converter(ucnv_open("GBK", &error));
-  if (U_FAILURE(error) || !converter) throw Exception(QStringLiteral("Code page 936 is not available"));
+  if (U_FAILURE(error) || !converter) NoCodePage();
   return converter;
 }
 
@@ -118,16 +120,18 @@ std::vector<char> IcuEncodeAll(UConverter* converter, const std::vector<UChar>& 
   return out;
 }
 
-// Splits at each LF, which no entry decodes to or encodes to.
-template <class T>
-std::vector<std::vector<T>> SplitAtLf(const std::vector<T>& all) {
-  std::vector<std::vector<T>> parts(1);
-  for (T unit : all) {
-    if (unit == T('\n')) parts.emplace_back();
-    else parts.back().push_back(unit);
+// Calls part(index, first, size) for each piece before an LF (no entry decodes or encodes to
+// one); returns the number of pieces.
+template <class T, class Part>
+size_t ForEachLine(const std::vector<T>& all, Part&& part) {
+  size_t index = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i] != T('\n')) continue;
+    part(index++, all.data() + start, i - start);
+    start = i + 1;
   }
-  parts.pop_back();  // the empty part after the last LF
-  return parts;
+  return index;
 }
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
@@ -137,7 +141,7 @@ void BuildTables(Cp936Tables& t) {
   UErrorCode error = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter.get(), MarkBadInput, nullptr, nullptr, nullptr, &error);
   ucnv_setFromUCallBack(converter.get(), MarkUnencodable, nullptr, nullptr, nullptr, &error);
-  if (U_FAILURE(error)) throw Exception(QStringLiteral("Code page 936 is not available"));
+  if (U_FAILURE(error)) NoCodePage();
 
   // Every entry on a line of its own: singles, then pairs.
   std::vector<char> bytes;
@@ -145,29 +149,28 @@ void BuildTables(Cp936Tables& t) {
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) bytes.insert(bytes.end(), {char(lead), char(trail), '\n'});
   }
-  const std::vector<std::vector<UChar>> decoded = SplitAtLf(IcuDecodeAll(converter.get(), bytes));
-  if (decoded.size() != 128 + 126 * 191) throw Exception(QStringLiteral("Code page 936 is not available"));
-  auto entry = [](const std::vector<UChar>& units) -> char16_t {
-    return units.size() == 1 && units[0] != 0 && !IsSurrogate(units[0]) ? units[0] : 0;
+  auto entry = [](const UChar* units, size_t size) -> char16_t {
+    return size == 1 && units[0] != 0 && !IsSurrogate(units[0]) ? units[0] : 0;
   };
-  for (int i = 0; i < 128; ++i) t.single[i] = entry(decoded[size_t(i)]);
+  const size_t entries = ForEachLine(IcuDecodeAll(converter.get(), bytes), [&](size_t i, const UChar* units, size_t size) {
+    if (i < 128) t.single[i] = entry(units, size);
+    else if (i < 128 + 126 * 191) t.pair[(i - 128) / 191][(i - 128) % 191] = entry(units, size);
+  });
+  if (entries != 128 + 126 * 191) NoCodePage();
+  // The decoder relies on the code page's shape: 0x80 and 0xFF stand alone, every other byte
+  // from 0x81 leads a pair.
+  if (t.single[0] == 0 || t.single[0x7F] == 0) NoCodePage();
   for (int lead = 0; lead < 126; ++lead) {
     bool isLead = false;
-    for (int trail = 0; trail < 191; ++trail) {
-      t.pair[lead][trail] = entry(decoded[size_t(128 + lead * 191 + trail)]);
-      isLead = isLead || t.pair[lead][trail] != 0;
-    }
-    // The decoder relies on the code page's shape: 0x80 and 0xFF stand alone, every other byte
-    // from 0x81 leads a pair.
-    if (!isLead || t.single[lead + 1] != 0) throw Exception(QStringLiteral("Code page 936 is not available"));
+    for (int trail = 0; trail < 191; ++trail) isLead = isLead || t.pair[lead][trail] != 0;
+    if (!isLead || t.single[lead + 1] != 0) NoCodePage();
   }
-  if (t.single[0] == 0 || t.single[0x7F] == 0) throw Exception(QStringLiteral("Code page 936 is not available"));
 
   // Encode each character found back; keep those that give exactly their bytes again.
   std::vector<UChar> text;
   std::vector<quint16> codes;
   auto offer = [&](char16_t c, quint16 code) {
-    if (c == 0 || c < 0x80) return;
+    if (c < 0x80) return;  // none, or ASCII
     text.insert(text.end(), {c, u'\n'});
     codes.push_back(code);
   };
@@ -175,29 +178,28 @@ void BuildTables(Cp936Tables& t) {
   for (int lead = 0; lead < 126; ++lead) {
     for (int trail = 0; trail < 191; ++trail) offer(t.pair[lead][trail], quint16((0x81 + lead) << 8 | (0x40 + trail)));
   }
-  const std::vector<std::vector<char>> encoded = SplitAtLf(IcuEncodeAll(converter.get(), text));
-  if (encoded.size() != codes.size()) return;
-  for (size_t i = 0; i < codes.size(); ++i) {
+  const size_t found = ForEachLine(IcuEncodeAll(converter.get(), text), [&](size_t i, const char* got, size_t size) {
+    if (i >= codes.size()) return;
     const quint16 code = codes[i];
-    const std::vector<char>& got = encoded[i];
-    const bool same = code < 0x100 ? got.size() == 1 && uchar(got[0]) == code
-                                   : got.size() == 2 && uchar(got[0]) == code >> 8 && uchar(got[1]) == (code & 0xFF);
+    const bool same = code < 0x100 ? size == 1 && uchar(got[0]) == code
+                                   : size == 2 && uchar(got[0]) == code >> 8 && uchar(got[1]) == (code & 0xFF);
     if (same) t.encode[text[2 * i]] = code;
-  }
+  });
+  if (found != codes.size()) NoCodePage();
   // ASCII must stand for itself both ways, or the fast paths below would be wrong.
   std::vector<char> ascii;
   for (int c = 1; c < 0x80; ++c) ascii.push_back(char(c));
   std::vector<UChar> asciiText(ascii.begin(), ascii.end());
   const std::vector<UChar> back = IcuDecodeAll(converter.get(), ascii);
   const std::vector<char> forth = IcuEncodeAll(converter.get(), asciiText);
-  if (back != asciiText || forth != ascii) throw Exception(QStringLiteral("Code page 936 is not available"));
+  if (back != asciiText || forth != ascii) NoCodePage();
 }
 
 const Cp936Tables& Tables() {
   static const Cp936Tables* const tables = [] {
-    auto* t = new Cp936Tables;
+    auto t = std::make_unique<Cp936Tables>();
     BuildTables(*t);
-    return t;
+    return t.release();
   }();
   return *tables;
 }
@@ -437,9 +439,18 @@ class Cp936Decoder {
       while (end - from >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i isCr = _mm_cmpeq_epi8(bytes, crs);
+        const __m128i isLf = _mm_cmpeq_epi8(bytes, lfs);
+        const int any = _mm_movemask_epi8(_mm_or_si128(bytes, _mm_or_si128(isCr, isLf)));
+        if (any == 0) {  // most blocks: nothing but characters
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+          from += 16;
+          to += 16;
+          continue;
+        }
         const int high = _mm_movemask_epi8(bytes);
         const int cr = _mm_movemask_epi8(isCr);
-        const int lf = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs));
+        const int lf = _mm_movemask_epi8(isLf);
         if (high != 0 || (cr & (cr - 1)) != 0 || cr >= 0x8000) {
           const int first = __builtin_ctz(unsigned(high | cr | lf | 0x10000));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
@@ -494,17 +505,21 @@ class Cp936Decoder {
       // A run of double-byte characters.
       do {
         const uchar lead = *from;
+        if (end - from >= 2) {
+          const unsigned row = lead - 0x81u;
+          const unsigned column = from[1] - 0x40u;
+          if (row < 126 && column < 191) {
+            if (const char16_t c = tables_.pair[row][column]) {
+              *to++ = c;
+              from += 2;
+              continue;
+            }
+          }
+        }
         if (const char16_t c = tables_.single[lead - 0x80]) {
           *to++ = c;
           ++from;
           continue;
-        }
-        if (end - from >= 2 && lead >= 0x81 && lead <= 0xFE && from[1] >= 0x40 && from[1] <= 0xFE) {
-          if (const char16_t c = tables_.pair[lead - 0x81][from[1] - 0x40]) {
-            *to++ = c;
-            from += 2;
-            continue;
-          }
         }
         UChar units[8];
         const qsizetype count = ByIcu(from, end, units);

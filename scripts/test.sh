@@ -7,4 +7,6 @@ bash "$root/scripts/build.sh"
 cd "$root/build"
 unset QT_QPA_PLATFORMTHEME
 ctest --output-on-failure -j"$(nproc)"
+bash "$root/scripts/fuzz.sh"
+bash "$root/scripts/sanitize.sh"
 bash "$root/scripts/package-check.sh"

@@ -3,6 +3,7 @@
 // go wrong on the way, the program's memory apart from the record window's own text stays
 // where it was after a warm-up, and the saved file holds every record in order.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -24,13 +25,12 @@ using kvtest::AppTest;
 
 namespace {
 
+constexpr int kRounds = 10000;
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizers look for memory errors and leaks on every round; their own allocator keeps
-// freed memory back on purpose, so the process's size says nothing there.
-constexpr int kRounds = 1400;
+// The sanitizers look for memory errors and leaks on every round; their allocator holds freed
+// memory back on purpose, so the process's size says nothing there.
 constexpr bool kMeasureMemory = false;
 #else
-constexpr int kRounds = 10000;
 constexpr bool kMeasureMemory = true;
 #endif
 
@@ -88,6 +88,11 @@ Memory MemoryNow() {
           double(info.uordblks + info.hblkhd) / (1 << 20)};
 }
 
+QByteArray Digest(const QString& text) {
+  return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+                                  QCryptographicHash::Sha256);
+}
+
 }  // namespace
 
 class SoakTest : public AppTest {
@@ -96,8 +101,13 @@ class SoakTest : public AppTest {
   // record button. Returns what went wrong, or nothing.
   QString Round(const SoakSpec& spec, QAction* menu, QDialog* dialog) {
     QString problem = QStringLiteral("the dialog was not shown modally");
-    QTimer::singleShot(0, dialog, [&] {
-      if (QApplication::activeModalWidget() != dialog) return;
+    QTimer inside;  // fires in the dialog's modal loop, or never
+    inside.setSingleShot(true);
+    QObject::connect(&inside, &QTimer::timeout, dialog, [&] {
+      if (QApplication::activeModalWidget() != dialog) {
+        if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+        return;
+      }
       problem.clear();
       for (const char* name : spec.press) dialog->findChild<QPushButton*>(QLatin1String(name))->click();
       dialog->findChild<QPushButton*>(QLatin1String(spec.record))->click();
@@ -106,6 +116,7 @@ class SoakTest : public AppTest {
         dialog->reject();
       }
     });
+    inside.start(0);
     menu->trigger();
     if (problem.isEmpty() && !ui.boxes.empty()) problem = QStringLiteral("a box was shown: ") + ui.boxes.front().text;
     return problem;
@@ -135,55 +146,32 @@ TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord
   }
   const int count = int(entries.size());
 
-  // Warm-up: every dialog twice, into a window that is then thrown away.
+  // Warm-up: every dialog twice, and a save, into a window that is then thrown away.
+  QTemporaryDir dir;
   FreshRecordWindow();
   for (int i = 0; i < 2 * count; ++i) {
     const Entry& e = entries[std::size_t(i % count)];
     ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name;
   }
+  ui.saveAnswers = {dir.filePath("warm-up.txt")};
+  FrmMain->MnuSaveAs->trigger();
   TFrmNote* note = FreshRecordWindow();
   const Memory before = MemoryNow();
 
-  QStringList expectedHeaders;
   int circles = 0;
   for (int i = 0; i < kRounds; ++i) {
     const Entry& e = entries[std::size_t(i % count)];
     ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name << " in round " << i;
-    expectedHeaders << QString::fromUtf8(e.spec->header);
     circles += e.spec->separator == 25;
   }
   const Memory withRecords = MemoryNow();
 
-  QTemporaryDir dir;
   const QString saved = dir.filePath("soak.txt");
   ui.saveAnswers = {saved};
   FrmMain->MnuSaveAs->trigger();
   ASSERT_TRUE(ui.boxes.empty()) << ui.boxes.front().text.toStdString();
   ASSERT_EQ(note->FileName, saved);
-
-  {
-  // The file read back with Qt's own decoder: exactly the window's text, every record in order.
-  QFile file(saved);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  QStringDecoder gbk("GBK");
-  QString text = gbk.decode(file.readAll());
-  ASSERT_FALSE(gbk.hasError());
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  EXPECT_TRUE(text == kv::MemoText(note->Memo)) << "the saved file differs from the window";
-  QStringList headers;
-  int separators29 = 0, separators25 = 0;
-  QSet<QString> known;
-  for (const SoakSpec& spec : Dialogs()) known.insert(QString::fromUtf8(spec.header));
-  for (const QStringView line : QStringView(text).split(u'\n')) {
-    if (known.contains(line.toString())) headers << line.toString();
-    separators29 += line == QString(29, u'=');
-    separators25 += line == QString(25, u'=');
-  }
-  EXPECT_TRUE(headers == expectedHeaders) << headers.size() << " headers, expected " << expectedHeaders.size();
-  EXPECT_EQ(separators29, kRounds - circles);
-  EXPECT_EQ(separators25, circles);
-  }
-
+  const QByteArray windowText = Digest(kv::MemoText(note->Memo));
   FreshRecordWindow();
   const Memory after = MemoryNow();
   std::printf("%d rounds: resident %.1f MiB before, %.1f MiB with the records, %.1f MiB after closing their window; "
@@ -194,30 +182,28 @@ TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord
     EXPECT_LT(after.heapMiB - before.heapMiB, 1.0);
     EXPECT_LT(after.residentMiB - before.residentMiB, 8.0);
   }
-}
 
-TEST_F(SoakTest, DiagnoseTwice) {
-  std::vector<std::tuple<const SoakSpec*, QAction*, QDialog*>> entries;
-  for (const SoakSpec& spec : Dialogs()) entries.emplace_back(&spec, FrmMain->findChild<QAction*>(QLatin1String(spec.menu)), FindDialog(spec.name));
-  FreshRecordWindow();
-  for (int i = 0; i < 28; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
-  FreshRecordWindow();
-  for (int phase = 0; phase < 4; ++phase) {
-    const Memory a = MemoryNow();
-    for (int i = 0; i < 5000; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
-    const Memory w = MemoryNow();
-    FreshRecordWindow();
-    const Memory b = MemoryNow();
-    std::printf("phase %d: heap %.2f -> %.2f -> %.2f MiB rss %.1f -> %.1f -> %.1f\n", phase, a.heapMiB, w.heapMiB, b.heapMiB, a.residentMiB, w.residentMiB, b.residentMiB);
+  // The file read back with Qt's own decoder: exactly the window's text, every record in order.
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringDecoder gbk("GBK");
+  QString text = gbk.decode(file.readAll());
+  ASSERT_FALSE(gbk.hasError());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_EQ(Digest(text), windowText) << "the saved file differs from the window";
+  QSet<QString> known;
+  for (const SoakSpec& spec : Dialogs()) known.insert(QString::fromUtf8(spec.header));
+  int headers = 0, outOfOrder = 0, separators29 = 0, separators25 = 0;
+  for (const QStringView line : QStringView(text).split(u'\n')) {
+    if (known.contains(line.toString())) {
+      outOfOrder += line != QString::fromUtf8(entries[std::size_t(headers % count)].spec->header);
+      ++headers;
+    }
+    separators29 += line == QString(29, u'=');
+    separators25 += line == QString(25, u'=');
   }
-}
-TEST_F(SoakTest, DiagnoseExit) {
-  std::vector<std::tuple<const SoakSpec*, QAction*, QDialog*>> entries;
-  for (const SoakSpec& spec : Dialogs()) entries.emplace_back(&spec, FrmMain->findChild<QAction*>(QLatin1String(spec.menu)), FindDialog(spec.name));
-  FreshRecordWindow();
-  for (int i = 0; i < 2800; ++i) { auto [s, m, d] = entries[i % 14]; Round(*s, m, d); }
-  FreshRecordWindow();
-  MemoryNow();
-  std::fflush(stdout);
-  ::_exit(0);
+  EXPECT_EQ(headers, kRounds);
+  EXPECT_EQ(outOfOrder, 0) << "records out of order";
+  EXPECT_EQ(separators29, kRounds - circles);
+  EXPECT_EQ(separators25, circles);
 }
