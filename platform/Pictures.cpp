@@ -64,20 +64,7 @@ QPixmap DrawRound(const QColor& fill, const QString& mark) {
   return p;
 }
 
-}  // namespace
-
-QIcon LstMainPicture(int index) {
-  switch (index) {
-    case 0: return QIcon(DrawOpen());
-    case 1: return QIcon(DrawSave());
-    case 2: return QIcon(DrawFile());
-    case 3: return QIcon(DrawRound(QColor(40, 120, 220), QStringLiteral("i")));
-    case 4: return QIcon(DrawRound(QColor(210, 40, 40), QStringLiteral("!")));
-    default: return QIcon();
-  }
-}
-
-QIcon ProgramIcon() {
+QIcon DrawProgramIcon() {
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256}) {
     QPixmap p = Canvas(size);
@@ -96,6 +83,26 @@ QIcon ProgramIcon() {
     icon.addPixmap(p);
   }
   return icon;
+}
+
+}  // namespace
+
+QIcon LstMainPicture(int index) {
+  switch (index) {
+    case 0: return QIcon(DrawOpen());
+    case 1: return QIcon(DrawSave());
+    case 2: return QIcon(DrawFile());
+    case 3: return QIcon(DrawRound(QColor(40, 120, 220), QStringLiteral("i")));
+    case 4: return QIcon(DrawRound(QColor(210, 40, 40), QStringLiteral("!")));
+    default: return QIcon();
+  }
+}
+
+QIcon ProgramIcon() {
+  // Drawn once: six antialiased sizes cost a noticeable part of start-up. Never freed, so it
+  // does not outlive the application object in a static destructor.
+  static const QIcon* const drawn = new QIcon(DrawProgramIcon());
+  return *drawn;
 }
 
 QIcon NoteIcon() {

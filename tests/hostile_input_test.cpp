@@ -23,6 +23,7 @@ struct DialogSpec {
   std::vector<const char*> calculate;  // buttons that read the fields
   std::vector<const char*> fields;     // the numeric inputs
   bool integer = false;                // read with the integer conversion
+  bool clearsFirst = false;            // the memo is emptied before the fields are read
 };
 
 const std::vector<DialogSpec>& Dialogs() {
@@ -33,16 +34,18 @@ const std::vector<DialogSpec>& Dialogs() {
       {"FrmPCalc", "MnuEP", {"BtnCalc"}, {"EditM", "EditV"}},
       {"FrmFMa", "MnuFMa", {"BtnCalcA", "BtnF", "BtnCalcM"}, {"EditF", "EditM", "EditA"}},
       {"FrmF2P", "MnuF2P", {"BtnCalcP", "BtnCalcV", "BtnCalcF"}, {"EditF", "EditV", "EditP"}},
-      {"FrmRound", "MnuRound", {"BtnCalc"}, {"EditRound", "EditM", "EditD", "EditP", "EditG"}},
+      {"FrmRound", "MnuRound", {"BtnCalc"}, {"EditRound", "EditM", "EditD", "EditP", "EditG"}, false, true},
       {"FrmNCalc", "MnuNCalc", {"BtnCalc"},
        {"EditR", "EditRc", "EditRn", "EditCoreRatio", "EditNNum", "EditLevelNum", "EditM", "EditAtom", "EditInitN",
-        "EditAutoShot"}},
-      {"FrmAtomR", "MnuAtomCoreR", {"BtnCalc"}, {"EditM"}},
-      {"FrmLuAtom", "MnuLuAtom", {"BtnCalc"}, {"EditV", "EditQ", "EditLiziM", "EditCoreQ"}},
-      {"FrmMa", "MnuMA", {"BtnCalc"}, {"EditA", "EditN0"}},
+        "EditAutoShot"},
+       false, true},
+      {"FrmAtomR", "MnuAtomCoreR", {"BtnCalc"}, {"EditM"}, false, true},
+      {"FrmLuAtom", "MnuLuAtom", {"BtnCalc"}, {"EditV", "EditQ", "EditLiziM", "EditCoreQ"}, false, true},
+      {"FrmMa", "MnuMA", {"BtnCalc"}, {"EditA", "EditN0"}, false, true},
       {"FrmCLife", "MnuCLife", {"BtnCalc"},
        {"EditP", "EditMaxV", "EditMinV", "EditFrecit", "EditFMain", "EditC", "EditRESR", "EditTa", "EditRth",
-        "EditTMax", "EditLo"}},
+        "EditTMax", "EditLo"},
+       false, true},
       {"FrmGenStrs", "MnuGenStrs", {"BtnGen"}, {"EditBegNum", "EditEndNum"}},
       {"FrmGenStr", "MnuStr", {"BtnGen"}, {"EditStr", "EditStrInc", "EditEnd", "EditEndInc", "EditCount"}, true},
   };
@@ -185,6 +188,12 @@ class HostileInputTest : public AppTest {
     return outcome;
   }
 
+  QString DefaultText(const QLineEdit* field) const {
+    for (const auto& [edit, text] : defaultTexts_)
+      if (edit == field) return text;
+    return {};
+  }
+
   std::vector<std::pair<QLineEdit*, QString>> defaultTexts_;
   std::vector<std::pair<QCheckBox*, bool>> defaultChecks_;
 };
@@ -207,8 +216,23 @@ TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingO
         auto* button = dialog->findChild<QPushButton*>(QLatin1String(buttonName));
         ASSERT_NE(button, nullptr);
         const Outcome noNumber = Run(dialog, field, button, QStringLiteral("x"));
-        converted = converted || std::any_of(noNumber.boxes.begin(), noNumber.boxes.end(),
-                                             [&](const QString& box) { return box.startsWith(invalidX); });
+        if (std::any_of(noNumber.boxes.begin(), noNumber.boxes.end(),
+                        [&](const QString& box) { return box.startsWith(invalidX); })) {
+          converted = true;
+          // Only the error (the circle's radius is read twice: as typed and by the calculation).
+          // The memo: emptied first and then at most the lines written before this field is
+          // read (what the default text gives, cut at a line), or else as it was.
+          for (const QString& box : noNumber.boxes) EXPECT_EQ(box, invalidX + " | Kelvora | error");
+          if (dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) {
+            if (spec.clearsFirst) {
+              const QString full = Run(dialog, field, button, DefaultText(field)).memo;
+              EXPECT_TRUE(full.startsWith(noNumber.memo) && (noNumber.memo.isEmpty() || noNumber.memo.endsWith(u'\n')))
+                  << noNumber.memo.toStdString();
+            } else {
+              EXPECT_EQ(noNumber.memo, kMemoBefore);
+            }
+          }
+        }
         std::map<QString, Outcome> plain;
         for (const Hostile& h : hostile) {
           SCOPED_TRACE(h.name);
