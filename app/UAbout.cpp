@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScreen>
 
@@ -56,10 +57,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   QFont memoFont(QStringLiteral("MS Sans Serif"));
   memoFont.setPixelSize(11);
   Memo1->setFont(memoFont);
-  Memo1->setPlainText(QStringLiteral(
-      "    本软件免费提供给学习和工程计算使用。\n"
-      "    计算结果请在使用前自行核对；因使用本软件造成的任何损失，作者不承担责任。\n"
-      "    您可以自由复制和分发本软件的完整副本，但不得修改后以本软件的名义发布。"));
 
   OKButton = new QPushButton(QStringLiteral("确定(&OK)"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -69,6 +66,13 @@ TAboutBox::TAboutBox(QWidget* parent)
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
+  // Laid out only when first seen: start-up creates every window, and this text was a tenth
+  // of its cost.
+  if (Memo1->document()->isEmpty())
+    Memo1->setPlainText(QStringLiteral(
+      "    本软件免费提供给学习和工程计算使用。\n"
+      "    计算结果请在使用前自行核对；因使用本软件造成的任何损失，作者不承担责任。\n"
+      "    您可以自由复制和分发本软件的完整副本，但不得修改后以本软件的名义发布。"));
   QDialog::showEvent(event);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -251,6 +251,8 @@ TEST_F(ShellTest, AboutBoxShowsModallyAndClosesWithOk) {
     EXPECT_EQ(AboutBox->size(), QSize(460, 307));
     EXPECT_EQ(AboutBox->ProductName->text(), QStringLiteral("Kelvora  Version 1.0"));
     EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("版本号：1.0"));
+    EXPECT_TRUE(AboutBox->Memo1->toPlainText().contains(QStringLiteral("本软件")));
+    EXPECT_TRUE(AboutBox->Memo1->isReadOnly());
     AboutBox->OKButton->click();
   });
   FrmMain->MnuAbout->trigger();
