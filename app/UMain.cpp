@@ -280,6 +280,7 @@ void TFrmMain::SptMoved() {
 
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
+  std::erase_if(focusOrder_, [](const QPointer<TFrmNote>& closed) { return closed.isNull(); });
   MdiClient->addSubWindow(note);
   focusOrder_.emplace_back(note);
   note->show();

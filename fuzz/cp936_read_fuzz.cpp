@@ -1,7 +1,8 @@
 // DecodeCp936 on any bytes. The text ends at the first NUL; it equals a one-piece ICU
 // conversion of the bytes before the NUL with every CR LF, lone CR and lone LF made one "\n";
-// undecodable bytes are counted. Text that decoded cleanly writes back to the same bytes when
-// every line break was CR LF, and reads back to the same text whatever its line breaks were.
+// undecodable bytes are counted. When nothing needed a substitution, the text encodes fully;
+// written back it gives exactly the bytes before the first NUL if every line break among them
+// was CR LF, and whatever its line breaks were it reads back as the same text.
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 

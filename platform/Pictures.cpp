@@ -85,6 +85,30 @@ QIcon DrawProgramIcon() {
   return icon;
 }
 
+QIcon DrawNoteIcon() {
+  QPixmap p = Canvas(32);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QColor(90, 90, 90));
+  g.setBrush(QColor(255, 252, 220));
+  g.drawRect(QRectF(6, 2, 20, 28));
+  g.setPen(QPen(QColor(60, 100, 190), 1.5));
+  for (int y = 8; y <= 24; y += 4) g.drawLine(QPointF(9, y), QPointF(23, y));
+  g.end();
+  return QIcon(p);
+}
+
+QIcon DrawCloseGlyph() {
+  QPixmap p = Canvas(16);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(190, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
+  g.drawLine(QPointF(4, 4), QPointF(12, 12));
+  g.drawLine(QPointF(12, 4), QPointF(4, 12));
+  g.end();
+  return QIcon(p);
+}
+
 }  // namespace
 
 QIcon LstMainPicture(int index) {
@@ -105,28 +129,17 @@ QIcon ProgramIcon() {
   return *drawn;
 }
 
+
+
+// Drawn once each, like the program icon: every record window and close button shares them.
 QIcon NoteIcon() {
-  QPixmap p = Canvas(32);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QColor(90, 90, 90));
-  g.setBrush(QColor(255, 252, 220));
-  g.drawRect(QRectF(6, 2, 20, 28));
-  g.setPen(QPen(QColor(60, 100, 190), 1.5));
-  for (int y = 8; y <= 24; y += 4) g.drawLine(QPointF(9, y), QPointF(23, y));
-  g.end();
-  return QIcon(p);
+  static const QIcon* const drawn = new QIcon(DrawNoteIcon());
+  return *drawn;
 }
 
 QIcon CloseGlyph() {
-  QPixmap p = Canvas(16);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(190, 30, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
-  g.drawLine(QPointF(4, 4), QPointF(12, 12));
-  g.drawLine(QPointF(12, 4), QPointF(4, 12));
-  g.end();
-  return QIcon(p);
+  static const QIcon* const drawn = new QIcon(DrawCloseGlyph());
+  return *drawn;
 }
 
 }  // namespace kv

@@ -17,7 +17,7 @@ using kvtest::AppTest;
 
 namespace {
 
-struct DialogSpec {
+struct DialogCase {
   const char* name;                    // objectName of the dialog
   const char* menu;                    // objectName of its menu item
   std::vector<const char*> calculate;  // buttons that read the fields
@@ -26,8 +26,8 @@ struct DialogSpec {
   bool clearsFirst = false;            // the memo is emptied before the fields are read
 };
 
-const std::vector<DialogSpec>& Dialogs() {
-  static const std::vector<DialogSpec> dialogs = {
+const std::vector<DialogCase>& Dialogs() {
+  static const std::vector<DialogCase> dialogs = {
       {"FrmAreaRetangle", "MnuAreaRetangle", {"BtnCalc"}, {"EditLen", "EditWidth"}},
       {"FrmAreaCircle", "MnuCircle", {"BtnCalcArea"}, {"EditD", "EditR"}},
       {"FrmEll", "MnuEllipseCalc", {"BtnCalc"}, {"EditA", "EditB"}},
@@ -141,8 +141,8 @@ class HostileInputTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    for (const DialogSpec& spec : Dialogs()) {
-      QDialog* dialog = FindDialog(spec.name);
+    for (const DialogCase& dialogCase : Dialogs()) {
+      QDialog* dialog = FindDialog(dialogCase.name);
       if (!dialog) continue;
       for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) defaultTexts_.emplace_back(edit, edit->text());
       for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) defaultChecks_.emplace_back(box, box->isChecked());
@@ -200,18 +200,18 @@ class HostileInputTest : public AppTest {
 
 TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingOrAsNoNumber) {
   const std::vector<Hostile> hostile = HostileTexts();
-  for (const DialogSpec& spec : Dialogs()) {
-    SCOPED_TRACE(spec.name);
-    QDialog* dialog = FindDialog(spec.name);
+  for (const DialogCase& dialogCase : Dialogs()) {
+    SCOPED_TRACE(dialogCase.name);
+    QDialog* dialog = FindDialog(dialogCase.name);
     ASSERT_NE(dialog, nullptr);
     const QString invalidX =
-        spec.integer ? QStringLiteral("'x' is not a valid integer value.") : QStringLiteral("'x' is not a valid floating point value.");
-    for (const char* fieldName : spec.fields) {
+        dialogCase.integer ? QStringLiteral("'x' is not a valid integer value.") : QStringLiteral("'x' is not a valid floating point value.");
+    for (const char* fieldName : dialogCase.fields) {
       SCOPED_TRACE(fieldName);
       auto* field = dialog->findChild<QLineEdit*>(QLatin1String(fieldName));
       ASSERT_NE(field, nullptr);
       bool converted = false;
-      for (const char* buttonName : spec.calculate) {
+      for (const char* buttonName : dialogCase.calculate) {
         SCOPED_TRACE(buttonName);
         auto* button = dialog->findChild<QPushButton*>(QLatin1String(buttonName));
         ASSERT_NE(button, nullptr);
@@ -224,7 +224,7 @@ TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingO
           // read (what the default text gives, cut at a line), or else as it was.
           for (const QString& box : noNumber.boxes) EXPECT_EQ(box, invalidX + " | Kelvora | error");
           if (dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) {
-            if (spec.clearsFirst) {
+            if (dialogCase.clearsFirst) {
               const QString full = Run(dialog, field, button, DefaultText(field)).memo;
               EXPECT_TRUE(full.startsWith(noNumber.memo) && (noNumber.memo.isEmpty() || noNumber.memo.endsWith(u'\n')))
                   << noNumber.memo.toStdString();
@@ -241,7 +241,7 @@ TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingO
           if (h.paste) {
             EXPECT_TRUE(!held.isEmpty() && h.text.startsWith(held));
           }
-          const Expect expect = spec.integer ? h.asInteger : h.asFloat;
+          const Expect expect = dialogCase.integer ? h.asInteger : h.asFloat;
           if (expect == Expect::Same) {
             if (!plain.count(h.plain)) plain[h.plain] = Run(dialog, field, button, h.plain);
             EXPECT_EQ(Respelled(seen, held, h.plain), plain[h.plain]);
@@ -262,22 +262,22 @@ TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingO
 // menu: the conversion error names what the field holds, and the dialog still closes.
 TEST_F(HostileInputTest, PastingAHundredThousandCharactersLeavesEveryDialogWorking) {
   const QString pasted = QString(100000, u'7');
-  for (const DialogSpec& spec : Dialogs()) {
-    SCOPED_TRACE(spec.name);
-    auto* menu = FrmMain->findChild<QAction*>(QLatin1String(spec.menu));
-    QDialog* dialog = FindDialog(spec.name);
+  for (const DialogCase& dialogCase : Dialogs()) {
+    SCOPED_TRACE(dialogCase.name);
+    auto* menu = FrmMain->findChild<QAction*>(QLatin1String(dialogCase.menu));
+    QDialog* dialog = FindDialog(dialogCase.name);
     ASSERT_TRUE(menu && dialog);
     bool acted = false;
     QStringList held;
     kvtest::WhenModal([&](QWidget* modal) {
       acted = modal == dialog;
-      for (const char* fieldName : spec.fields) {
+      for (const char* fieldName : dialogCase.fields) {
         auto* field = dialog->findChild<QLineEdit*>(QLatin1String(fieldName));
         QApplication::clipboard()->setText(pasted);
         field->selectAll();
         field->paste();
         held << field->text();
-        for (const char* buttonName : spec.calculate) dialog->findChild<QPushButton*>(QLatin1String(buttonName))->click();
+        for (const char* buttonName : dialogCase.calculate) dialog->findChild<QPushButton*>(QLatin1String(buttonName))->click();
         field->setText(QStringLiteral("1"));
       }
       dialog->close();
@@ -286,7 +286,7 @@ TEST_F(HostileInputTest, PastingAHundredThousandCharactersLeavesEveryDialogWorki
     menu->trigger();
     ASSERT_TRUE(acted) << "the menu did not show the dialog modally";
     EXPECT_FALSE(dialog->isVisible());
-    const QString kind = spec.integer ? QStringLiteral("integer") : QStringLiteral("floating point");
+    const QString kind = dialogCase.integer ? QStringLiteral("integer") : QStringLiteral("floating point");
     for (const QString& text : held) {
       EXPECT_TRUE(!text.isEmpty() && pasted.startsWith(text));
       const QString message = '\'' + text + "' is not a valid " + kind + " value.";
