@@ -34,7 +34,7 @@ constexpr bool kMeasureMemory = false;
 constexpr bool kMeasureMemory = true;
 #endif
 
-struct SoakSpec {
+struct SoakCase {
   const char* name;
   const char* menu;
   std::vector<const char*> press;  // in order, before the record button
@@ -43,8 +43,8 @@ struct SoakSpec {
   int separator = 29;
 };
 
-const std::vector<SoakSpec>& Dialogs() {
-  static const std::vector<SoakSpec> dialogs = {
+const std::vector<SoakCase>& Dialogs() {
+  static const std::vector<SoakCase> dialogs = {
       {"FrmAreaRetangle", "MnuAreaRetangle", {"BtnCalc"}, "BitBtn1", "*****矩形面积计算*****"},
       {"FrmAreaCircle", "MnuCircle", {"BtnCalcArea"}, "BtnCalc", "*****圆形面积计算*******", 25},
       {"FrmEll", "MnuEllipseCalc", {"BtnCalc"}, "BtnSave", "*****椭圆计算*****"},
@@ -99,7 +99,7 @@ class SoakTest : public AppTest {
  protected:
   // Opens the dialog from its menu and, inside its modal loop, presses its buttons and then its
   // record button. Returns what went wrong, or nothing.
-  QString Round(const SoakSpec& spec, QAction* menu, QDialog* dialog) {
+  QString Round(const SoakCase& soakCase, QAction* menu, QDialog* dialog) {
     QString problem = QStringLiteral("the dialog was not shown modally");
     QTimer inside;  // fires in the dialog's modal loop, or never
     inside.setSingleShot(true);
@@ -109,8 +109,8 @@ class SoakTest : public AppTest {
         return;
       }
       problem.clear();
-      for (const char* name : spec.press) dialog->findChild<QPushButton*>(QLatin1String(name))->click();
-      dialog->findChild<QPushButton*>(QLatin1String(spec.record))->click();
+      for (const char* name : soakCase.press) dialog->findChild<QPushButton*>(QLatin1String(name))->click();
+      dialog->findChild<QPushButton*>(QLatin1String(soakCase.record))->click();
       if (dialog->isVisible()) {
         problem = QStringLiteral("the record button did not close the dialog");
         dialog->reject();
@@ -131,18 +131,18 @@ class SoakTest : public AppTest {
 
 TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord) {
   struct Entry {
-    const SoakSpec* spec;
+    const SoakCase* soakCase;
     QAction* menu;
     QDialog* dialog;
   };
   std::vector<Entry> entries;
-  for (const SoakSpec& spec : Dialogs()) {
-    auto* menu = FrmMain->findChild<QAction*>(QLatin1String(spec.menu));
-    QDialog* dialog = FindDialog(spec.name);
-    ASSERT_TRUE(menu && dialog) << spec.name;
-    for (const char* name : spec.press) ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(name)), nullptr) << name;
-    ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(spec.record)), nullptr) << spec.record;
-    entries.push_back({&spec, menu, dialog});
+  for (const SoakCase& soakCase : Dialogs()) {
+    auto* menu = FrmMain->findChild<QAction*>(QLatin1String(soakCase.menu));
+    QDialog* dialog = FindDialog(soakCase.name);
+    ASSERT_TRUE(menu && dialog) << soakCase.name;
+    for (const char* name : soakCase.press) ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(name)), nullptr) << name;
+    ASSERT_NE(dialog->findChild<QPushButton*>(QLatin1String(soakCase.record)), nullptr) << soakCase.record;
+    entries.push_back({&soakCase, menu, dialog});
   }
   const int count = int(entries.size());
 
@@ -151,7 +151,7 @@ TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord
   FreshRecordWindow();
   for (int i = 0; i < 2 * count; ++i) {
     const Entry& e = entries[std::size_t(i % count)];
-    ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name;
+    ASSERT_EQ(Round(*e.soakCase, e.menu, e.dialog), QString()) << e.soakCase->name;
   }
   ui.saveAnswers = {dir.filePath("warm-up.txt")};
   FrmMain->MnuSaveAs->trigger();
@@ -161,8 +161,8 @@ TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord
   int circles = 0;
   for (int i = 0; i < kRounds; ++i) {
     const Entry& e = entries[std::size_t(i % count)];
-    ASSERT_EQ(Round(*e.spec, e.menu, e.dialog), QString()) << e.spec->name << " in round " << i;
-    circles += e.spec->separator == 25;
+    ASSERT_EQ(Round(*e.soakCase, e.menu, e.dialog), QString()) << e.soakCase->name << " in round " << i;
+    circles += e.soakCase->separator == 25;
   }
   const Memory withRecords = MemoryNow();
 
@@ -192,11 +192,11 @@ TEST_F(SoakTest, TenThousandRoundsThroughEveryDialogKeepMemoryFlatAndEveryRecord
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_EQ(Digest(text), windowText) << "the saved file differs from the window";
   QSet<QString> known;
-  for (const SoakSpec& spec : Dialogs()) known.insert(QString::fromUtf8(spec.header));
+  for (const SoakCase& soakCase : Dialogs()) known.insert(QString::fromUtf8(soakCase.header));
   int headers = 0, outOfOrder = 0, separators29 = 0, separators25 = 0;
   for (const QStringView line : QStringView(text).split(u'\n')) {
     if (known.contains(line.toString())) {
-      outOfOrder += line != QString::fromUtf8(entries[std::size_t(headers % count)].spec->header);
+      outOfOrder += line != QString::fromUtf8(entries[std::size_t(headers % count)].soakCase->header);
       ++headers;
     }
     separators29 += line == QString(29, u'=');
