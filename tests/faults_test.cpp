@@ -27,22 +27,14 @@
 #include "platform/Memo.h"
 #include "platform/TextFile.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
+
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
 
 using kvtest::AppTest;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 

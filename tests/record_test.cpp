@@ -10,21 +10,15 @@
 #include "platform/Memo.h"
 #include "platform/QtPrinter.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
+
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
 
 using kvtest::AppTest;
 using kvtest::PrintCall;
 
 namespace {
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 TFrmNote* First() { return FrmMain->RecordWindows().value(0); }
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 void CloseAll() {

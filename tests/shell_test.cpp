@@ -20,16 +20,12 @@
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "support/AppFixture.h"
+#include "support/Files.h"
+
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
 
 using kvtest::AppTest;
-
-namespace {
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-  return file.readAll();
-}
-}  // namespace
 
 class ShellTest : public AppTest {};
 

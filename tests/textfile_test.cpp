@@ -14,6 +14,10 @@
 #include "support/FakeUi.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
+#include "support/Files.h"
+
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
 
 namespace {
 
@@ -31,18 +35,6 @@ QString Units(const QString& text) {
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-  return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 mode_t ModeOf(const QString& path) {
   struct stat status {};

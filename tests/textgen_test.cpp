@@ -21,6 +21,10 @@
 #include "textgen/MemoGeneration.h"
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
+#include "support/Files.h"
+
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
 
 using kvtest::AppTest;
 using kvtest::WhenModal;
@@ -45,12 +49,6 @@ QStringList PushRange(int from, int to) {
   for (int n = from; from <= to ? n <= to : n >= to; from <= to ? ++n : --n)
     lines << QStringLiteral("PUSH R%1").arg(n);
   return lines;
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-  return file.readAll();
 }
 
 const QString kEq29(29, QLatin1Char('='));
