@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -17,22 +18,11 @@
 
 TFrmGenStr* FrmGenStr = nullptr;
 
-namespace {
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name, QRect geometry) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
-
-}  // namespace
-
 TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmGenStr"));
   setWindowTitle(QStringLiteral("高级产生字符串组"));
 
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("参数区"), this), "GroupBox1", {2, 3, 321, 329});
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数区"), {2, 3, 321, 329});
   struct Row {
     QLabel** label;
     const char* labelName;
@@ -52,26 +42,24 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
   int y = 28;
   for (const Row& row : rows) {
     *row.label =
-        Named(new QLabel(QString::fromUtf8(row.caption), GroupBox1), row.labelName, {12, y + 3, 104, 16});
-    *row.edit = Named(new QLineEdit(QString::fromUtf8(row.text), GroupBox1), row.editName, {118, y, 120, 21});
+        kv::AddLabel(GroupBox1, row.labelName, QString::fromUtf8(row.caption), {12, y + 3, 104, 16});
+    *row.edit = kv::AddEdit(GroupBox1, row.editName, QString::fromUtf8(row.text), {118, y, 120, 21});
     y += 32;
   }
   BtnGen =
-      Named(new QPushButton(QStringLiteral("产生>>"), GroupBox1), "BtnGen", {246, 28 + 4 * 32 - 4, 66, 29});
+      kv::AddButton(GroupBox1, "BtnGen", QStringLiteral("产生>>"), {246, 28 + 4 * 32 - 4, 66, 29});
   ChkStrInc =
-      Named(new QCheckBox(QStringLiteral("使用字符串后缀"), GroupBox1), "ChkStrInc", {12, 226, 200, 20});
+      kv::AddCheck(GroupBox1, "ChkStrInc", QStringLiteral("使用字符串后缀"), {12, 226, 200, 20}, true);
   ChkEndInc =
-      Named(new QCheckBox(QStringLiteral("使用尾部数字"), GroupBox1), "ChkEndInc", {12, 254, 200, 20});
+      kv::AddCheck(GroupBox1, "ChkEndInc", QStringLiteral("使用尾部数字"), {12, 254, 200, 20}, true);
   ChkAutoClear =
-      Named(new QCheckBox(QStringLiteral("自动清空结果区"), GroupBox1), "ChkAutoClear", {12, 282, 200, 20});
-  for (QCheckBox* check : {ChkStrInc, ChkEndInc, ChkAutoClear}) check->setChecked(true);
+      kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {12, 282, 200, 20}, true);
 
-  GroupBox2 = Named(new QGroupBox(QStringLiteral("结果区"), this), "GroupBox2", {326, 3, 361, 329});
-  Memo = Named(new QPlainTextEdit(GroupBox2), "Memo", {8, 20, 345, 301});
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {326, 3, 361, 329});
+  Memo = kv::AddMemo(GroupBox2);
 
-  BtnSave = Named(new QPushButton(QStringLiteral("产生并保存"), this), "BtnSave", {468, 335, 105, 30});
-  BtnClose = Named(new QPushButton(QStringLiteral("退出"), this), "BtnClose", {582, 335, 105, 30});
+  BtnSave = kv::AddButton(this, "BtnSave", QStringLiteral("产生并保存"), {468, 335, 105, 30});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("退出"), {582, 335, 105, 30});
 
   QWidget* const order[] = {EditRep,   EditStr,   EditStrInc,   EditEnd, EditEndInc, BtnGen,  EditCount,
                             ChkStrInc, ChkEndInc, ChkAutoClear, Memo,    BtnSave,    BtnClose};

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <iterator>
 
+#include "calc/common/FormBuilder.h"
 #include "calc/common/RecordOutput.h"
 #include "platform/Application.h"
 #include "platform/Conversions.h"
@@ -18,40 +19,28 @@
 
 TFrmGenStrs* FrmGenStrs = nullptr;
 
-namespace {
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name, QRect geometry) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
-
-}  // namespace
-
 TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmGenStrs"));
   setWindowTitle(QStringLiteral("产生指定的字符串集合"));
 
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("参数设置"), this), "GroupBox1", {3, 3, 265, 337});
-  Label1 = Named(new QLabel(QStringLiteral("固定字符串头："), GroupBox1), "Label1", {12, 33, 88, 16});
-  EditHeader = Named(new QLineEdit(QStringLiteral("PUSH R"), GroupBox1), "EditHeader", {102, 30, 150, 21});
-  Label2 = Named(new QLabel(QStringLiteral("初始数字："), GroupBox1), "Label2", {12, 73, 88, 16});
-  EditBegNum = Named(new QLineEdit(QStringLiteral("0"), GroupBox1), "EditBegNum", {102, 70, 150, 21});
-  Label3 = Named(new QLabel(QStringLiteral("结束数字："), GroupBox1), "Label3", {12, 113, 88, 16});
-  EditEndNum = Named(new QLineEdit(QStringLiteral("16"), GroupBox1), "EditEndNum", {102, 110, 150, 21});
-  ChkRe = Named(new QCheckBox(QStringLiteral("逆序产生字符串集合"), GroupBox1), "ChkRe", {12, 156, 140, 20});
-  BtnGen = Named(new QPushButton(QStringLiteral("产生字符串集"), GroupBox1), "BtnGen", {160, 151, 92, 30});
-  BtnClear = Named(new QPushButton(QStringLiteral("清空显示区"), GroupBox1), "BtnClear", {12, 295, 110, 30});
-  BtnSave = Named(new QPushButton(QStringLiteral("保存文件"), GroupBox1), "BtnSave", {142, 295, 110, 30});
+  GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数设置"), {3, 3, 265, 337});
+  Label1 = kv::AddLabel(GroupBox1, "Label1", QStringLiteral("固定字符串头："), {12, 33, 88, 16});
+  EditHeader = kv::AddEdit(GroupBox1, "EditHeader", QStringLiteral("PUSH R"), {102, 30, 150, 21});
+  Label2 = kv::AddLabel(GroupBox1, "Label2", QStringLiteral("初始数字："), {12, 73, 88, 16});
+  EditBegNum = kv::AddEdit(GroupBox1, "EditBegNum", QStringLiteral("0"), {102, 70, 150, 21});
+  Label3 = kv::AddLabel(GroupBox1, "Label3", QStringLiteral("结束数字："), {12, 113, 88, 16});
+  EditEndNum = kv::AddEdit(GroupBox1, "EditEndNum", QStringLiteral("16"), {102, 110, 150, 21});
+  ChkRe = kv::AddCheck(GroupBox1, "ChkRe", QStringLiteral("逆序产生字符串集合"), {12, 156, 140, 20}, false);
+  BtnGen = kv::AddButton(GroupBox1, "BtnGen", QStringLiteral("产生字符串集"), {160, 151, 92, 30});
+  BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空显示区"), {12, 295, 110, 30});
+  BtnSave = kv::AddButton(GroupBox1, "BtnSave", QStringLiteral("保存文件"), {142, 295, 110, 30});
 
-  GroupBox2 = Named(new QGroupBox(QStringLiteral("结果区"), this), "GroupBox2", {271, 3, 313, 337});
-  Memo = Named(new QPlainTextEdit(GroupBox2), "Memo", {8, 20, 297, 309});
-  kv::ConfigureMemo(Memo);
+  GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {271, 3, 313, 337});
+  Memo = kv::AddMemo(GroupBox2);
 
   BtnSaveClose =
-      Named(new QPushButton(QStringLiteral("保存结果并退出"), this), "BtnSaveClose", {351, 342, 120, 30});
-  BtnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "BtnClose", {479, 342, 105, 30});
+      kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存结果并退出"), {351, 342, 120, 30});
+  BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭"), {479, 342, 105, 30});
 
   SaveDlg.parent = this;
   SaveDlg.defaultExt = QStringLiteral("txt");
