@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -395,6 +397,87 @@ struct Decoded {
   qsizetype longestLine = 0;
 };
 
+// Where decoding stands in counting lines: the lines begun so far, the longest finished one and
+// where the current one starts in the text.
+struct LineTally {
+  qsizetype lines = 1;
+  qsizetype longest = 0;
+  char16_t* lineStart = nullptr;
+};
+
+// The line breaks among the count units just written at to (bit i: unit i is "\n").
+inline void TallyBreaks(LineTally& tally, char16_t* to, unsigned breaks) {
+  tally.lines += __builtin_popcount(breaks);
+  if ((breaks & (breaks - 1)) == 0) {
+    // None or one line break, without a branch on which.
+    const int position = __builtin_ctzll(breaks | (1ull << 32));
+    const qsizetype length = breaks ? qsizetype(to + position - tally.lineStart) : 0;
+    tally.longest = std::max(tally.longest, length);
+    tally.lineStart = breaks ? to + position + 1 : tally.lineStart;
+    return;
+  }
+  do {
+    const int position = __builtin_ctz(breaks);
+    tally.longest = std::max(tally.longest, qsizetype(to + position - tally.lineStart));
+    tally.lineStart = to + position + 1;
+    breaks &= breaks - 1;
+  } while (breaks != 0);
+}
+
+// Characters of two bytes, and of one byte from 0x80, by the table while the bytes are not
+// ASCII. False at a byte the table has no character for, which is left to ICU.
+inline bool TableRun(const Cp936Tables& tables, const uchar*& from, const uchar* const end, char16_t*& to) {
+  do {
+    const uchar lead = *from;
+    if (end - from >= 2) {
+      const unsigned row = lead - 0x81u;
+      const unsigned column = from[1] - 0x40u;
+      if (row < 126 && column < 191) {
+        if (const char16_t c = tables.pair[row][column]) {
+          *to++ = c;
+          from += 2;
+          continue;
+        }
+      }
+    }
+    if (const char16_t c = tables.single[lead - 0x80]) {
+      *to++ = c;
+      ++from;
+      continue;
+    }
+    return false;
+  } while (from < end && *from >= 0x80);
+  return true;
+}
+
+// Where a vector loop meets a byte it does not take: a CR LF and a run the table holds are
+// decoded here and the loop goes on; false leaves the byte (a lone CR, a NUL, one for ICU) to
+// the byte-by-byte decoder.
+inline bool TakeOther(const Cp936Tables& tables, const uchar*& from, const uchar* const end, char16_t*& to,
+                      LineTally& tally) {
+  if (*from == '\r') {
+    if (end - from < 2 || from[1] != '\n') return false;
+    tally.longest = std::max(tally.longest, qsizetype(to - tally.lineStart));
+    ++tally.lines;
+    *to++ = u'\n';
+    tally.lineStart = to;
+    from += 2;
+    return true;
+  }
+  return *from >= 0x80 && TableRun(tables, from, end, to);
+}
+
+// The vector loops widen blocks of ASCII without NUL and with at most one CR, which must begin a
+// CR LF: the CR is dropped, the LF stays. Other blocks go through TakeOther from their first
+// byte of another kind; the loops return where it declines, or when fewer bytes are left than
+// they read, with from and to there. Units stored past the block's are overwritten by the next
+// block or by the byte-by-byte decoder, so each loop keeps to within the bytes still to be read:
+// to + k <= data + (from - begin) + k.
+using BlockLoop = void (*)(const Cp936Tables& tables, const uchar*& from, const uchar* end, char16_t*& to,
+                           LineTally& tally);
+
+void NoBlocks(const Cp936Tables&, const uchar*&, const uchar*, char16_t*&, LineTally&) {}
+
 #if defined(__SSE2__)
 // kFrom[k] selects bytes k to 15 of a block.
 struct BlockMasks {
@@ -406,90 +489,146 @@ struct BlockMasks {
   }
 };
 constexpr BlockMasks kBlockMasks;
+
+inline void StoreUnits16(char16_t* at, __m128i bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(bytes, zero));
+}
+
+void Blocks16(const Cp936Tables& tables, const uchar*& fromRef, const uchar* const end, char16_t*& toRef,
+              LineTally& tallyRef) {
+  const uchar* from = fromRef;
+  char16_t* to = toRef;
+  LineTally tally = tallyRef;  // in registers: the stores below may alias anything in memory
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i isCr = _mm_cmpeq_epi8(bytes, crs);
+    const unsigned high = unsigned(_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero))));
+    const unsigned cr = unsigned(_mm_movemask_epi8(isCr));
+    const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lfs)));
+    if ((high | (cr & (cr - 1)) | (cr & ~(lf >> 1))) != 0) {
+      StoreUnits16(to, bytes);
+      const int first = __builtin_ctz(high | cr);
+      TallyBreaks(tally, to, lf & ((1u << first) - 1));
+      from += first;
+      to += first;
+      if (!TakeOther(tables, from, end, to, tally)) break;
+      continue;
+    }
+    const int at = __builtin_ctz(cr | 0x10000);  // 16: no CR
+    const __m128i keepFrom = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockMasks.from[at]));
+    StoreUnits16(to, _mm_or_si128(_mm_andnot_si128(keepFrom, bytes), _mm_and_si128(keepFrom, _mm_srli_si128(bytes, 1))));
+    const int dropped = cr != 0;
+    const unsigned below = (1u << at) - 1;
+    TallyBreaks(tally, to, (lf & below) | ((lf >> dropped) & ~below));
+    from += 16;
+    to += 16 - dropped;
+  }
+  fromRef = from;
+  toRef = to;
+  tallyRef = tally;
+}
 #endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with 32-byte blocks, for processors with AVX2. The CR of a CR LF is dropped by
+// storing the block's units again from the CR on, read one byte further: hence 64 bytes left.
+#define KV_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+KV_AVX2 inline void StoreUnits32(char16_t* at, __m256i bytes) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+}
+
+KV_AVX2 void Blocks32(const Cp936Tables& tables, const uchar*& fromRef, const uchar* const end,
+                      char16_t*& toRef, LineTally& tallyRef) {
+  const uchar* from = fromRef;
+  char16_t* to = toRef;
+  LineTally tally = tallyRef;
+  const __m256i crs = _mm256_set1_epi8('\r');
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  while (end - from >= 64) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const unsigned high = unsigned(_mm256_movemask_epi8(_mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, zero))));
+    const unsigned cr = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, crs)));
+    const unsigned lf = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lfs)));
+    StoreUnits32(to, bytes);
+    if ((high | (cr & (cr - 1)) | (cr & ~(lf >> 1))) != 0) {
+      const int first = __builtin_ctz(high | cr);
+      TallyBreaks(tally, to, lf & unsigned((1ull << first) - 1));
+      from += first;
+      to += first;
+      if (!TakeOther(tables, from, end, to, tally)) break;
+      continue;
+    }
+    // Without a CR: at = 32, dropped = 0, and the second store lies past the block.
+    const int at = __builtin_ctzll(quint64(cr) | (1ull << 32));
+    const int dropped = cr != 0;
+    StoreUnits32(to + at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + dropped)));
+    const unsigned below = unsigned((1ull << at) - 1);
+    TallyBreaks(tally, to, (lf & below) | ((lf >> dropped) & ~below));
+    from += 32;
+    to += 32 - dropped;
+  }
+  fromRef = from;
+  toRef = to;
+  tallyRef = tally;
+}
+#undef KV_AVX2
+#endif
+
+BlockLoop ChosenBlockLoop(Cp936Blocks blocks) {
+  switch (blocks) {
+    case Cp936Blocks::None:
+      return NoBlocks;
+    case Cp936Blocks::Sse2:
+#if defined(__SSE2__)
+      return Blocks16;
+#else
+      return NoBlocks;
+#endif
+    case Cp936Blocks::Best:
+      break;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return Blocks32;
+#endif
+#if defined(__SSE2__)
+  return Blocks16;
+#else
+  return NoBlocks;
+#endif
+}
 
 // Bytes to text by the table, with ICU deciding wherever the table has no entry. Each byte
 // gives at most one unit, so the text never needs more room than the bytes.
 class Cp936Decoder {
  public:
-  explicit Cp936Decoder(Decoded& result) : result_(result) {}
+  Cp936Decoder(Decoded& result, Cp936Blocks blocks) : result_(result), blocks_(ChosenBlockLoop(blocks)) {}
 
-  void Decode(const uchar* from, const uchar* const end) {
+  // The text ends at the first NUL.
+  void Decode(const uchar* from, const uchar* end) {
     QString& text = result_.text;
     text.resize(end - from);
     char16_t* const data = reinterpret_cast<char16_t*>(text.data());
     char16_t* to = data;
-    char16_t* lineStart = data;
-    qsizetype lines = 1;
-    qsizetype longest = 0;
+    LineTally tally;
+    tally.lineStart = data;
     auto lineBreak = [&] {
-      longest = std::max(longest, qsizetype(to - lineStart));
-      ++lines;
+      tally.longest = std::max(tally.longest, qsizetype(to - tally.lineStart));
+      ++tally.lines;
       *to++ = u'\n';
-      lineStart = to;
+      tally.lineStart = to;
     };
     while (from < end) {
-#if defined(__SSE2__)
-      // Blocks of sixteen ASCII bytes with at most one CR: a CR LF loses its LF by a shift of
-      // the rest of the block, a lone CR becomes LF. A store past the block's units is
-      // overwritten by the next one; a block of any other kind goes on byte by byte.
-      const __m128i crs = _mm_set1_epi8('\r');
-      const __m128i lfs = _mm_set1_epi8('\n');
-      const __m128i zero = _mm_setzero_si128();
-      while (end - from >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i isCr = _mm_cmpeq_epi8(bytes, crs);
-        const __m128i isLf = _mm_cmpeq_epi8(bytes, lfs);
-        const int any = _mm_movemask_epi8(_mm_or_si128(bytes, _mm_or_si128(isCr, isLf)));
-        if (any == 0) {  // most blocks: nothing but characters
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
-          from += 16;
-          to += 16;
-          continue;
-        }
-        const int high = _mm_movemask_epi8(bytes);
-        const int cr = _mm_movemask_epi8(isCr);
-        const int lf = _mm_movemask_epi8(isLf);
-        if (high != 0 || (cr & (cr - 1)) != 0 || cr >= 0x8000) {
-          const int first = __builtin_ctz(unsigned(high | cr | lf | 0x10000));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
-          from += first;
-          to += first;
-          break;
-        }
-        const int at = __builtin_ctz(unsigned(cr | 0x10000));  // 16: no CR
-        const int dropLf = (lf >> (at + 1)) & 1;
-        const __m128i keepFrom =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockMasks.from[dropLf ? at + 1 : 16]));
-        __m128i units = _mm_or_si128(_mm_andnot_si128(keepFrom, bytes), _mm_and_si128(keepFrom, _mm_srli_si128(bytes, 1)));
-        units = _mm_or_si128(_mm_andnot_si128(isCr, units), _mm_and_si128(isCr, lfs));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(units, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(units, zero));
-        const int count = 16 - dropLf;
-        unsigned breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, lfs))) & ((1u << count) - 1);
-        lines += __builtin_popcount(breaks);
-        if ((breaks & (breaks - 1)) == 0) {
-          // None or one line break, without a branch on which.
-          const int position = __builtin_ctz(breaks | 0x10000);
-          const qsizetype length = breaks ? qsizetype(to + position - lineStart) : 0;
-          longest = std::max(longest, length);
-          lineStart = breaks ? to + position + 1 : lineStart;
-        } else {
-          do {
-            const int position = __builtin_ctz(breaks);
-            longest = std::max(longest, qsizetype(to + position - lineStart));
-            lineStart = to + position + 1;
-            breaks &= breaks - 1;
-          } while (breaks != 0);
-        }
-        from += 16;
-        to += count;
-      }
+      blocks_(tables_, from, end, to, tally);
       if (from >= end) break;
-#endif
       const uchar b = *from;
+      if (b == 0) break;
       if (b < 0x80) {
         ++from;
         if (b == '\r') {
@@ -504,25 +643,9 @@ class Cp936Decoder {
       }
       // A run of double-byte characters.
       do {
-        const uchar lead = *from;
-        if (end - from >= 2) {
-          const unsigned row = lead - 0x81u;
-          const unsigned column = from[1] - 0x40u;
-          if (row < 126 && column < 191) {
-            if (const char16_t c = tables_.pair[row][column]) {
-              *to++ = c;
-              from += 2;
-              continue;
-            }
-          }
-        }
-        if (const char16_t c = tables_.single[lead - 0x80]) {
-          *to++ = c;
-          ++from;
-          continue;
-        }
+        if (TableRun(tables_, from, end, to)) break;
         UChar units[8];
-        const qsizetype count = ByIcu(from, end, units);
+        const qsizetype count = ByIcu(from, end - from >= 2 && from[1] == 0 ? from + 1 : end, units);
         for (qsizetype i = 0; i < count; ++i) {
           if (units[i] == u'\r') {
             if (i + 1 == count && from < end && *from == '\n') ++from;
@@ -535,8 +658,8 @@ class Cp936Decoder {
         }
       } while (from < end && *from >= 0x80);
     }
-    result_.lines = lines;
-    result_.longestLine = std::max(longest, qsizetype(to - lineStart));
+    result_.lines = tally.lines;
+    result_.longestLine = std::max(tally.longest, qsizetype(to - tally.lineStart));
     text.truncate(to - data);
   }
 
@@ -564,15 +687,15 @@ class Cp936Decoder {
   }
 
   Decoded& result_;
+  const BlockLoop blocks_;
   const Cp936Tables& tables_ = Tables();
   Converter converter_;
 };
 
-Decoded Decode(const QByteArray& bytes) {
+Decoded Decode(const QByteArray& bytes, Cp936Blocks blocks = Cp936Blocks::Best) {
   const uchar* const begin = reinterpret_cast<const uchar*>(bytes.constData());
-  const void* nul = std::memchr(begin, 0, size_t(bytes.size()));
   Decoded result;
-  Cp936Decoder(result).Decode(begin, nul ? static_cast<const uchar*>(nul) : begin + bytes.size());
+  Cp936Decoder(result, blocks).Decode(begin, begin + bytes.size());
   return result;
 }
 
@@ -581,6 +704,12 @@ Decoded Decode(const QByteArray& bytes) {
 QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
   Decoded decoded = Decode(bytes);
   if (substitutions) *substitutions = decoded.substitutions;
+  return std::move(decoded.text);
+}
+
+QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, Cp936Measure* measure) {
+  Decoded decoded = Decode(bytes, blocks);
+  if (measure) *measure = {decoded.substitutions, decoded.lines, decoded.longestLine};
   return std::move(decoded.text);
 }
 

@@ -7,8 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "platform/TextFile.h"
@@ -75,12 +78,25 @@ QByteArray IcuEncode(const QString& text, qsizetype* count) {
   return bytes;
 }
 
+// Each loop for runs of ASCII gives ICU's text and count, and the lines and the longest line
+// of that text.
 void ExpectDecodesAsIcu(const QByteArray& bytes) {
   const Reference expected = IcuDecode(bytes);
+  const QStringList lines = expected.text.split(QLatin1Char('\n'));
+  qsizetype longest = 0;
+  for (const QString& line : lines) longest = std::max(longest, line.size());
+  for (const kv::Cp936Blocks blocks : {kv::Cp936Blocks::Best, kv::Cp936Blocks::Sse2, kv::Cp936Blocks::None}) {
+    kv::Cp936Measure measure;
+    const QString text = kv::DecodeCp936Using(blocks, bytes, &measure);
+    SCOPED_TRACE(int(blocks));
+    ASSERT_TRUE(text == expected.text) << "bytes " << bytes.toHex(' ').left(400).constData();
+    ASSERT_EQ(measure.substitutions, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
+    ASSERT_EQ(measure.lines, lines.size()) << "bytes " << bytes.toHex(' ').left(400).constData();
+    ASSERT_EQ(measure.longestLine, longest) << "bytes " << bytes.toHex(' ').left(400).constData();
+  }
   qsizetype count = -1;
-  const QString text = kv::DecodeCp936(bytes, &count);
-  ASSERT_TRUE(text == expected.text) << "bytes " << bytes.toHex(' ').left(400).constData();
-  ASSERT_EQ(count, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
+  ASSERT_TRUE(kv::DecodeCp936(bytes, &count) == expected.text);
+  ASSERT_EQ(count, expected.count);
 }
 
 // Every byte from 0x80 followed by every byte, each pair after a run of ASCII of changing length
@@ -110,6 +126,33 @@ TEST(Cp936Table, DecodesRandomBytesAsIcuDoes) {
     for (int i = 0; i < length; ++i) {
       bytes += random() % 3 == 0 ? char(random() % 256) : kPick[random() % (sizeof kPick - 1)];
     }
+    ExpectDecodesAsIcu(bytes);
+  }
+}
+
+// Lines of ASCII of every length around the 16- and 32-byte blocks, ended by CR LF, lone CR
+// or lone LF, now and then with a character of two bytes, a bad byte or a NUL.
+TEST(Cp936Table, DecodesAsciiLinesAsIcuDoes) {
+  std::mt19937 random(1936);
+  const char* const kBreaks[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+  const char* const kOthers[] = {"\xB0\xA1", "\xD6\xD0", "\x80", "\xFF", "\x81\x30", "\xA3\xBA"};
+  for (int round = 0; round < 1500; ++round) {
+    QByteArray bytes;
+    const int lines = 1 + int(random() % 12);
+    for (int line = 0; line < lines; ++line) {
+      const int length = int(random() % 140);
+      for (int i = 0; i < length; ++i) {
+        if (random() % 97 == 0) {
+          bytes += kOthers[random() % std::size(kOthers)];
+        } else if (random() % 1500 == 0) {
+          bytes += random() % 2 ? QByteArray(1, '\0') : QByteArray("\xB0\0", 2);  // the text ends
+        } else {
+          bytes += char(' ' + random() % 95);
+        }
+      }
+      bytes += kBreaks[random() % std::size(kBreaks)];
+    }
+    if (random() % 2) bytes.chop(int(random() % 3));
     ExpectDecodesAsIcu(bytes);
   }
 }
