@@ -54,9 +54,6 @@ TAboutBox::TAboutBox(QWidget* parent)
   Memo1->setGeometry(12, 114, 420, 124);
   Memo1->setReadOnly(true);
   Memo1->setStyleSheet(QStringLiteral("color: navy;"));
-  QFont memoFont(QStringLiteral("MS Sans Serif"));
-  memoFont.setPixelSize(11);
-  Memo1->setFont(memoFont);
 
   OKButton = new QPushButton(QStringLiteral("确定(&OK)"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -66,13 +63,17 @@ TAboutBox::TAboutBox(QWidget* parent)
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
-  // Laid out only when first seen: start-up creates every window, and this text was a tenth
-  // of its cost.
-  if (Memo1->document()->isEmpty())
+  // Font and text only when first seen: start-up creates every window, and this text was a
+  // tenth of its cost; its face and size, used nowhere else, cost as much again to load.
+  if (Memo1->document()->isEmpty()) {
+    QFont memoFont(QStringLiteral("MS Sans Serif"));
+    memoFont.setPixelSize(11);
+    Memo1->setFont(memoFont);
     Memo1->setPlainText(QStringLiteral(
       "    本软件免费提供给学习和工程计算使用。\n"
       "    计算结果请在使用前自行核对；因使用本软件造成的任何损失，作者不承担责任。\n"
       "    您可以自由复制和分发本软件的完整副本，但不得修改后以本软件的名义发布。"));
+  }
   QDialog::showEvent(event);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();

@@ -6,6 +6,9 @@
 namespace kv {
 
 QIcon ProgramIcon();
+// The program icon with all its sizes drawn at once, for the desktop's icon files
+// (resources/icons, made by the `icons` target).
+QIcon DrawProgramIcon();
 QIcon NoteIcon();
 // The main menu's image list: 0 open, 1 save, 2 file, 3 information, 4 error.
 QIcon LstMainPicture(int index);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
+#include "platform/Pictures.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
 
@@ -249,6 +251,8 @@ TEST_F(ShellTest, AboutBoxShowsModallyAndClosesWithOk) {
     EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("版本号：1.0"));
     EXPECT_TRUE(AboutBox->Memo1->toPlainText().contains(QStringLiteral("本软件")));
     EXPECT_TRUE(AboutBox->Memo1->isReadOnly());
+    EXPECT_EQ(AboutBox->Memo1->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(AboutBox->Memo1->font().pixelSize(), 11);
     AboutBox->OKButton->click();
   });
   FrmMain->MnuAbout->trigger();
@@ -272,6 +276,32 @@ TEST_F(ShellTest, TheFormFontHasGlyphsForEveryChineseCaption) {
     for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
   }
   EXPECT_TRUE(families.contains(QStringLiteral("noto serif cjk sc"))) << families.values().join(",").toStdString();
+}
+
+// Menus are windows of their own and take the application font, not the main window's.
+TEST_F(ShellTest, MenusShowTheFormFont) {
+  for (QMenu* menu : FrmMain->findChildren<QMenu*>()) {
+    EXPECT_EQ(menu->font().family(), QStringLiteral("宋体")) << menu->objectName().toStdString();
+    EXPECT_EQ(menu->font().pixelSize(), 12) << menu->objectName().toStdString();
+  }
+}
+
+// The program icon is drawn when each size is first needed, and the desktop's icon files are
+// made from the same drawing: neither may fall behind it.
+TEST_F(ShellTest, TheProgramIconAndItsFilesAreTheDrawing) {
+  const QIcon icon = kv::ProgramIcon();
+  const QIcon drawn = kv::DrawProgramIcon();
+  ASSERT_EQ(icon.availableSizes(), drawn.availableSizes());
+  for (const QSize size : drawn.availableSizes()) {
+    const QImage picture = drawn.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32) == picture) << size.width();
+    const QImage file(QStringLiteral(KV_SOURCE_DIR "/resources/icons/%1x%1/kelvora.png").arg(size.width()));
+    EXPECT_TRUE(file.convertToFormat(QImage::Format_ARGB32) == picture)
+        << size.width() << ": rebuild resources/icons with the icons target";
+  }
+  // Between the sizes it has, a larger one is scaled down.
+  EXPECT_EQ(icon.pixmap(QSize(41, 41)).size(), QSize(41, 41));
+  EXPECT_FALSE(icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
 }
 
 TEST_F(ShellTest, AMaximisedRecordWindowJoinsTheFrameCaption) {

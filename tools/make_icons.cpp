@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc < 2) return 2;
-  const QIcon icon = kv::ProgramIcon();
+  const QIcon icon = kv::DrawProgramIcon();
   for (int size : {16, 32, 48, 64, 128, 256}) {
     const QString folder = QStringLiteral("%1/%2x%2").arg(QString::fromLocal8Bit(argv[1])).arg(size);
     QDir().mkpath(folder);
