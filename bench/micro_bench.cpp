@@ -513,7 +513,7 @@ void GenStrsKelvora(benchmark::State& state) {
     form->BtnGenClick();
     QApplication::processEvents();  // the repaint
   }
-  Check(ui.boxes == 0 && form->Memo->document()->blockCount() == lines + 1, "string set generation");
+  Check(ui.boxes == 0 && kv::MemoLineBreaks(form->Memo) == lines, "string set generation");
   form->Memo->clear();
 }
 
@@ -532,7 +532,7 @@ void GenStrKelvora(benchmark::State& state) {
     QApplication::processEvents();
   }
   // The block's lines, the empty line after them and the memo's last line.
-  Check(ui.boxes == 0 && form->Memo->document()->blockCount() == lines + 2, "string group generation");
+  Check(ui.boxes == 0 && kv::MemoLineBreaks(form->Memo) == lines + 1, "string group generation");
   form->Memo->clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -83,6 +84,20 @@ QString MemoText(const QPlainTextEdit* memo) {
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QChar::LineSeparator, QLatin1Char('\n'));
   return text;
+}
+
+qsizetype MemoLineBreaks(const QPlainTextEdit* memo) {
+  const QTextDocument* doc = memo->document();
+  return doc->blockCount() - 1 + doc->toRawText().count(QChar::LineSeparator);
+}
+
+void MarkParagraphLines(QPlainTextEdit* memo, int position) {
+  QTextDocument* doc = memo->document();
+  // Every block from there was just changed, so none is laid out yet.
+  for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next())
+    block.setLineCount(1 + int(block.text().count(QChar::LineSeparator)));
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  emit layout->documentSizeChanged(layout->documentSize());
 }
 
 }  // namespace kv

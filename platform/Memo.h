@@ -27,4 +27,16 @@ void AdaptWrapToText(QPlainTextEdit* memo, const QString& text);
 // The memo's text with "\n" between lines, exactly as it is held.
 QString MemoText(const QPlainTextEdit* memo);
 
+// The line breaks the memo's text holds: between paragraphs and within them (U+2028).
+qsizetype MemoLineBreaks(const QPlainTextEdit* memo);
+
+// A memo holds one text block for each paragraph, and adding a block costs ~3 µs however short
+// it is. Text written by the program in bulk therefore ends its lines with U+2028 and starts a
+// new paragraph only every kLinesPerParagraph lines: the lines look and save the same, and a
+// million of them go in 40 times faster. MarkParagraphLines then tells the memo how many lines
+// each new paragraph holds, from position on, so that its scroll bar is right before the
+// paragraphs are laid out.
+inline constexpr int kLinesPerParagraph = 64;
+void MarkParagraphLines(QPlainTextEdit* memo, int position);
+
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -590,15 +591,43 @@ TEST_F(GenStrsTest, LargeRangeCompletesInPieces) {
 // A range that ends at a 32-bit limit ends after that number, in pieces as well.
 TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
   Generate("", "2147400000", "2147483647", false);
-  QTextDocument* doc = FrmGenStrs->Memo->document();
-  EXPECT_EQ(doc->blockCount(), 83648 + 1);
-  EXPECT_EQ(doc->findBlockByNumber(0).text(), "2147400000");
-  EXPECT_EQ(doc->findBlockByNumber(83647).text(), "2147483647");
+  QStringList lines = MemoText().split(u'\n');
+  ASSERT_EQ(lines.size(), 83648 + 1);
+  EXPECT_EQ(lines[0], "2147400000");
+  EXPECT_EQ(lines[83647], "2147483647");
   FrmGenStrs->BtnClear->click();
   Generate("", "-2147483648", "-2147400001", true);
-  EXPECT_EQ(doc->blockCount(), 83648 + 1);
-  EXPECT_EQ(doc->findBlockByNumber(0).text(), "-2147400001");
-  EXPECT_EQ(doc->findBlockByNumber(83647).text(), "-2147483648");
+  lines = MemoText().split(u'\n');
+  ASSERT_EQ(lines.size(), 83648 + 1);
+  EXPECT_EQ(lines[0], "-2147400001");
+  EXPECT_EQ(lines[83647], "-2147483648");
+}
+
+// Generated lines share paragraphs (ended by U+2028 within them), which the user never sees:
+// the old text keeps its paragraph, a later generation starts a paragraph of its own, and the
+// scroll bar counts every line before any paragraph is laid out.
+TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
+  FrmGenStrs->show();
+  FrmGenStrs->Memo->setPlainText("old");
+  Generate("L", "1", "100000", false);
+  QTextDocument* doc = FrmGenStrs->Memo->document();
+  EXPECT_EQ(doc->firstBlock().text(), "old");
+  EXPECT_LT(doc->blockCount(), 100000 / 32);
+  EXPECT_TRUE(doc->lastBlock().text().endsWith(u"\u2028L100000"));
+  EXPECT_EQ(kv::MemoLineBreaks(FrmGenStrs->Memo), 100000);
+  EXPECT_GT(FrmGenStrs->Memo->verticalScrollBar()->maximum(), 100000 - 100);
+  FrmGenStrs->Memo->verticalScrollBar()->setValue(50000);
+  const QString top = FrmGenStrs->Memo->cursorForPosition(QPoint(4, 4)).block().text();
+  EXPECT_TRUE(top.contains(u"L49999\u2028L50000") || top.contains(u"L50000\u2028")) << top.left(40).toStdString();
+  const QString saved = MemoText();
+  EXPECT_FALSE(saved.contains(QChar::LineSeparator));
+  EXPECT_TRUE(saved.startsWith("old\nL1\nL2\n"));
+  EXPECT_TRUE(saved.endsWith("\nL100000"));
+  Generate("M", "1", "2", false);
+  EXPECT_EQ(doc->lastBlock().text(), u"M1\u2028M2");
+  EXPECT_TRUE(doc->lastBlock().previous().text().endsWith(u"\u2028L100000"));
+  EXPECT_EQ(MemoText(), saved + "\nM1\nM2");
+  FrmGenStrs->hide();
 }
 
 TEST_F(GenStrsTest, CancelledGenerationLeavesTheMemoAsItWas) {
@@ -729,6 +758,7 @@ TEST(MemoGenerator, CapacityCountsTheMemosText) {
       {"the block's empty line counts", "", 10, true, true},
       {"chars at the limit", QString(95, 'x'), 1, false, false},  // 95 + "\nabc0"
       {"one char more", QString(96, 'x'), 1, false, true},
+      {"breaks within a paragraph count", QStringLiteral("1\u20282\u20283\u20284\u20285\n"), 6, false, true},
   };
   for (const Case& c : cases) {
     memo.setPlainText(c.before);
@@ -739,7 +769,7 @@ TEST(MemoGenerator, CapacityCountsTheMemosText) {
     EXPECT_EQ(outcome == kv::GenOutcome::Refused, c.refused) << c.name;
     EXPECT_EQ(ui.boxes.size(), c.refused ? 1u : 0u) << c.name;
     if (c.refused) {
-      EXPECT_EQ(kv::MemoText(&memo), c.before) << c.name;
+      EXPECT_EQ(memo.document()->toRawText(), QString(c.before).replace(u'\n', QChar::ParagraphSeparator)) << c.name;
     }
   }
 }

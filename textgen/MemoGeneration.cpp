@@ -61,14 +61,14 @@ void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
   }
   const int total = doc->characterCount() - 1 - start;
   std::unique_ptr<QProgressDialog> progress;
-  if (total > MemoGenerator::kPieceChars || doc->blockCount() > MemoGenerator::kPieceLines)
-    progress = NewProgress(owner, QStringLiteral("正在撤销已产生的字符串……"), false, total);
   const int firstBlock = doc->findBlock(start).blockNumber();
+  if (total > MemoGenerator::kPieceChars || doc->blockCount() - firstBlock > MemoGenerator::kPieceBlocks)
+    progress = NewProgress(owner, QStringLiteral("正在撤销已产生的字符串……"), false, total);
   QTextCursor cursor(doc);
   for (;;) {
     const int end = doc->characterCount() - 1;
     if (end <= start) break;
-    const int fromBlock = std::max(firstBlock, doc->blockCount() - MemoGenerator::kPieceLines);
+    const int fromBlock = std::max(firstBlock, doc->blockCount() - MemoGenerator::kPieceBlocks);
     const int from = std::max(start, doc->findBlockByNumber(fromBlock).position() - 1);
     cursor.setPosition(from);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -147,7 +147,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
   QTextDocument* const shown = memo_->document();
   const JoinPlan plan = PlanJoin(join, clearFirst || MemoAtLineStart(memo_));
   const qint64 count = lines.Count();
-  const qint64 linesAfter = (clearFirst ? 0 : shown->blockCount() - 1) + count + lines.InnerBreaks() +
+  const qint64 linesAfter = (clearFirst ? 0 : MemoLineBreaks(memo_)) + count + lines.InnerBreaks() +
                             plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
   // Lines first: counting the characters may run through every line.
   if (Refuse(linesAfter, 0, clearFirst)) return GenOutcome::Refused;
@@ -194,16 +194,23 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count))) +
                   2);
     qint64 done = 0;
+    // A paragraph every kLinesPerParagraph lines, and at the first and the last break, so that
+    // the old text and whatever follows keep paragraphs of their own.
+    auto appendBreak = [&](bool edge) {
+      piece.append(edge || done % kLinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator));
+    };
     do {
       for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars;
            ++inPiece, ++done) {
-        if (plan.breakBefore) piece.append(QLatin1Char('\n'));
+        if (plan.breakBefore) appendBreak(done == 0);
         lines.AppendNext(piece);
-        if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
+        if (!plan.breakBefore) appendBreak(done + 1 == count);
       }
       if (done == count) piece.append(plan.tail);
       cursor.movePosition(QTextCursor::End);
+      const int pieceStart = cursor.position();
       cursor.insertText(piece);
+      MarkParagraphLines(memo_, pieceStart);
       piece.truncate(0);  // keeps its buffer for the next piece
       if (progress && done < count) {
         progress->setValue(int(done));

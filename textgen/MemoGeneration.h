@@ -17,10 +17,10 @@ struct MemoCapacity {
   qint64 chars;  // characters, line breaks included
 };
 
-// Measured offscreen on a shown memo: 155–185 bytes of memory a line plus 2 a character, and
-// 3.5–4 µs a line. Ten million lines "PUSH R<n>": 38 s, 1.6 GB; ten million default lines
-// "#define PORT<n>\t<n>": 42 s, 1.9 GB. At these limits the memo takes about 4 GB and filling
-// it about 80 s.
+// Generated lines share paragraphs (kLinesPerParagraph, platform/Memo.h). Measured offscreen on
+// a shown memo: one million lines "PUSH R<n>" 0.28 s, ten million 1.9 s at a process peak of
+// 0.6 GB (one paragraph a line took 3.5–4 µs and 155–185 bytes a line: 38 s and 1.6 GB). At
+// these limits the memo would hold about 1.5 GB.
 inline constexpr MemoCapacity kGeneratorMemoCapacity{20'000'000, 400'000'000};
 
 // How a generation's lines join the memo's text.
@@ -45,6 +45,8 @@ class MemoGenerator {
   // Lines and characters that one piece holds at most, and so what counts as large.
   static constexpr int kPieceLines = 32768;
   static constexpr int kPieceChars = 1 << 20;
+  // Text blocks that a cancel removes at a time (each costs ~1 µs).
+  static constexpr int kPieceBlocks = 32768;
 
   MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity = kGeneratorMemoCapacity);
 
