@@ -1,6 +1,8 @@
 // The two text generators: the lines they write for the edge cases of their fields, the
 // 32-bit rules, saving and record output, and large generations (progress, cancel, refusal).
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -623,6 +625,9 @@ TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
   EXPECT_FALSE(saved.contains(QChar::LineSeparator));
   EXPECT_TRUE(saved.startsWith("old\nL1\nL2\n"));
   EXPECT_TRUE(saved.endsWith("\nL100000"));
+  FrmGenStrs->Memo->selectAll();
+  FrmGenStrs->Memo->copy();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text() == saved);
   Generate("M", "1", "2", false);
   EXPECT_EQ(doc->lastBlock().text(), u"M1\u2028M2");
   EXPECT_TRUE(doc->lastBlock().previous().text().endsWith(u"\u2028L100000"));
