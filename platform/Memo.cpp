@@ -74,8 +74,13 @@ void MemoAddLine(QPlainTextEdit* memo, const QString& item) {
   AdaptWrapToText(memo, added);
   QTextCursor cursor(memo->document());
   cursor.movePosition(QTextCursor::End);
-  if (added.size() > kLargeAppend) InsertInPieces(memo, cursor, added);
-  else cursor.insertText(added);
+  const int start = cursor.position();
+  // A record of a few lines keeps a paragraph a line, like text typed.
+  const bool many = added.count(QLatin1Char('\n')) > kLinesPerParagraph;
+  const QString text = many ? ShareParagraphs(added) : added;
+  if (text.size() > kLargeAppend) InsertInPieces(memo, cursor, text);
+  else cursor.insertText(text);
+  if (many) MarkParagraphLines(memo, start);
   memo->setTextCursor(cursor);
 }
 
@@ -89,6 +94,16 @@ QString MemoText(const QPlainTextEdit* memo) {
 qsizetype MemoLineBreaks(const QPlainTextEdit* memo) {
   const QTextDocument* doc = memo->document();
   return doc->blockCount() - 1 + doc->toRawText().count(QChar::LineSeparator);
+}
+
+QString ShareParagraphs(QString text) {
+  const qsizetype last = text.lastIndexOf(QLatin1Char('\n'));
+  qsizetype breaks = 0;
+  for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0 && at < last;
+       at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+    if (breaks++ % kLinesPerParagraph != 0) text[at] = QChar::LineSeparator;
+  }
+  return text;
 }
 
 void MarkParagraphLines(QPlainTextEdit* memo, int position) {

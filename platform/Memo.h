@@ -15,7 +15,7 @@ bool MemoAtLineStart(const QPlainTextEdit* memo);
 
 // Adds one item at the end: the item and a line break when the text is empty or ends with a
 // line break, otherwise a line break and the item. Line breaks inside the item start new
-// lines. The caret moves to the end.
+// lines (an item of many lines shares paragraphs, see below). The caret moves to the end.
 void MemoAddLine(QPlainTextEdit* memo, const QString& item);
 
 // Word wrap at word boundaries lays out a run without any break opportunity in time that
@@ -31,12 +31,15 @@ QString MemoText(const QPlainTextEdit* memo);
 qsizetype MemoLineBreaks(const QPlainTextEdit* memo);
 
 // A memo holds one text block for each paragraph, and adding a block costs ~3 µs however short
-// it is. Text written by the program in bulk therefore ends its lines with U+2028 and starts a
-// new paragraph only every kLinesPerParagraph lines: the lines look and save the same, and a
-// million of them go in 40 times faster. MarkParagraphLines then tells the memo how many lines
-// each new paragraph holds, from position on, so that its scroll bar is right before the
-// paragraphs are laid out.
+// it is. Text put into a memo in bulk (a file, a large record, a generation) therefore ends its
+// lines with U+2028 and starts a new paragraph only every kLinesPerParagraph lines: the lines
+// look, copy and save the same, and a million of them go in 15–40 times faster.
+// MarkParagraphLines then tells the memo how many lines each new paragraph holds, from
+// position on, so that its scroll bar is right before the paragraphs are laid out.
 inline constexpr int kLinesPerParagraph = 64;
 void MarkParagraphLines(QPlainTextEdit* memo, int position);
+// Text with "\n" between lines made into such paragraphs; its first and last line breaks stay
+// paragraph breaks, so that the text around it keeps its own paragraphs.
+QString ShareParagraphs(QString text);
 
 }  // namespace kv

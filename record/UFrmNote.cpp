@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <utility>
+
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
@@ -54,9 +56,10 @@ void TFrmNote::OpenFile() {
   const QString path = QFileInfo(*chosen).absoluteFilePath();
   {
     BusyCursor busy;
-    const QString text = kv::ReadTextFile(path);
+    QString text = kv::ReadTextFile(path);
     kv::AdaptWrapToText(Memo, text);
-    Memo->setPlainText(text);
+    Memo->setPlainText(kv::ShareParagraphs(std::move(text)));  // moved: one copy of a large file
+    kv::MarkParagraphLines(Memo, 0);
   }
   FileName = path;
   setWindowTitle(path);
@@ -119,7 +122,9 @@ QStringList TFrmNote::DisplayedLines() const {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
       line.setLineWidth(width);
-      lines << text.mid(line.textStart(), line.textLength());
+      QString shown = text.mid(line.textStart(), line.textLength());
+      if (shown.endsWith(QChar::LineSeparator)) shown.chop(1);  // a line break within the paragraph
+      lines << shown;
     }
     layout.endLayout();
   }

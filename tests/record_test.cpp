@@ -4,11 +4,13 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/Memo.h"
 #include "platform/QtPrinter.h"
+#include "platform/TextFile.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
 
@@ -134,6 +136,41 @@ TEST_F(RecordTest, SaveAfterOpenWritesTheSameFileInCrLfWithoutADialog) {
   EXPECT_TRUE(ui.saveRequests.empty());
   EXPECT_EQ(ReadBytes(path), QByteArray("one\r\ntwo\r\n\xd6\xd0\r\n\xc8\xfd\x80"));
   EXPECT_EQ(First()->windowTitle(), path);
+}
+
+// A file's lines share paragraphs in the memo (U+2028 within them); nothing shows it: the text,
+// the scroll bar, the printed lines, appending and saving are as with a paragraph a line.
+TEST_F(RecordTest, AFileOfManyLinesReadsBackUnchangedThroughEveryCommand) {
+  QByteArray bytes;
+  QStringList lines;
+  for (int i = 0; i < 3000; ++i) {
+    const QString line = i % 7 == 3 ? QString() : QStringLiteral("第%1行 R%1").arg(i);
+    lines << line;
+    bytes += kv::EncodeCp936(line) + "\r\n";
+  }
+  const QString path = dir.filePath("many.txt");
+  WriteBytes(path, bytes);
+  TFrmNote* note = First();
+  note->resize(600, 300);
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  const QString text = lines.join(u'\n') + u'\n';
+  EXPECT_TRUE(kv::MemoText(note->Memo) == text);
+  EXPECT_LT(note->Memo->document()->blockCount(), 3000 / 32);
+  EXPECT_EQ(kv::MemoLineBreaks(note->Memo), 3000);
+  EXPECT_GT(note->Memo->verticalScrollBar()->maximum(), 3000 - 50);
+
+  ui.useRecordingPrinter(10, 100000);
+  FrmMain->MnuPrint->trigger();
+  QStringList printed;
+  for (const PrintCall& call : ui.printLog)
+    if (call.kind == PrintCall::Text) printed << call.text;
+  EXPECT_TRUE(printed == lines);
+
+  note->AppendLine(QStringLiteral("added"));
+  FrmMain->MnuSave->trigger();
+  EXPECT_TRUE(ReadBytes(path) == bytes + "added\r\n");
+  EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(RecordTest, FirstSaveAsksForANameAndAddsTxt) {
@@ -344,4 +381,6 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
   EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAnywhere);
   EXPECT_TRUE(kv::MemoText(note->Memo) == QStringLiteral("before\n") + manyLines + oneLongLine + QLatin1Char('\n'))
       << "text lost or reordered at a piece boundary";
+  EXPECT_EQ(kv::MemoLineBreaks(note->Memo), 400000 + 2);
+  EXPECT_LT(note->Memo->document()->blockCount(), 400000 / 32);  // shares paragraphs
 }

@@ -606,8 +606,8 @@ TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
 }
 
 // Generated lines share paragraphs (ended by U+2028 within them), which the user never sees:
-// the old text keeps its paragraph, a later generation starts a paragraph of its own, and the
-// scroll bar counts every line before any paragraph is laid out.
+// the old text keeps its paragraph, a later generation follows on, and the scroll bar counts
+// every line before any paragraph is laid out.
 TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
   FrmGenStrs->show();
   FrmGenStrs->Memo->setPlainText("old");
@@ -615,7 +615,6 @@ TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
   QTextDocument* doc = FrmGenStrs->Memo->document();
   EXPECT_EQ(doc->firstBlock().text(), "old");
   EXPECT_LT(doc->blockCount(), 100000 / 32);
-  EXPECT_TRUE(doc->lastBlock().text().endsWith(u"\u2028L100000"));
   EXPECT_EQ(kv::MemoLineBreaks(FrmGenStrs->Memo), 100000);
   EXPECT_GT(FrmGenStrs->Memo->verticalScrollBar()->maximum(), 100000 - 100);
   FrmGenStrs->Memo->verticalScrollBar()->setValue(50000);
@@ -629,8 +628,6 @@ TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
   FrmGenStrs->Memo->copy();
   EXPECT_TRUE(QGuiApplication::clipboard()->text() == saved);
   Generate("M", "1", "2", false);
-  EXPECT_EQ(doc->lastBlock().text(), u"M1\u2028M2");
-  EXPECT_TRUE(doc->lastBlock().previous().text().endsWith(u"\u2028L100000"));
   EXPECT_EQ(MemoText(), saved + "\nM1\nM2");
   FrmGenStrs->hide();
 }

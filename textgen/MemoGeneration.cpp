@@ -194,22 +194,17 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count))) +
                   2);
     qint64 done = 0;
-    // A paragraph every kLinesPerParagraph lines, and at the first and the last break, so that
-    // the old text and whatever follows keep paragraphs of their own.
-    auto appendBreak = [&](bool edge) {
-      piece.append(edge || done % kLinesPerParagraph == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator));
-    };
     do {
       for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars;
            ++inPiece, ++done) {
-        if (plan.breakBefore) appendBreak(done == 0);
+        if (plan.breakBefore) piece.append(QLatin1Char('\n'));
         lines.AppendNext(piece);
-        if (!plan.breakBefore) appendBreak(done + 1 == count);
+        if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
       }
       if (done == count) piece.append(plan.tail);
       cursor.movePosition(QTextCursor::End);
       const int pieceStart = cursor.position();
-      cursor.insertText(piece);
+      cursor.insertText(ShareParagraphs(piece));
       MarkParagraphLines(memo_, pieceStart);
       piece.truncate(0);  // keeps its buffer for the next piece
       if (progress && done < count) {
