@@ -34,6 +34,9 @@ namespace kv {
 // line of 4 M characters 3.6 s / 0.25 GB, of 15.5 M 14.6 s / 0.92 GB (layout, while visible).
 // So about 4 bytes a character plus 110 bytes and 2.5 µs a line: lines need a limit of their
 // own. These limits keep the worst file near 2.7 GB, far from what a desktop holds.
+// Those figures are of a paragraph a line. Lines now share paragraphs (platform/Memo.h): 384 MiB
+// of ASCII in 7.3 M lines opens in 4.5 s at 1.6 GB, 4 Mi empty lines in 0.44 s at 75 MB; the
+// limits were left as they were.
 qint64 MaxTextFileBytes() { return qint64(384) << 20; }
 qsizetype MaxTextLines() { return qsizetype(8) << 20; }
 qsizetype MaxTextLineLength() { return qsizetype(8) << 20; }
