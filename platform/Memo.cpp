@@ -93,7 +93,11 @@ QString MemoText(const QPlainTextEdit* memo) {
 
 qsizetype MemoLineBreaks(const QPlainTextEdit* memo) {
   const QTextDocument* doc = memo->document();
-  return doc->blockCount() - 1 + doc->toRawText().count(QChar::LineSeparator);
+  qsizetype breaks = doc->blockCount() - 1;
+  // Paragraph by paragraph: a copy of the whole text could take hundreds of megabytes.
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+    breaks += block.text().count(QChar::LineSeparator);
+  return breaks;
 }
 
 QString ShareParagraphs(QString text) {
