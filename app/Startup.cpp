@@ -72,7 +72,7 @@ void DestroyForms() {
 
 int RunApplication(int argc, char** argv) {
   KelvoraApplication app(argc, argv);
-  InstallFontSubstitutions();
+  InstallFonts();
   SetApplicationTitle(QStringLiteral("Kelvora"));
   try {
     CreateForms();

@@ -675,7 +675,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  kv::InstallFontSubstitutions();
+  kv::InstallFonts();
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

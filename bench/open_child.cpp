@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   kvbench::PrepareEnvironment();
   QApplication app(argc, argv);
-  kv::InstallFontSubstitutions();
+  kv::InstallFonts();
   const QString path = QString::fromLocal8Bit(argv[2]);
   if (std::strcmp(argv[1], "kelvora") == 0) return RunKelvora(path);
   if (std::strcmp(argv[1], "floor") == 0) return RunFloor(path, false);

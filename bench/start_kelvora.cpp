@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const qint64 start = kvbench::ProcessStartNs();
   kvbench::PrepareEnvironment();
   QApplication app(argc, argv);
-  kv::InstallFontSubstitutions();
+  kv::InstallFonts();
   kv::SetApplicationTitle(QStringLiteral("Kelvora"));
   kv::CreateForms();
   FrmMain->showMaximized();

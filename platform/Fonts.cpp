@@ -5,7 +5,7 @@
 
 namespace kv {
 
-void InstallFontSubstitutions() {
+void InstallFonts() {
   const QStringList song{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
   QFont::insertSubstitutions(QStringLiteral("宋体"), song);
   QFont::insertSubstitutions(QStringLiteral("SimSun"), song);

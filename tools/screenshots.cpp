@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
-  kv::InstallFontSubstitutions();
+  kv::InstallFonts();
   kv::CreateForms();
   FrmMain->resize(1024, 640);
   FrmMain->show();

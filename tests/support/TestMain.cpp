@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  kv::InstallFontSubstitutions();
+  kv::InstallFonts();
   return RUN_ALL_TESTS();
 }
