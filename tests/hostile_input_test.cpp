@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 
 using kvtest::AppTest;
+using kvtest::FindDialog;
 
 namespace {
 
@@ -50,13 +51,6 @@ const std::vector<DialogCase>& Dialogs() {
       {"FrmGenStr", "MnuStr", {"BtnGen"}, {"EditStr", "EditStrInc", "EditEnd", "EditEndInc", "EditCount"}, true},
   };
   return dialogs;
-}
-
-QDialog* FindDialog(const char* name) {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == QLatin1String(name))
-      return dialog;
-  return nullptr;
 }
 
 enum class Expect { Invalid, Overflow, Same };

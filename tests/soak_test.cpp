@@ -22,6 +22,7 @@
 #include "support/AppFixture.h"
 
 using kvtest::AppTest;
+using kvtest::FindDialog;
 
 namespace {
 
@@ -62,13 +63,6 @@ const std::vector<SoakCase>& Dialogs() {
       {"FrmGenStr", "MnuStr", {"BtnGen"}, "BtnSave", "*****高级字符串自动产生结果*****"},
   };
   return dialogs;
-}
-
-QDialog* FindDialog(const char* name) {
-  for (QWidget* widget : QApplication::allWidgets())
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == QLatin1String(name))
-      return dialog;
-  return nullptr;
 }
 
 struct Memory {

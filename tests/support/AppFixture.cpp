@@ -27,4 +27,11 @@ void WhenModal(std::function<void(QWidget* modal)> act) {
   timer->start();
 }
 
+QDialog* FindDialog(const char* name) {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == QLatin1String(name))
+      return dialog;
+  return nullptr;
+}
+
 }  // namespace kvtest

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <functional>
 
+class QDialog;
+
 #include "app/Dialogs.h"
 #include "app/Startup.h"
 #include "app/UAbout.h"
@@ -35,5 +37,8 @@ class AppTest : public ::testing::Test {
 // Runs `act` on the modal dialog that the next call opens, then lets that call return.
 // Use: WhenModal([](QWidget* dialog) { ...; dialog->close(); }); FrmMain->MnuEPClick();
 void WhenModal(std::function<void(QWidget* modal)> act);
+
+// The dialog whose objectName is name, or nullptr.
+QDialog* FindDialog(const char* name);
 
 }  // namespace kvtest
