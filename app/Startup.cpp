@@ -33,6 +33,7 @@ class KelvoraApplication final : public QApplication {
 
 void CreateForms() {
   FrmMain = new TFrmMain();
+  SetRecordSink(FrmMain);
   AboutBox = new TAboutBox(FrmMain);
   FrmMain->NewRecordWindow();
   FrmAreaRetangle = new TFrmAreaRetangle(FrmMain);
@@ -73,6 +74,7 @@ void DestroyForms() {
 int RunApplication(int argc, char** argv) {
   KelvoraApplication app(argc, argv);
   InstallFonts();
+  InstallMathErrorBox();
   SetApplicationTitle(QStringLiteral("Kelvora"));
   try {
     CreateForms();

@@ -63,8 +63,8 @@ TAboutBox::TAboutBox(QWidget* parent)
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
-  // Font and text only when first seen: start-up creates every window, and this text was a
-  // tenth of its cost; its face and size, used nowhere else, cost as much again to load.
+  // Font and text only when first seen: start-up creates every window, and this text would be
+  // a tenth of its cost; its face and size, used nowhere else, cost as much again to load.
   if (Memo1->document()->isEmpty()) {
     QFont memoFont(QStringLiteral("MS Sans Serif"));
     memoFont.setPixelSize(11);

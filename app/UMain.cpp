@@ -18,12 +18,12 @@
 
 #include "app/UAbout.h"
 #include "app/Dialogs.h"
-#include "calc/common/CalcDialog.h"
+#include "forms/CalcDialog.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
-#include "platform/TextFile.h"
+#include "forms/SaveText.h"
 #include "record/UFrmNote.h"
 
 TFrmMain* FrmMain = nullptr;
@@ -76,6 +76,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 TFrmMain::~TFrmMain() {
   // QMdiArea reports the last deactivation while it is destroyed; nothing of ours listens then.
   disconnect(qApp, nullptr, this, nullptr);
+  if (kv::CurrentRecordSink() == this) kv::SetRecordSink(nullptr);
   if (FrmMain == this) FrmMain = nullptr;
 }
 
@@ -312,6 +313,8 @@ TFrmNote* TFrmMain::FindRecordWindow() const {
   return nullptr;
 }
 
+void TFrmMain::AddErrorInfo(const QString& line) { kv::MemoAddLine(MemoError, line); }
+
 TFrmNote* TFrmMain::ActiveRecordWindow() const { return qobject_cast<TFrmNote*>(MdiClient->activeSubWindow()); }
 
 // The File commands act on the active child only when it is a record window with tag 0.
@@ -379,10 +382,8 @@ void TFrmMain::MnuClearAllClick() {
 }
 
 void TFrmMain::SavePane(QPlainTextEdit* pane) {
-  SaveInfoDlg.parent = this;
-  const std::optional<QString> chosen = kv::Ui().saveFileName(SaveInfoDlg);
+  const std::optional<QString> chosen = kv::ChooseSaveName(SaveInfoDlg, this);
   if (!chosen) return;
-  SaveInfoDlg.initialPath = *chosen;
   kv::SaveTextFile(this, *chosen, kv::MemoText(pane));
 }
 

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <vector>
 
+#include "forms/RecordSink.h"
 #include "platform/Ui.h"
+#include "record/UFrmNote.h"
 
 class QAction;
 class QLabel;
@@ -17,9 +19,8 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QWidget;
-class TFrmNote;
 
-class TFrmMain : public QMainWindow {
+class TFrmMain : public QMainWindow, public kv::RecordSink {
   Q_OBJECT
 
  public:
@@ -28,7 +29,8 @@ class TFrmMain : public QMainWindow {
 
   // The record window that receives record output: the one that most recently had the
   // keyboard focus, or nullptr.
-  TFrmNote* FindRecordWindow() const;
+  TFrmNote* FindRecordWindow() const override;
+  void AddErrorInfo(const QString& line) override;
   // The MDI frame's active record window, or nullptr.
   TFrmNote* ActiveRecordWindow() const;
   // Creates a record window owned by the main window and shows it.

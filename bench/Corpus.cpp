@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
 
 namespace kvbench {

@@ -32,9 +32,10 @@
 
 #include "BenchUi.h"
 #include "Corpus.h"
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
 #include "record/UFrmNote.h"
 #include "textgen/UFrmAGenStr.h"
@@ -513,7 +514,7 @@ void GenStrsKelvora(benchmark::State& state) {
     form->BtnGenClick();
     QApplication::processEvents();  // the repaint
   }
-  Check(ui.boxes == 0 && kv::MemoLineBreaks(form->Memo) == lines, "string set generation");
+  Check(ui.boxes == 0 && kv::CountMemoLineBreaks(form->Memo) == lines, "string set generation");
   form->Memo->clear();
 }
 
@@ -532,7 +533,7 @@ void GenStrKelvora(benchmark::State& state) {
     QApplication::processEvents();
   }
   // The block's lines, the empty line after them and the memo's last line.
-  Check(ui.boxes == 0 && kv::MemoLineBreaks(form->Memo) == lines + 1, "string group generation");
+  Check(ui.boxes == 0 && kv::CountMemoLineBreaks(form->Memo) == lines + 1, "string group generation");
   form->Memo->clear();
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "FuzzCheck.h"
-#include "platform/TextFile.h"
+#include "core/Cp936.h"
 
 using kvfuzz::Require;
 

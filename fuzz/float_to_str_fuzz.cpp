@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 
 using kvfuzz::Require;
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "platform/Conversions.h"
-#include "platform/Errors.h"
+#include "core/Conversions.h"
+#include "core/Errors.h"
 
 using kvfuzz::Escaped;
 using kvfuzz::Require;

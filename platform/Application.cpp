@@ -1,9 +1,11 @@
 #include "platform/Application.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <new>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
+#include "core/MathLib.h"
 
 namespace kv {
 namespace {
@@ -47,6 +49,25 @@ void ShowException(const std::exception& error) {
   } else {
     ShowErrorBox(QString::fromLocal8Bit(error.what()));
   }
+}
+
+namespace {
+class MathErrorBox final : public MathErrorReporter {
+ public:
+  void Report(const QString& text) override {
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = QFileInfo(ExeFileName()).fileName();
+    request.icon = MsgIcon::Error;
+    request.topmost = true;
+    Ui().messageBox(request);
+  }
+};
+}  // namespace
+
+void InstallMathErrorBox() {
+  static MathErrorBox box;
+  SetMathErrorReporter(&box);
 }
 
 MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,

@@ -10,6 +10,10 @@
 
 namespace kv {
 
+// The captions of the program's own checks.
+inline QString NoticeCaption() { return QStringLiteral("系统提示"); }
+inline QString NoticeInfoCaption() { return QStringLiteral("系统提示信息"); }
+
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
@@ -44,6 +48,10 @@ QMetaObject::Connection Connect(Sender* sender, Signal signal, Receiver* receive
   return QObject::connect(sender, signal, receiver,
                           [receiver, handler] { RunHandler([&] { (receiver->*handler)(); }); });
 }
+
+// Makes the mathematics library (core/MathLib.h) show its errors in its own box: the text,
+// the program file's name as caption, error icon, OK, in front of every window.
+void InstallMathErrorBox();
 
 // Message box shorthand through Ui().
 MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,

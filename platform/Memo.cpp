@@ -91,7 +91,7 @@ QString MemoText(const QPlainTextEdit* memo) {
   return text;
 }
 
-qsizetype MemoLineBreaks(const QPlainTextEdit* memo) {
+qsizetype CountMemoLineBreaks(const QPlainTextEdit* memo) {
   const QTextDocument* doc = memo->document();
   qsizetype breaks = doc->blockCount() - 1;
   // Paragraph by paragraph: a copy of the whole text could take hundreds of megabytes.

@@ -28,7 +28,7 @@ void AdaptWrapToText(QPlainTextEdit* memo, const QString& text);
 QString MemoText(const QPlainTextEdit* memo);
 
 // The line breaks the memo's text holds: between paragraphs and within them (U+2028).
-qsizetype MemoLineBreaks(const QPlainTextEdit* memo);
+qsizetype CountMemoLineBreaks(const QPlainTextEdit* memo);
 
 // A memo holds one text block for each paragraph, and adding a block costs ~3 µs however short
 // it is. Text put into a memo in bulk (a file, a large record, a generation) therefore ends its

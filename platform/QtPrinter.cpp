@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPrinterInfo>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace kv {
 

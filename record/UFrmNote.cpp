@@ -11,15 +11,14 @@
 
 #include <utility>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/TextFile.h"
+#include "forms/SaveText.h"
 
 namespace {
-const char* const kTextFilter = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*";
-
 // Shows that a long load or save is working while the window cannot repaint.
 class BusyCursor {
  public:
@@ -40,11 +39,8 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   kv::ConfigureMemo(Memo);
   Memo->setTabChangesFocus(false);
   setWidget(Memo);
-  for (kv::FileDialogRequest* dialog : {&OpenDlg, &SaveDlg}) {
-    dialog->parent = this;
-    dialog->defaultExt = QStringLiteral("txt");
-    dialog->filter = QString::fromUtf8(kTextFilter);
-  }
+  OpenDlg = kv::TextFileDialog(this);
+  SaveDlg = kv::TextFileDialog(this);
   resize(400, 260);
 }
 
@@ -74,11 +70,9 @@ bool TFrmNote::WriteTo(const QString& path) {
 }
 
 bool TFrmNote::SaveThroughDialog() {
-  SaveDlg.parent = window();
-  const std::optional<QString> chosen = kv::Ui().saveFileName(SaveDlg);
+  const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
   if (!chosen) return false;
-  SaveDlg.initialPath = *chosen;
-  FileName = QFileInfo(*chosen).absoluteFilePath();
+  FileName = *chosen;
   if (!WriteTo(FileName)) return false;
   setWindowTitle(FileName);
   return true;

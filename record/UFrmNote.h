@@ -4,11 +4,12 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "forms/RecordSink.h"
 #include "platform/Ui.h"
 
 class QPlainTextEdit;
 
-class TFrmNote : public QMdiSubWindow {
+class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   Q_OBJECT
 
  public:
@@ -25,7 +26,7 @@ class TFrmNote : public QMdiSubWindow {
   void SaveFileAs();
   void CloseFile();
   void PrintFile();
-  void AppendLine(const QString& item);
+  void AppendLine(const QString& item) override;
 
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
   QStringList DisplayedLines() const;

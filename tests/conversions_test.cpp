@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/Conversions.h"
-#include "platform/Errors.h"
+#include "core/Conversions.h"
+#include "core/Errors.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
 
 namespace {

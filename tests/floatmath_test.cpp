@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "platform/Errors.h"
-#include "platform/FloatMath.h"
+#include "core/Errors.h"
+#include "core/FloatMath.h"
 
 namespace {
 

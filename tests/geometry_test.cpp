@@ -12,9 +12,9 @@
 #include "calc/geometry/UAreaCircle.h"
 #include "calc/geometry/UAreaRetangle.h"
 #include "calc/geometry/UFrmEll.h"
-#include "calc/geometry/Umath.h"
-#include "platform/Conversions.h"
-#include "platform/Errors.h"
+#include "core/formulas/Umath.h"
+#include "core/Conversions.h"
+#include "core/Errors.h"
 #include "platform/Memo.h"
 #include "support/AppFixture.h"
 

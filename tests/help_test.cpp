@@ -15,6 +15,7 @@
 #include <map>
 
 #include "platform/Memo.h"
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
 #include "support/AppFixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "support/FakeUi.h"
 #include "platform/Application.h"
-#include "platform/MathLib.h"
+#include "core/MathLib.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "calc/mechanics/UFrmFMa.h"
 #include "calc/mechanics/UPCalc.h"
-#include "calc/mechanics/Upycalc.h"
-#include "platform/Errors.h"
+#include "core/formulas/Upycalc.h"
+#include "core/Errors.h"
 #include "support/AppFixture.h"
 
 using kvtest::AppTest;

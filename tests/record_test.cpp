@@ -10,6 +10,7 @@
 
 #include "platform/Memo.h"
 #include "platform/QtPrinter.h"
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
@@ -157,7 +158,7 @@ TEST_F(RecordTest, AFileOfManyLinesReadsBackUnchangedThroughEveryCommand) {
   const QString text = lines.join(u'\n') + u'\n';
   EXPECT_TRUE(kv::MemoText(note->Memo) == text);
   EXPECT_LT(note->Memo->document()->blockCount(), 3000 / 32);
-  EXPECT_EQ(kv::MemoLineBreaks(note->Memo), 3000);
+  EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 3000);
   EXPECT_GT(note->Memo->verticalScrollBar()->maximum(), 3000 - 50);
 
   ui.useRecordingPrinter(10, 100000);
@@ -381,6 +382,6 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
   EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAnywhere);
   EXPECT_TRUE(kv::MemoText(note->Memo) == QStringLiteral("before\n") + manyLines + oneLongLine + QLatin1Char('\n'))
       << "text lost or reordered at a piece boundary";
-  EXPECT_EQ(kv::MemoLineBreaks(note->Memo), 400000 + 2);
+  EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 400000 + 2);
   EXPECT_LT(note->Memo->document()->blockCount(), 400000 / 32);  // shares paragraphs
 }

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "support/FakeUi.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
+#include "core/Cp936.h"
 #include "platform/TextFile.h"
+#include "forms/SaveText.h"
 #include "support/Files.h"
 
 using kvtest::ReadBytes;

@@ -20,7 +20,7 @@
 
 #include "platform/Memo.h"
 #include "support/AppFixture.h"
-#include "textgen/GenLines.h"
+#include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
@@ -615,7 +615,7 @@ TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
   QTextDocument* doc = FrmGenStrs->Memo->document();
   EXPECT_EQ(doc->firstBlock().text(), "old");
   EXPECT_LT(doc->blockCount(), 100000 / 32);
-  EXPECT_EQ(kv::MemoLineBreaks(FrmGenStrs->Memo), 100000);
+  EXPECT_EQ(kv::CountMemoLineBreaks(FrmGenStrs->Memo), 100000);
   EXPECT_GT(FrmGenStrs->Memo->verticalScrollBar()->maximum(), 100000 - 100);
   FrmGenStrs->Memo->verticalScrollBar()->setValue(50000);
   const QString top = FrmGenStrs->Memo->cursorForPosition(QPoint(4, 4)).block().text();

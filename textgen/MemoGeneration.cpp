@@ -12,7 +12,7 @@
 
 #include "platform/Application.h"
 #include "platform/Memo.h"
-#include "textgen/GenLines.h"
+#include "core/GenLines.h"
 
 namespace kv {
 
@@ -147,7 +147,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
   QTextDocument* const shown = memo_->document();
   const JoinPlan plan = PlanJoin(join, clearFirst || MemoAtLineStart(memo_));
   const qint64 count = lines.Count();
-  const qint64 linesAfter = (clearFirst ? 0 : MemoLineBreaks(memo_)) + count + lines.InnerBreaks() +
+  const qint64 linesAfter = (clearFirst ? 0 : CountMemoLineBreaks(memo_)) + count + lines.InnerBreaks() +
                             plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
   // Lines first: counting the characters may run through every line.
   if (Refuse(linesAfter, 0, clearFirst)) return GenOutcome::Refused;

@@ -19,8 +19,7 @@ struct MemoCapacity {
 
 // Generated lines share paragraphs (kLinesPerParagraph, platform/Memo.h). Measured offscreen on
 // a shown memo: one million lines "PUSH R<n>" 0.28 s, ten million 1.9 s at a process peak of
-// 0.6 GB (one paragraph a line took 3.5–4 µs and 155–185 bytes a line: 38 s and 1.6 GB). At
-// these limits the memo would hold about 1.5 GB.
+// 0.6 GB. At these limits the memo would hold about 1.5 GB.
 inline constexpr MemoCapacity kGeneratorMemoCapacity{20'000'000, 400'000'000};
 
 // How a generation's lines join the memo's text.

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <iterator>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 #include "platform/Memo.h"
-#include "textgen/GenLines.h"
+#include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
 
 TFrmGenStr* FrmGenStr = nullptr;

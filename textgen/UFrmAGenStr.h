@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "calc/common/CalcDialog.h"
+#include "forms/CalcDialog.h"
 
 class QCheckBox;
 class QGroupBox;

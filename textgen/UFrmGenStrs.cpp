@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <iterator>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 #include "platform/Memo.h"
-#include "platform/TextFile.h"
-#include "textgen/GenLines.h"
+#include "forms/SaveText.h"
+#include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
 
 TFrmGenStrs* FrmGenStrs = nullptr;
@@ -42,9 +42,7 @@ TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
       kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存结果并退出"), {351, 342, 120, 30});
   BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("关闭"), {479, 342, 105, 30});
 
-  SaveDlg.parent = this;
-  SaveDlg.defaultExt = QStringLiteral("txt");
-  SaveDlg.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+  SaveDlg = kv::TextFileDialog(this);
 
   QWidget* const order[] = {EditHeader, EditBegNum, EditEndNum, ChkRe,        BtnGen,
                             BtnClear,   BtnSave,    Memo,       BtnSaveClose, BtnClose};
@@ -73,10 +71,8 @@ void TFrmGenStrs::BtnGenClick() {
 void TFrmGenStrs::BtnClearClick() { Memo->clear(); }
 
 void TFrmGenStrs::BtnSaveClick() {
-  SaveDlg.parent = this;
-  const std::optional<QString> chosen = kv::Ui().saveFileName(SaveDlg);
+  const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, this);
   if (!chosen) return;
-  SaveDlg.initialPath = *chosen;
   kv::SaveTextFile(this, *chosen, kv::MemoText(Memo));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "calc/common/CalcDialog.h"
+#include "forms/CalcDialog.h"
 #include "platform/Ui.h"
 
 class QCheckBox;

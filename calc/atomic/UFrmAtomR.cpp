@@ -6,12 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
-#include "platform/FloatMath.h"
-#include "platform/MathLib.h"
+#include "core/Conversions.h"
+#include "core/FloatMath.h"
+#include "core/MathLib.h"
 #include "platform/Memo.h"
 
 TFrmAtomR* FrmAtomR = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/common/CalcDialog.h"
+#include "forms/CalcDialog.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
-#include "calc/geometry/Umath.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
+#include "core/formulas/Umath.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
-#include "platform/Errors.h"
-#include "platform/FloatMath.h"
+#include "core/Conversions.h"
+#include "core/Errors.h"
+#include "core/FloatMath.h"
 #include "platform/Memo.h"
 
 TFrmNCalc* FrmNCalc = nullptr;

@@ -9,14 +9,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/UMain.h"
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
+#include "forms/RecordSink.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
-#include "platform/FloatMath.h"
+#include "core/Conversions.h"
+#include "core/FloatMath.h"
 #include "platform/JpegImage.h"
-#include "platform/MathLib.h"
+#include "core/MathLib.h"
 #include "platform/Memo.h"
 
 TFrmCLife* FrmCLife = nullptr;
@@ -90,9 +90,8 @@ bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg) {
   const QImage picture = kv::DecodeJpeg(jpeg, &error);
   if (picture.isNull()) {
     Image1->clear();
-    if (FrmMain)
-      kv::MemoAddLine(FrmMain->MemoError,
-                      QStringLiteral("电容寿命设计：波纹示意图无法解码（%1），对话框中不显示该图。").arg(error));
+    if (kv::RecordSink* sink = kv::CurrentRecordSink())
+      sink->AddErrorInfo(QStringLiteral("电容寿命设计：波纹示意图无法解码（%1），对话框中不显示该图。").arg(error));
     return false;
   }
   Image1->setPixmap(QPixmap::fromImage(InkOf(picture)));

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
-#include "calc/geometry/Umath.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
+#include "core/formulas/Umath.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 
 TFrmAreaRetangle* FrmAreaRetangle = nullptr;
 

@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
-#include "calc/mechanics/Upycalc.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
+#include "core/formulas/Upycalc.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
-#include "platform/FloatMath.h"
+#include "core/Conversions.h"
+#include "core/FloatMath.h"
 
 TFrmFMa* FrmFMa = nullptr;
 

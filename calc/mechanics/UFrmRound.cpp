@@ -6,11 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "calc/common/FormBuilder.h"
-#include "calc/common/RecordOutput.h"
+#include "forms/FormBuilder.h"
+#include "forms/RecordOutput.h"
 #include "platform/Application.h"
-#include "platform/Conversions.h"
-#include "platform/FloatMath.h"
+#include "core/Conversions.h"
+#include "core/FloatMath.h"
 #include "platform/Memo.h"
 
 TFrmRound* FrmRound = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/Application.h"
 #include "platform/Fonts.h"
 
 #include <sys/stat.h>
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   kv::InstallFonts();
+  kv::InstallMathErrorBox();
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
-#include "calc/mechanics/Upycalc.h"
+#include "core/formulas/Upycalc.h"
 
-#include "platform/FloatMath.h"
+#include "core/FloatMath.h"
 
 using kv::Ext;
 using kv::StoreDouble;

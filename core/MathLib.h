@@ -8,7 +8,19 @@
 //   OVERFLOW -> +-INF (result beyond the double range; pow with a non-finite exponent: +INF)
 // NaN arguments (other than a pow exponent) give NaN silently, an infinite pow base its limit;
 // underflow gives 0 silently.
+#include <QString>
+
 namespace kv {
+
+class MathErrorReporter {
+ public:
+  virtual ~MathErrorReporter() = default;
+  // text: "pow: DOMAIN error". May throw; the calculation goes on regardless.
+  virtual void Report(const QString& text) = 0;
+};
+// nullptr: errors are not reported (the error values still flow through). The caller keeps
+// ownership.
+void SetMathErrorReporter(MathErrorReporter* reporter);
 
 double Pow(double x, double y);
 double Sqrt(double x);

@@ -1,4 +1,4 @@
-#include "calc/common/CalcDialog.h"
+#include "forms/CalcDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

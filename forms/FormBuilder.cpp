@@ -1,4 +1,4 @@
-#include "calc/common/FormBuilder.h"
+#include "forms/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -16,7 +16,7 @@
 //   Memo line: FloatToStr(e)         // the extended value, unrounded
 #include <QString>
 
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 
 namespace kv {
 

@@ -14,7 +14,7 @@ int TruncToInt32(double value);
 int DecimalLength(qint32 value);
 
 // A line's text as the memo holds it: CR LF and lone CR become "\n".
-QString MemoLineBreaks(QString text);
+QString WithMemoLineBreaks(QString text);
 
 class LineSource {
  public:

@@ -1,6 +1,6 @@
-#include "calc/geometry/Umath.h"
+#include "core/formulas/Umath.h"
 
-#include "platform/FloatMath.h"
+#include "core/FloatMath.h"
 
 using kv::Ext;
 using kv::StoreDouble;

@@ -1,8 +1,8 @@
-#include "platform/FloatMath.h"
+#include "core/FloatMath.h"
 
 #include <cmath>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace kv {
 namespace {

@@ -1,12 +1,9 @@
-#include "platform/MathLib.h"
+#include "core/MathLib.h"
 
-#include <QFileInfo>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 
-#include "platform/Application.h"
-#include "platform/Ui.h"
 
 namespace kv {
 namespace {
@@ -14,18 +11,16 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The library's own error box; the calculation goes on with the error value.
+MathErrorReporter* g_reporter = nullptr;
+
+// The calculation goes on with the error value.
 double Report(const char* function, const char* kind, double errorValue) {
-  MessageBoxRequest request;
-  request.text = QStringLiteral("%1: %2 error").arg(QLatin1String(function), QLatin1String(kind));
-  request.caption = QFileInfo(ExeFileName()).fileName();
-  request.icon = MsgIcon::Error;
-  request.buttons = MsgButtons::Ok;
-  request.topmost = true;
-  try {
-    Ui().messageBox(request);
-  } catch (...) {
-    // A box that cannot be shown does not stop the calculation.
+  if (g_reporter) {
+    try {
+      g_reporter->Report(QStringLiteral("%1: %2 error").arg(QLatin1String(function), QLatin1String(kind)));
+    } catch (...) {
+      // A report that cannot be shown does not stop the calculation.
+    }
   }
   return errorValue;
 }
@@ -48,6 +43,8 @@ bool IsOddInteger(double y) {
 }
 
 }  // namespace
+
+void SetMathErrorReporter(MathErrorReporter* reporter) { g_reporter = reporter; }
 
 double Pow(double x, double y) {
   KeepFpuFlags keep;

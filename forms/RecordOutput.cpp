@@ -1,18 +1,18 @@
-#include "calc/common/RecordOutput.h"
+#include "forms/RecordOutput.h"
 
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app/UMain.h"
+#include "forms/RecordSink.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
-#include "record/UFrmNote.h"
 
 namespace kv {
 
 bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
                   const QString& separator) {
-  TFrmNote* note = FrmMain ? FrmMain->FindRecordWindow() : nullptr;
+  const RecordSink* sink = CurrentRecordSink();
+  RecordWindow* note = sink ? sink->FindRecordWindow() : nullptr;
   if (!note) {
     if (variant == NoRecordWindow::Message)
       MessageBox(dialog, QStringLiteral("找不到可以输出文本的记录窗口！请打开或者新建一个记录窗口！"),

@@ -1,4 +1,4 @@
-#include "textgen/GenLines.h"
+#include "core/GenLines.h"
 
 #include <cmath>
 #include <utility>
@@ -56,14 +56,14 @@ int DecimalLength(qint32 value) {
   return Digits(magnitude) + (value < 0 ? 1 : 0);
 }
 
-QString MemoLineBreaks(QString text) {
+QString WithMemoLineBreaks(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return text;
 }
 
 NumberSetLines::NumberSetLines(const QString& header, qint32 first, qint32 last, bool reversed)
-    : header_(MemoLineBreaks(header)),
+    : header_(WithMemoLineBreaks(header)),
       first_(first),
       last_(last),
       reversed_(reversed),
@@ -96,7 +96,7 @@ StringGroupLines::StringGroupLines(Params params)
     : params_(std::move(params)),
       suffix_(static_cast<quint32>(params_.suffix)),
       tail_(static_cast<quint32>(params_.tail)) {
-  params_.repeated = MemoLineBreaks(params_.repeated);
+  params_.repeated = WithMemoLineBreaks(params_.repeated);
 }
 
 qint64 StringGroupLines::InnerBreaks() const { return Count() * params_.repeated.count(QLatin1Char('\n')); }

@@ -1,12 +1,12 @@
-#include "platform/Conversions.h"
+#include "core/Conversions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/FloatMath.h"
+#include "core/Errors.h"
+#include "core/FloatMath.h"
 
 namespace kv {
 namespace {

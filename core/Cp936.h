@@ -1,0 +1,30 @@
+#pragma once
+// Code page 936 (Microsoft's table) without a byte-order mark. In memory text uses "\n"
+// between lines; in bytes lines are separated by CR LF.
+#include <QByteArray>
+#include <QString>
+
+namespace kv {
+
+// Bytes to text: every CR LF, lone CR or lone LF becomes "\n"; the text ends at the first NUL.
+// Bytes that do not decode become U+FFFD; substitutions counts them when given.
+QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions = nullptr);
+
+// DecodeCp936 with a chosen loop for runs of ASCII (Best: the widest the processor has), also
+// telling the line count and the longest line that capacity checks use. Tests and benchmarks
+// compare the loops with each other and with ICU.
+enum class Cp936Blocks { Best, Sse2, None };
+struct Cp936Measure {
+  qsizetype substitutions = 0;
+  qsizetype lines = 1;
+  qsizetype longestLine = 0;
+};
+QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, Cp936Measure* measure = nullptr);
+
+// Text to bytes: "\n" becomes CR LF. Characters the code page cannot hold become '?';
+// unencodable counts them when given.
+QByteArray EncodeCp936(const QString& text, qsizetype* unencodable = nullptr);
+// Whether every character of the text can be written in the code page.
+bool CanEncodeCp936(const QString& text);
+
+}  // namespace kv

@@ -1,0 +1,41 @@
+#include "forms/SaveText.h"
+
+#include <QFileInfo>
+
+#include "core/Cp936.h"
+#include "platform/Application.h"
+#include "platform/TextFile.h"
+
+namespace kv {
+
+FileDialogRequest TextFileDialog(QWidget* parent) {
+  FileDialogRequest dialog;
+  dialog.parent = parent;
+  dialog.defaultExt = QStringLiteral("txt");
+  dialog.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+  return dialog;
+}
+
+std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent) {
+  dialog.parent = parent;
+  const std::optional<QString> chosen = Ui().saveFileName(dialog);
+  if (!chosen) return std::nullopt;
+  dialog.initialPath = *chosen;
+  return QFileInfo(*chosen).absoluteFilePath();
+}
+
+bool ConfirmLossyEncoding(QWidget* parent, const QString& text) {
+  if (CanEncodeCp936(text)) return true;
+  return MessageBox(parent,
+                    QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
+                                   "是否仍然保存？"),
+                    NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
+  if (!ConfirmLossyEncoding(parent, text)) return false;
+  WriteTextFile(path, text);
+  return true;
+}
+
+}  // namespace kv
