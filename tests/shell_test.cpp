@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include "core/MathLib.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
@@ -166,6 +167,19 @@ TEST_F(ShellTest, HelpOpensTheFileBesideTheProgramOrWarns) {
   FrmMain->MnuSite->trigger();
   EXPECT_EQ(ui.shellOpened.back(), TFrmMain::WebSiteAddress());
   EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(ShellTest, MathematicsErrorsShowTheLibrarysOwnBox) {
+  kv::SetExeFileName(QStringLiteral("/opt/kelvora/bin/Kelvora.exe"));
+  EXPECT_TRUE(std::isnan(kv::Sqrt(-1)));
+  kv::SetExeFileName(QString());
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  const kvtest::Shown& box = ui.boxes[0];
+  EXPECT_EQ(box.text, "sqrt: DOMAIN error");
+  EXPECT_EQ(box.caption, "Kelvora.exe");
+  EXPECT_EQ(box.icon, kv::MsgIcon::Error);
+  EXPECT_EQ(box.buttons, kv::MsgButtons::Ok);
+  EXPECT_TRUE(box.topmost);
 }
 
 TEST_F(ShellTest, ExitAsksAndNoKeepsEverything) {

@@ -1,12 +1,12 @@
-// The mathematics library: error values, and its own box for each reported error.
+// The mathematics library: error values, and the report of each error.
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
 
-#include "support/FakeUi.h"
-#include "platform/Application.h"
+#include <QStringList>
+
 #include "core/MathLib.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct Call {
   double x;
   double y;  // pow only
   double result;      // NaN: expect NaN; signs of zero and infinity are checked
-  const char* box;    // nullptr: no box
+  const char* box;    // nullptr: nothing reported
 };
 
 const Call kCalls[] = {
@@ -81,23 +81,19 @@ double Evaluate(const Call& c) {
   return 0;
 }
 
-class MathLib : public ::testing::Test {
+class MathLib : public ::testing::Test, public kv::MathErrorReporter {
  protected:
-  void SetUp() override {
-    saved_ = kv::ExeFileName();
-    kv::SetExeFileName("/opt/kelvora/bin/Kelvora.exe");
-  }
-  void TearDown() override { kv::SetExeFileName(saved_); }
-  kvtest::FakeUi ui;
+  void SetUp() override { kv::SetMathErrorReporter(this); }
+  void TearDown() override { kv::SetMathErrorReporter(nullptr); }
+  void Report(const QString& text) override { reports << text; }
 
- private:
-  QString saved_;
+  QStringList reports;
 };
 
-TEST_F(MathLib, ResultsAndErrorBoxes) {
+TEST_F(MathLib, ResultsAndReports) {
   for (const Call& c : kCalls) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.fn) << "(" << c.x << ", " << c.y << ")");
-    ui.boxes.clear();
+    reports.clear();
     const double r = Evaluate(c);
     if (std::isnan(c.result)) {
       EXPECT_TRUE(std::isnan(r)) << r;
@@ -105,17 +101,8 @@ TEST_F(MathLib, ResultsAndErrorBoxes) {
       EXPECT_EQ(r, c.result);
       EXPECT_EQ(std::signbit(r), std::signbit(c.result));
     }
-    if (!c.box) {
-      EXPECT_TRUE(ui.boxes.empty());
-      continue;
-    }
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    const kvtest::Shown& box = ui.boxes[0];
-    EXPECT_EQ(box.text, QString::fromLatin1(c.box));
-    EXPECT_EQ(box.caption, "Kelvora.exe");
-    EXPECT_EQ(box.icon, kv::MsgIcon::Error);
-    EXPECT_EQ(box.buttons, kv::MsgButtons::Ok);
-    EXPECT_TRUE(box.topmost);
+    if (c.box) EXPECT_EQ(reports, QStringList{QString::fromLatin1(c.box)});
+    else EXPECT_TRUE(reports.isEmpty()) << reports.join(u',').toStdString();
   }
 }
 

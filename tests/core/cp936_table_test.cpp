@@ -15,7 +15,6 @@
 #include <random>
 
 #include "core/Cp936.h"
-#include "platform/TextFile.h"
 
 namespace {
 
