@@ -306,8 +306,7 @@ TEST_F(NCalcTest, RecordCopiesTheMemoAndCloses) {
 }
 
 TEST_F(NCalcTest, RecordWithoutARecordWindowDoesNothing) {
-  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kvtest::CloseAllRecordWindows();
   ASSERT_FALSE(FrmMain->FindRecordWindow());
   FrmNCalc->BtnCalc->click();
   FrmNCalc->setResult(QDialog::Rejected);

@@ -427,8 +427,7 @@ TEST_F(AtomicTest, RecordsFrameTheMemo) {
   EXPECT_EQ(RecordText(), Lines(expected));
 
   // With no record window the record buttons do nothing visible and the dialogs stay open.
-  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kvtest::CloseAllRecordWindows();
   ASSERT_FALSE(FrmMain->FindRecordWindow());
   for (const Case& c : cases) {
     c.form->setResult(QDialog::Rejected);

@@ -40,14 +40,7 @@ std::vector<MenuDialog> MathMenu() {
 
 }  // namespace
 
-class DialogConventionsTest : public AppTest {
- protected:
-  void CloseAllRecordWindows() {
-    for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
-  }
-};
+class DialogConventionsTest : public AppTest {};
 
 TEST_F(DialogConventionsTest, MenuShowsTheOneInstanceModallyFixedAndCentred) {
   struct Expect {
@@ -251,7 +244,8 @@ TEST_F(DialogConventionsTest, ConversionErrorShowsTheApplicationErrorBoxAndChang
 }
 
 TEST_F(DialogConventionsTest, RecordWithoutARecordWindowIsSilentExceptForTheCircle) {
-  CloseAllRecordWindows();
+  kvtest::CloseAllRecordWindows();
+  ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
   struct Case {
     const char* name;
     void (TFrmMain::*menu)();

@@ -250,8 +250,7 @@ TEST_F(CLifeTest, RecordOutputThroughTheMenu) {
   EXPECT_EQ(Memo(), Lines(kDefaultBlock + QStringList{"typed by the user"}));
 
   // With no record window nothing happens and the dialog stays open.
-  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kvtest::CloseAllRecordWindows();
   ASSERT_FALSE(FrmMain->FindRecordWindow());
   bool stayedOpen = false;
   kvtest::WhenModal([&stayedOpen](QWidget* dialog) {

@@ -358,8 +358,7 @@ TEST_F(FaultsTest, SavingIntoAReadOnlyPlaceIsACreateErrorAndKeepsTheOldFiles) {
     EXPECT_EQ(ReadBytes(other), QByteArray("other\r\n"));
     EXPECT_EQ(Entries(folder), (QStringList{"opened.txt", "other.txt"}));
     ::chmod(Native(folder).constData(), 0755);
-    for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvtest::CloseAllRecordWindows();
   }
   if (tested == 0) GTEST_SKIP() << "no read-only place could be made";
 }

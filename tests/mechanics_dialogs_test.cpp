@@ -39,14 +39,7 @@ std::vector<DialogCase> Cases() {
 
 }  // namespace
 
-class MechanicsDialogsTest : public AppTest {
- protected:
-  void CloseAllRecordWindows() {
-    for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
-  }
-};
+class MechanicsDialogsTest : public AppTest {};
 
 TEST_F(MechanicsDialogsTest, MenuOpensTheInstanceAtItsDesignedSize) {
   for (const DialogCase& c : Cases()) {
@@ -66,7 +59,8 @@ TEST_F(MechanicsDialogsTest, MenuOpensTheInstanceAtItsDesignedSize) {
 }
 
 TEST_F(MechanicsDialogsTest, RecordWithoutARecordWindowDoesNothingVisible) {
-  CloseAllRecordWindows();
+  kvtest::CloseAllRecordWindows();
+  ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
   for (const DialogCase& c : Cases()) {
     bool stillOpen = false;
     kvtest::WhenModal([&](QWidget* modal) {

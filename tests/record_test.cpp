@@ -24,10 +24,6 @@ using kvtest::PrintCall;
 namespace {
 TFrmNote* First() { return FrmMain->RecordWindows().value(0); }
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-void CloseAll() {
-  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-  FlushDeletes();
-}
 }  // namespace
 
 class RecordTest : public AppTest {
@@ -38,7 +34,7 @@ class RecordTest : public AppTest {
 // ---- Routing --------------------------------------------------------------------------
 
 TEST_F(RecordTest, FileCommandsWithoutARecordWindowWarn) {
-  CloseAll();
+  kvtest::CloseAllRecordWindows();
   const std::vector<std::pair<QAction*, QString>> cases = {
       {FrmMain->MnuSave, "没有需要保存的文件！"},
       {FrmMain->MnuSaveAs, "没有需要保存的文件！"},
@@ -58,7 +54,7 @@ TEST_F(RecordTest, FileCommandsWithoutARecordWindowWarn) {
 }
 
 TEST_F(RecordTest, OpenWithoutARecordWindowCreatesOneThatStaysWhenCancelled) {
-  CloseAll();
+  kvtest::CloseAllRecordWindows();
   FrmMain->MnuOpen->trigger();  // the dialog is cancelled
   ASSERT_EQ(FrmMain->RecordWindows().size(), 1);
   EXPECT_EQ(ui.openRequests.size(), 1u);

@@ -117,8 +117,7 @@ class SoakTest : public AppTest {
   }
 
   TFrmNote* FreshRecordWindow() {
-    for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvtest::CloseAllRecordWindows();
     return FrmMain->NewRecordWindow();
   }
 };

@@ -368,8 +368,7 @@ TEST_F(GenStrsTest, RecordOutputAndClosing) {
   EXPECT_TRUE(openAfterEsc);
 
   // Without a record window: nothing happens, silently, and the dialog stays open.
-  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  kvtest::CloseAllRecordWindows();
   ASSERT_EQ(FrmMain->FindRecordWindow(), nullptr);
   bool stayedOpen = false;
   WhenModal([&](QWidget* modal) {

@@ -27,6 +27,11 @@ void WhenModal(std::function<void(QWidget* modal)> act) {
   timer->start();
 }
 
+void CloseAllRecordWindows() {
+  for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QDialog* FindDialog(const char* name) {
   for (QWidget* widget : QApplication::allWidgets())
     if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->objectName() == QLatin1String(name))

@@ -38,6 +38,9 @@ class AppTest : public ::testing::Test {
 // Use: WhenModal([](QWidget* dialog) { ...; dialog->close(); }); FrmMain->MnuEPClick();
 void WhenModal(std::function<void(QWidget* modal)> act);
 
+// Closes every record window and lets the closed windows be destroyed.
+void CloseAllRecordWindows();
+
 // The dialog whose objectName is name, or nullptr.
 QDialog* FindDialog(const char* name);
 
