@@ -36,39 +36,14 @@ void CreateForms() {
   SetRecordSink(FrmMain);
   AboutBox = new TAboutBox(FrmMain);
   FrmMain->NewRecordWindow();
-  FrmAreaRetangle = new TFrmAreaRetangle(FrmMain);
-  FrmAreaCircle = new TFrmAreaCircle(FrmMain);
-  FrmPCalc = new TFrmPCalc(FrmMain);
-  FrmFMa = new TFrmFMa(FrmMain);
-  FrmGenStrs = new TFrmGenStrs(FrmMain);
-  FrmNCalc = new TFrmNCalc(FrmMain);
-  FrmAtomR = new TFrmAtomR(FrmMain);
-  FrmLuAtom = new TFrmLuAtom(FrmMain);
-  FrmCLife = new TFrmCLife(FrmMain);
-  FrmMa = new TFrmMa(FrmMain);
-  FrmRound = new TFrmRound(FrmMain);
-  FrmF2P = new TFrmF2P(FrmMain);
-  FrmEll = new TFrmEll(FrmMain);
-  FrmGenStr = new TFrmGenStr(FrmMain);}
+  for (const DialogRow& row : DialogTable()) row.create(FrmMain);
+}
 
 void DestroyForms() {
   delete FrmMain;  // owns every other window
   FrmMain = nullptr;
   AboutBox = nullptr;
-  FrmAreaRetangle = nullptr;
-  FrmAreaCircle = nullptr;
-  FrmPCalc = nullptr;
-  FrmFMa = nullptr;
-  FrmGenStrs = nullptr;
-  FrmNCalc = nullptr;
-  FrmAtomR = nullptr;
-  FrmLuAtom = nullptr;
-  FrmCLife = nullptr;
-  FrmMa = nullptr;
-  FrmRound = nullptr;
-  FrmF2P = nullptr;
-  FrmEll = nullptr;
-  FrmGenStr = nullptr;
+  for (const DialogRow& row : DialogTable()) row.forget();
 }
 
 int RunApplication(int argc, char** argv) {

@@ -29,7 +29,6 @@
 TFrmMain* FrmMain = nullptr;
 
 namespace {
-const QString kSystemNotice = QStringLiteral("系统提示信息");
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, QObject* owner) {
   QAction* action = menu->addAction(caption);
@@ -52,6 +51,9 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption) {
 void ShowDialog(QDialog* dialog) {
   if (dialog) kv::ShowModal(dialog);
 }
+
+// Each calculator item shows the dialog its row names (app/Dialogs.h).
+void ShowDialogOf(void (TFrmMain::*handler)()) { ShowDialog(kv::DialogOf(handler)); }
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -147,10 +149,6 @@ void TFrmMain::BuildPanes() {
   StatusBar1->addWidget(StatusPanel0);
   StatusBar1->addWidget(StatusPanel1, 1);
   setStatusBar(StatusBar1);
-
-  connect(MdiClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
-    // The window list marks the active window; it is rebuilt when the menu opens.
-  });
 }
 
 void TFrmMain::BuildMenus() {
@@ -237,20 +235,6 @@ void TFrmMain::BuildMenus() {
       {MnuClearAll, &TFrmMain::MnuClearAllClick},
       {MnuSaveInfo, &TFrmMain::MnuSaveInfoClick},
       {MnuSaveErrorInfo, &TFrmMain::MnuSaveErrorInfoClick},
-      {MnuEP, &TFrmMain::MnuEPClick},
-      {MnuFMa, &TFrmMain::MnuFMaClick},
-      {MnuRound, &TFrmMain::MnuRoundClick},
-      {MnuF2P, &TFrmMain::MnuF2PClick},
-      {MnuNCalc, &TFrmMain::MnuNCalcClick},
-      {MnuAtomCoreR, &TFrmMain::MnuAtomCoreRClick},
-      {MnuLuAtom, &TFrmMain::MnuLuAtomClick},
-      {MnuMA, &TFrmMain::MnuMAClick},
-      {MnuCLife, &TFrmMain::MnuCLifeClick},
-      {MnuAreaRetangle, &TFrmMain::MnuAreaRetangleClick},
-      {MnuCircle, &TFrmMain::MnuCircleClick},
-      {MnuEllipseCalc, &TFrmMain::MnuEllipseCalcClick},
-      {MnuGenStrs, &TFrmMain::MnuGenStrsClick},
-      {MnuStr, &TFrmMain::MnuStrClick},
       {MnuCdWin, &TFrmMain::MnuCdWinClick},
       {MnuPWin, &TFrmMain::MnuPWinClick},
       {MnuWinMax, &TFrmMain::MnuWinMaxClick},
@@ -260,6 +244,8 @@ void TFrmMain::BuildMenus() {
       {MnuAbout, &TFrmMain::MnuAboutClick},
   };
   for (const auto& [action, handler] : handlers) kv::Connect(action, &QAction::triggered, this, handler);
+  for (const kv::DialogRow& row : kv::DialogTable())
+    kv::Connect(this->*row.menuItem, &QAction::triggered, this, row.handler);
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -273,7 +259,8 @@ void TFrmMain::showEvent(QShowEvent* event) {
 void TFrmMain::FormShow() { setWindowTitle(QStringLiteral("欢迎使用Kelvora正版软件!")); }
 
 void TFrmMain::SptMoved() {
-  // The page control fills the bottom panel through its layout; nothing to place by hand.
+  // The bottom panel's layout already keeps the page control filling it; this places it at
+  // once, before the layout's next pass.
   PageCtrlInfo->setGeometry(PanelBot->rect());
 }
 
@@ -334,40 +321,32 @@ void TFrmMain::MnuOpenClick() {
   if (TFrmNote* note = ActiveRoutable()) note->OpenFile();
 }
 
-void TFrmMain::MnuSaveClick() {
+TFrmNote* TFrmMain::RoutableOrWarn(const QString& nothingToDo) {
   if (!MdiClient->activeSubWindow()) {
-    kv::MessageBox(this, QStringLiteral("没有需要保存的文件！"), kSystemNotice, kv::MsgIcon::Warning);
-    return;
+    kv::MessageBox(this, nothingToDo, kv::NoticeInfoCaption(), kv::MsgIcon::Warning);
+    return nullptr;
   }
-  if (TFrmNote* note = ActiveRoutable()) note->SaveFile();
+  return ActiveRoutable();
+}
+
+void TFrmMain::MnuSaveClick() {
+  if (TFrmNote* note = RoutableOrWarn(QStringLiteral("没有需要保存的文件！"))) note->SaveFile();
 }
 
 void TFrmMain::MnuSaveAsClick() {
-  if (!MdiClient->activeSubWindow()) {
-    kv::MessageBox(this, QStringLiteral("没有需要保存的文件！"), kSystemNotice, kv::MsgIcon::Warning);
-    return;
-  }
-  if (TFrmNote* note = ActiveRoutable()) note->SaveFileAs();
+  if (TFrmNote* note = RoutableOrWarn(QStringLiteral("没有需要保存的文件！"))) note->SaveFileAs();
 }
 
 void TFrmMain::MnuCloseClick() {
-  if (!MdiClient->activeSubWindow()) {
-    kv::MessageBox(this, QStringLiteral("没有需要关闭的文件！"), kSystemNotice, kv::MsgIcon::Warning);
-    return;
-  }
-  if (TFrmNote* note = ActiveRoutable()) note->CloseFile();
+  if (TFrmNote* note = RoutableOrWarn(QStringLiteral("没有需要关闭的文件！"))) note->CloseFile();
 }
 
 void TFrmMain::MnuPrintClick() {
-  if (!MdiClient->activeSubWindow()) {
-    kv::MessageBox(this, QStringLiteral("没有需要打印的文件！"), kSystemNotice, kv::MsgIcon::Warning);
-    return;
-  }
-  if (TFrmNote* note = ActiveRoutable()) note->PrintFile();
+  if (TFrmNote* note = RoutableOrWarn(QStringLiteral("没有需要打印的文件！"))) note->PrintFile();
 }
 
 void TFrmMain::MnuExitClick() {
-  if (kv::MessageBox(this, QStringLiteral("是否放弃当前的工作，退出本软件?"), QStringLiteral("系统提示"),
+  if (kv::MessageBox(this, QStringLiteral("是否放弃当前的工作，退出本软件?"), kv::NoticeCaption(),
                      kv::MsgIcon::Information, kv::MsgButtons::YesNo) == kv::MsgResult::Yes)
     close();
 }
@@ -392,20 +371,20 @@ void TFrmMain::MnuSaveErrorInfoClick() { SavePane(MemoError); }
 
 // ---- Dialogs --------------------------------------------------------------------------
 
-void TFrmMain::MnuEPClick() { ShowDialog(FrmPCalc); }
-void TFrmMain::MnuFMaClick() { ShowDialog(FrmFMa); }
-void TFrmMain::MnuRoundClick() { ShowDialog(FrmRound); }
-void TFrmMain::MnuF2PClick() { ShowDialog(FrmF2P); }
-void TFrmMain::MnuNCalcClick() { ShowDialog(FrmNCalc); }
-void TFrmMain::MnuAtomCoreRClick() { ShowDialog(FrmAtomR); }
-void TFrmMain::MnuLuAtomClick() { ShowDialog(FrmLuAtom); }
-void TFrmMain::MnuMAClick() { ShowDialog(FrmMa); }
-void TFrmMain::MnuCLifeClick() { ShowDialog(FrmCLife); }
-void TFrmMain::MnuAreaRetangleClick() { ShowDialog(FrmAreaRetangle); }
-void TFrmMain::MnuCircleClick() { ShowDialog(FrmAreaCircle); }
-void TFrmMain::MnuEllipseCalcClick() { ShowDialog(FrmEll); }
-void TFrmMain::MnuGenStrsClick() { ShowDialog(FrmGenStrs); }
-void TFrmMain::MnuStrClick() { ShowDialog(FrmGenStr); }
+void TFrmMain::MnuEPClick() { ShowDialogOf(&TFrmMain::MnuEPClick); }
+void TFrmMain::MnuFMaClick() { ShowDialogOf(&TFrmMain::MnuFMaClick); }
+void TFrmMain::MnuRoundClick() { ShowDialogOf(&TFrmMain::MnuRoundClick); }
+void TFrmMain::MnuF2PClick() { ShowDialogOf(&TFrmMain::MnuF2PClick); }
+void TFrmMain::MnuNCalcClick() { ShowDialogOf(&TFrmMain::MnuNCalcClick); }
+void TFrmMain::MnuAtomCoreRClick() { ShowDialogOf(&TFrmMain::MnuAtomCoreRClick); }
+void TFrmMain::MnuLuAtomClick() { ShowDialogOf(&TFrmMain::MnuLuAtomClick); }
+void TFrmMain::MnuMAClick() { ShowDialogOf(&TFrmMain::MnuMAClick); }
+void TFrmMain::MnuCLifeClick() { ShowDialogOf(&TFrmMain::MnuCLifeClick); }
+void TFrmMain::MnuAreaRetangleClick() { ShowDialogOf(&TFrmMain::MnuAreaRetangleClick); }
+void TFrmMain::MnuCircleClick() { ShowDialogOf(&TFrmMain::MnuCircleClick); }
+void TFrmMain::MnuEllipseCalcClick() { ShowDialogOf(&TFrmMain::MnuEllipseCalcClick); }
+void TFrmMain::MnuGenStrsClick() { ShowDialogOf(&TFrmMain::MnuGenStrsClick); }
+void TFrmMain::MnuStrClick() { ShowDialogOf(&TFrmMain::MnuStrClick); }
 void TFrmMain::MnuAboutClick() { ShowDialog(AboutBox); }
 
 // ---- Windows --------------------------------------------------------------------------
@@ -473,7 +452,7 @@ void TFrmMain::MnuContentClick() {
     kv::Ui().shellOpen(path);
     return;
   }
-  kv::MessageBox(this, QStringLiteral("不能打开帮助文件") + path, QStringLiteral("系统提示"), kv::MsgIcon::Warning);
+  kv::MessageBox(this, QStringLiteral("不能打开帮助文件") + path, kv::NoticeCaption(), kv::MsgIcon::Warning);
 }
 
 void TFrmMain::MnuSiteClick() { kv::Ui().shellOpen(WebSiteAddress()); }

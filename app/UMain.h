@@ -143,6 +143,8 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   void NoteFocused(QWidget* now);
   void SavePane(QPlainTextEdit* pane);
   TFrmNote* ActiveRoutable() const;
+  // ActiveRoutable(), or, with no child window at all, nullptr after the warning.
+  TFrmNote* RoutableOrWarn(const QString& nothingToDo);
 
   // Record windows, most recently focused first; windows never focused follow, oldest first.
   std::vector<QPointer<TFrmNote>> focusOrder_;

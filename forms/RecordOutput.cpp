@@ -16,7 +16,7 @@ bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& ite
   if (!note) {
     if (variant == NoRecordWindow::Message)
       MessageBox(dialog, QStringLiteral("找不到可以输出文本的记录窗口！请打开或者新建一个记录窗口！"),
-                 QStringLiteral("系统提示"), MsgIcon::Warning);
+                 NoticeCaption(), MsgIcon::Warning);
     return false;
   }
   note->AppendLine(header);

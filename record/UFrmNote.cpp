@@ -29,7 +29,6 @@ class BusyCursor {
 
 TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setObjectName(QStringLiteral("FrmNote"));
-  setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("记录文件"));
   setWindowIcon(kv::NoteIcon());
   setFont(kv::SongFont(12));

@@ -57,19 +57,34 @@ TEST_F(ShellTest, StartUpState) {
 }
 
 TEST_F(ShellTest, FormsExistOnceInStartUpOrderWithTheirNames) {
-  const std::vector<std::pair<QWidget*, const char*>> forms = {
-      {FrmMain, "FrmMain"},       {AboutBox, "AboutBox"},   {FrmAreaRetangle, "FrmAreaRetangle"},
-      {FrmAreaCircle, "FrmAreaCircle"}, {FrmPCalc, "FrmPCalc"}, {FrmFMa, "FrmFMa"},
-      {FrmGenStrs, "FrmGenStrs"}, {FrmNCalc, "FrmNCalc"},   {FrmAtomR, "FrmAtomR"},
-      {FrmLuAtom, "FrmLuAtom"},   {FrmCLife, "FrmCLife"},   {FrmMa, "FrmMa"},
-      {FrmRound, "FrmRound"},     {FrmF2P, "FrmF2P"},       {FrmEll, "FrmEll"},
-      {FrmGenStr, "FrmGenStr"}};
-  for (const auto& [form, name] : forms) {
-    ASSERT_NE(form, nullptr) << name;
-    EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
-    if (form != FrmMain) {
-      EXPECT_FALSE(form->isVisible()) << name;
-    }
+  EXPECT_EQ(FrmMain->objectName(), "FrmMain");
+  ASSERT_NE(AboutBox, nullptr);
+  EXPECT_EQ(AboutBox->objectName(), "AboutBox");
+  // Children of the main window in creation order: the About box, then the dialogs in table order.
+  QStringList created;
+  for (QObject* child : FrmMain->children())
+    if (qobject_cast<QDialog*>(child)) created << child->objectName();
+  QStringList expected{"AboutBox"};
+  for (const kv::DialogRow& row : kv::DialogTable()) {
+    QDialog* dialog = row.instance();
+    ASSERT_NE(dialog, nullptr) << row.className;
+    EXPECT_EQ(dialog->objectName(), QString::fromLatin1(row.className).mid(1));
+    EXPECT_EQ(dialog->metaObject()->className(), QString::fromLatin1(row.className));
+    EXPECT_FALSE(dialog->isVisible()) << row.className;
+    expected << dialog->objectName();
+  }
+  EXPECT_EQ(kv::DialogTable().size(), 14u);
+  EXPECT_EQ(created, expected);
+}
+
+TEST_F(ShellTest, EachCalculatorMenuItemShowsItsOneInstanceModally) {
+  for (const kv::DialogRow& row : kv::DialogTable()) {
+    QAction* item = FrmMain->*row.menuItem;
+    QWidget* shown = nullptr;
+    kvtest::WhenModal([&](QWidget* modal) { shown = modal; });
+    item->trigger();
+    EXPECT_EQ(shown, row.instance()) << row.className;
+    EXPECT_EQ(kv::DialogOf(row.handler), row.instance()) << row.className;
   }
 }
 

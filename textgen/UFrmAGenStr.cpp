@@ -61,9 +61,8 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
   BtnSave = kv::AddButton(this, "BtnSave", QStringLiteral("产生并保存"), {468, 335, 105, 30});
   BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("退出"), {582, 335, 105, 30});
 
-  QWidget* const order[] = {EditRep,   EditStr,   EditStrInc,   EditEnd, EditEndInc, BtnGen,  EditCount,
-                            ChkStrInc, ChkEndInc, ChkAutoClear, Memo,    BtnSave,    BtnClose};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  kv::SetTabOrder({EditRep, EditStr, EditStrInc, EditEnd, EditEndInc, BtnGen, EditCount, ChkStrInc, ChkEndInc,
+                   ChkAutoClear, Memo, BtnSave, BtnClose});
 
   generator_ = std::make_unique<kv::MemoGenerator>(this, Memo);
 

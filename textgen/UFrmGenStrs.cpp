@@ -44,9 +44,8 @@ TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
 
   SaveDlg = kv::TextFileDialog(this);
 
-  QWidget* const order[] = {EditHeader, EditBegNum, EditEndNum, ChkRe,        BtnGen,
-                            BtnClear,   BtnSave,    Memo,       BtnSaveClose, BtnClose};
-  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  kv::SetTabOrder({EditHeader, EditBegNum, EditEndNum, ChkRe, BtnGen, BtnClear, BtnSave, Memo, BtnSaveClose,
+                   BtnClose});
 
   generator_ = std::make_unique<kv::MemoGenerator>(this, Memo);
 
