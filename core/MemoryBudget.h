@@ -1,0 +1,23 @@
+#pragma once
+// How much more memory this process can really get, so that a large text is refused before its
+// big allocations instead of failing half-way: the kernel may allow far less than the machine
+// has (an address-space limit, a control group's limit), and a failed allocation inside the
+// toolkit's text classes cannot be recovered.
+#include <QtGlobal>
+
+namespace kv {
+
+struct MemoryRoom {
+  qint64 addressSpace;  // what the address-space limit (RLIMIT_AS) leaves; -1: no limit
+  qint64 controlGroup;  // what the control group's memory.max leaves; -1: no limit
+  qint64 available;     // the system's MemAvailable; -1: unknown
+};
+MemoryRoom MeasureMemoryRoom();
+
+// The smallest of the known figures of MeasureMemoryRoom(), or a large number when none is known.
+qint64 AllocatableBytes();
+
+// Whether bytes more can be allocated and still leave a margin for the program to go on.
+bool CanAllocate(qint64 bytes);
+
+}  // namespace kv
