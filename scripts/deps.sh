@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Kelvora needs to build, run and test (as root, or via sudo).
+# Installs the Debian 12 packages that are missing (as root, or via sudo): those Kelvora needs to
+# build and run, and with
+#   --virtual-display  those that run it on a virtual display for a screenshot (scripts/run.sh)
+#   --tests            those the tests, the fuzz targets, the sanitizer build and the package
+#                      check need as well
 set -euo pipefail
-packages=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
-          libgtest-dev fonts-noto-cjk fonts-dejavu-core fp-utils xvfb xauth imagemagick poppler-utils
-          appstream desktop-file-utils cups clang libclang-rt-14-dev)
+program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
+         fp-utils fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-wayland xchm)
+virtual_display=(xvfb xauth imagemagick)
+tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream desktop-file-utils
+       imagemagick weston)
+packages=("${program[@]}")
+for arg in "$@"; do
+  case $arg in
+    --virtual-display) packages+=("${virtual_display[@]}") ;;
+    --tests) packages+=("${tests[@]}") ;;
+    *) echo "usage: $0 [--virtual-display] [--tests]" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)

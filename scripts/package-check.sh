@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its desktop metadata, installs it and starts the installed
-# program offscreen to prove that it runs. Needs root (it installs the package).
+# program offscreen to prove that it runs. Needs root (it installs the package). Afterwards it
+# removes what it installed: the package, unless it was installed before, and any package that
+# came with it.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 if [[ $(id -u) -ne 0 ]]; then
   echo "package check skipped: installing the package needs root"
   exit 0
@@ -13,17 +15,35 @@ cd "$root/build"
 rm -f kelvora_*.deb
 cpack -G DEB >/dev/null
 deb=$(ls kelvora_*.deb)
+
+installed() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort; }
+before=$(mktemp "${TMPDIR:-/tmp}/kelvora-packages.XXXXXX")
+kv_on_exit "rm -f '$before'"
+installed >"$before"
+remove_new_packages() {
+  local new
+  new=$(installed | comm -13 "$before" -)
+  if [[ -n $new ]]; then
+    echo "package check: removing what it installed: $(echo $new)"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $new >/dev/null
+  fi
+}
+kv_on_exit remove_new_packages
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+
 test -x /usr/lib/kelvora/kelvora -o -x /usr/lib/x86_64-linux-gnu/kelvora/kelvora
 test -f "$(dirname "$(readlink -f /usr/bin/kelvora)")/Kelvora.chm"
 test -f /usr/share/applications/org.kelvora.Kelvora.desktop
 test -f /usr/share/icons/hicolor/48x48/apps/kelvora.png
+kv_runtime_dir
+log=$(mktemp "${TMPDIR:-/tmp}/kelvora-installed.XXXXXX")
+kv_on_exit "rm -f '$log'"
 set +e
-QT_QPA_PLATFORM=offscreen timeout 5 kelvora >/tmp/kelvora-installed.log 2>&1
+QT_QPA_PLATFORM=offscreen timeout 5 kelvora >"$log" 2>&1
 rc=$?
 set -e
 if [[ $rc -ne 124 ]]; then
-  echo "the installed program stopped by itself (exit $rc):"; cat /tmp/kelvora-installed.log
+  echo "the installed program stopped by itself (exit $rc):"; cat "$log"
   exit 1
 fi
 echo "package check: $deb installed and the installed program runs"

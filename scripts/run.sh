@@ -2,12 +2,16 @@
 # Installs what is missing, builds Kelvora and starts it. Without a display it runs the program
 # on a virtual display for a few seconds and writes a screenshot of the main window instead.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
+source "$(dirname "$0")/lib.sh"
+deps_args=()
+[[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]] || deps_args=(--virtual-display)
+bash "$root/scripts/deps.sh" "${deps_args[@]}"
 bash "$root/scripts/build.sh"
 exe="$root/build/kelvora"
-if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  exec "$exe"
+kv_runtime_dir
+if ((${#deps_args[@]} == 0)); then
+  "$exe"
+  exit
 fi
 shot="$root/build/kelvora-screenshot.png"
 echo "No display found: starting Kelvora on a virtual display (Xvfb) to take a screenshot."

@@ -49,7 +49,8 @@ class CupsServer {
                              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n");
     Write("conf/cups-files.conf", "ServerRoot " + root_ + "/conf\nServerBin " + root_ + "/bin\nRequestRoot " + root_ +
                                       "/spool\nTempDir " + root_ + "/tmp\nCacheDir " + root_ + "/cache\nStateDir " +
-                                      root_ + "/state\nErrorLog " + root_ + "/log/error_log\n");
+                                      root_ + "/state\nErrorLog " + root_ + "/log/error_log\nAccessLog " + root_ +
+                                      "/log/access_log\nPageLog " + root_ + "/log/page_log\n");
     daemon_.start("/usr/sbin/cupsd", {"-f", "-c", root_ + "/conf/cupsd.conf", "-s", root_ + "/conf/cups-files.conf"});
     if (!daemon_.waitForStarted(10000)) return Skip("cupsd did not start");
     qputenv("CUPS_SERVER", (root_ + "/cups.sock").toLocal8Bit());
