@@ -48,6 +48,7 @@ void DestroyForms() {
 
 int RunApplication(int argc, char** argv) {
   KelvoraApplication app(argc, argv);
+  InstallTranslations();
   InstallFonts();
   InstallMathErrorBox();
   SetApplicationTitle(QStringLiteral("Kelvora"));

@@ -30,4 +30,10 @@ std::unique_ptr<kv::PrinterDevice> BenchUi::defaultPrinter() {
   return kv::MakePdfPrinter(pdfPath);
 }
 
+std::unique_ptr<kv::Progress> BenchUi::progress(const kv::ProgressRequest& request) {
+  return kv::QtUi().progress(request);
+}
+
+void BenchUi::showModal(QDialog* dialog) { kv::QtUi().showModal(dialog); }
+
 }  // namespace kvbench

@@ -9,17 +9,11 @@
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
+#include "platform/Ui.h"
 
 namespace kv {
 
-void ShowModal(QDialog* dialog) {
-  dialog->setWindowModality(Qt::ApplicationModal);
-  QWidget* owner = QApplication::activeWindow();
-  dialog->exec();
-  // As a desktop does when a modal window closes: the window below gets the focus back.
-  if (!owner) owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-  if (owner && owner->isVisible()) owner->activateWindow();
-}
+void ShowModal(QDialog* dialog) { Ui().showModal(dialog); }
 
 CalcDialog::CalcDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <new>
 
 #include "core/Errors.h"
@@ -68,6 +70,16 @@ class MathErrorBox final : public MathErrorReporter {
 void InstallMathErrorBox() {
   static MathErrorBox box;
   SetMathErrorReporter(&box);
+}
+
+bool InstallTranslations() {
+  // Owned by the application, so it lives exactly as long as the texts it translates.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator))
+    return true;
+  delete translator;
+  return false;
 }
 
 MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,

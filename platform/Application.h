@@ -53,6 +53,10 @@ QMetaObject::Connection Connect(Sender* sender, Signal signal, Receiver* receive
 // the program file's name as caption, error icon, OK, in front of every window.
 void InstallMathErrorBox();
 
+// Installs Qt's own Simplified-Chinese texts (standard buttons, file dialogs) on the running
+// application; false when the system has no such translation.
+bool InstallTranslations();
+
 // Message box shorthand through Ui().
 MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                      MsgButtons buttons = MsgButtons::Ok);

@@ -4,11 +4,12 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include "platform/Ui.h"
 
 namespace kv {
 
@@ -34,12 +35,13 @@ constexpr qsizetype kLargeAppend = 4 << 20;
 constexpr qsizetype kAppendPiece = 1 << 20;
 
 void InsertInPieces(QPlainTextEdit* memo, QTextCursor& cursor, const QString& text) {
-  QProgressDialog progress(QStringLiteral("正在写入文本…"), QString(), 0, int(text.size() / kAppendPiece) + 1,
-                           memo->window());
-  progress.setWindowTitle(QStringLiteral("系统提示"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(500);
-  progress.setCancelButton(nullptr);
+  ProgressRequest request;
+  request.owner = memo->window();
+  request.caption = QStringLiteral("系统提示");
+  request.label = QStringLiteral("正在写入文本…");
+  request.maximum = int(text.size() / kAppendPiece) + 1;
+  request.minimumDurationMs = 500;
+  const std::unique_ptr<Progress> progress = Ui().progress(request);
   int step = 0;
   for (qsizetype from = 0; from < text.size(); ++step) {
     qsizetype to = std::min(text.size(), from + kAppendPiece);
@@ -47,7 +49,7 @@ void InsertInPieces(QPlainTextEdit* memo, QTextCursor& cursor, const QString& te
     to = lineEnd < 0 ? text.size() : lineEnd + 1;
     cursor.insertText(text.mid(from, to - from));
     from = to;
-    progress.setValue(step);
+    progress->setValue(step);
   }
 }
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QProgressDialog>
 #include <QUrl>
 
 #include "platform/QtPrinter.h"
@@ -24,36 +24,67 @@ QMessageBox::Icon ToQt(MsgIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+class QtProgress final : public Progress {
+ public:
+  explicit QtProgress(const ProgressRequest& request) : dialog_(request.owner) {
+    dialog_.setObjectName(request.objectName);
+    dialog_.setWindowTitle(request.caption);
+    dialog_.setLabelText(request.label);
+    if (request.cancelText.isEmpty())
+      dialog_.setCancelButton(nullptr);
+    else
+      dialog_.setCancelButtonText(request.cancelText);
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setAutoReset(request.resetAtMaximum);
+    dialog_.setAutoClose(request.resetAtMaximum);
+    dialog_.setMinimumDuration(request.minimumDurationMs);
+    dialog_.setRange(0, request.maximum);
+  }
+  void setValue(int value) override { dialog_.setValue(value); }
+  void setLabel(const QString& label) override { dialog_.setLabelText(label); }
+  void setMaximum(int maximum) override { dialog_.setMaximum(maximum); }
+  bool wasCanceled() const override { return dialog_.wasCanceled(); }
+  bool isShown() const override { return dialog_.isVisible(); }
+
+ private:
+  QProgressDialog dialog_;
+};
+
 class QtUiServices final : public UiServices {
  public:
   MsgResult messageBox(const MessageBoxRequest& request) override {
     QWidget* parent = request.parent ? request.parent : QApplication::activeWindow();
     QMessageBox box(ToQt(request.icon), request.caption, request.text, QMessageBox::NoButton, parent);
-    QAbstractButton* yes = nullptr;
+    // A text the user typed (a field in a conversion error) is shown as typed, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    // Standard buttons: their labels come from Qt's translation, and Enter and Esc keep their roles.
     if (request.buttons == MsgButtons::YesNo) {
-      yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-      box.setDefaultButton(qobject_cast<QPushButton*>(yes));
-      box.setEscapeButton(box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole));
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
     } else {
-      box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+      box.setStandardButtons(QMessageBox::Ok);
     }
     if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-    if (request.buttons == MsgButtons::YesNo) return box.clickedButton() == yes ? MsgResult::Yes : MsgResult::No;
+    const int answer = box.exec();
+    if (request.buttons == MsgButtons::YesNo) return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     return MsgResult::Ok;
   }
 
   std::optional<QString> openFileName(const FileDialogRequest& request) override {
-    const QString path = QFileDialog::getOpenFileName(request.parent, request.title, request.initialPath,
-                                                      QtFilterFromPipes(request.filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    QFileDialog dialog(request.parent, request.title, request.initialPath, QtFilterFromPipes(request.filter));
+    // A name that does not exist is the program's to refuse, with its own message.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
   }
 
   std::optional<QString> saveFileName(const FileDialogRequest& request) override {
     QFileDialog dialog(request.parent, request.title, request.initialPath, QtFilterFromPipes(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(request.defaultExt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return WithDefaultExtension(dialog.selectedFiles().front(), request.defaultExt);
@@ -65,16 +96,30 @@ class QtUiServices final : public UiServices {
   }
 
   std::unique_ptr<PrinterDevice> defaultPrinter() override { return MakeDefaultQtPrinter(); }
+
+  std::unique_ptr<Progress> progress(const ProgressRequest& request) override {
+    return std::make_unique<QtProgress>(request);
+  }
+
+  void showModal(QDialog* dialog) override {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QWidget* owner = QApplication::activeWindow();
+    dialog->exec();
+    if (!owner) owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible()) owner->activateWindow();
+  }
 };
 
 UiServices* g_override = nullptr;
 
 }  // namespace
 
-UiServices& Ui() {
+UiServices& QtUi() {
   static QtUiServices real;
-  return g_override ? *g_override : real;
+  return real;
 }
+
+UiServices& Ui() { return g_override ? *g_override : QtUi(); }
 
 void SetUi(UiServices* services) { g_override = services; }
 
@@ -82,14 +127,13 @@ QString QtFilterFromPipes(const QString& pipes) {
   const QStringList parts = pipes.split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = parts[i];
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    }
     // Qt reads the patterns from the last parentheses of each entry.
-    if (!description.contains(QLatin1Char('('))) description += QStringLiteral(" (%1)").arg(patterns);
-    else description = description.left(description.lastIndexOf(QLatin1Char('('))) +
-                       QStringLiteral("(%1)").arg(patterns);
-    filters << description;
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
   }
   return filters.join(QStringLiteral(";;"));
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Every modal interaction (message boxes, file dialogs) and every outside effect (printer, shell)
-// goes through UiServices, so that tests can answer and record them without blocking.
+// Every modal interaction (message boxes, file dialogs, progress dialogs, modal forms) and every
+// outside effect (printer, shell) goes through UiServices, so that tests can answer and record
+// them without blocking.
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace kv {
@@ -46,6 +48,34 @@ class PrinterDevice {
   virtual int physicalPageHeight() = 0;
 };
 
+// A modal progress dialog for a long run, made by UiServices::progress.
+struct ProgressRequest {
+  QWidget* owner = nullptr;
+  QString caption;     // the window title
+  QString label;
+  QString cancelText;  // empty: no cancel button, the run cannot be cancelled
+  int maximum = 0;     // the range is 0..maximum
+  // The dialog appears only once the run has taken this long, or looks as if it will.
+  int minimumDurationMs = 0;
+  // Reaching the maximum hides the dialog and clears a cancel; off for a run whose value may
+  // reach the maximum before it ends.
+  bool resetAtMaximum = true;
+  QString objectName;
+};
+
+// The dialog closes when the object is destroyed.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // The first call starts the clock of the minimum duration. Later calls show the dialog when
+  // it is due, and once it is shown let events run, so that its cancel button works.
+  virtual void setValue(int value) = 0;
+  virtual void setLabel(const QString& label) = 0;
+  virtual void setMaximum(int maximum) = 0;
+  virtual bool wasCanceled() const = 0;
+  virtual bool isShown() const = 0;
+};
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
@@ -57,13 +87,23 @@ class UiServices {
   virtual bool shellOpen(const QString& fileOrUrl) = 0;
   // The default printer, or nothing when no printer is installed.
   virtual std::unique_ptr<PrinterDevice> defaultPrinter() = 0;
+  virtual std::unique_ptr<Progress> progress(const ProgressRequest& request) = 0;
+  // Runs the dialog application-modally until it closes; then the window that was active
+  // before gets the focus back, as a desktop does when a modal window closes.
+  virtual void showModal(QDialog* dialog) = 0;
 };
 
 UiServices& Ui();
 // Replaces the services (tests); nullptr restores the real ones. The caller keeps ownership.
 void SetUi(UiServices* services);
+// The real services on Qt, whatever SetUi installed: for a stand-in that passes some
+// interactions on to them.
+UiServices& QtUi();
 
-// "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*" in Qt's form: "文本文件(*.txt);;所有文件(*.*)".
+// "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*" in Qt's form. Each description is shown as it is
+// (the dialog hides the details that follow it) and its patterns follow in parentheses, where
+// "*.*" becomes "*": on Windows it matches every name, on Qt only names with a dot.
+// So: "文本文件(*.txt) (*.txt);;所有文件(*.*) (*)".
 QString QtFilterFromPipes(const QString& pipes);
 // The name the user typed with the default extension added when it has none.
 QString WithDefaultExtension(const QString& path, const QString& defaultExt);

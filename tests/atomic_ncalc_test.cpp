@@ -4,9 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include "calc/atomic/UFrmNCalc.h"
 #include "platform/Memo.h"
@@ -131,7 +129,8 @@ TEST_F(NCalcTest, OverflowEndsTheTableAfterTheLastWholeLevel) {
     ASSERT_EQ(lines.size(), 19 + c.overflowing * 3) << c.levels;
     EXPECT_EQ(lines.mid(0, 19), DefaultHead());
     EXPECT_EQ(lines.mid(lines.size() - 3), c.lastLevel);
-    EXPECT_FALSE(FrmNCalc->findChild<QProgressDialog*>());
+    ASSERT_FALSE(ui.progresses.empty());
+    EXPECT_FALSE(ui.progresses.back()->open) << "the progress outlived its fault";
   }
   EXPECT_EQ(MemoLines().mid(19, 6), Level(0, "1.19493952020954E18", "1.19493952020954E20", kChain) +
                                         Level(1, "2.40182843562117E18", "201", kChain));
@@ -263,33 +262,31 @@ TEST_F(NCalcTest, TooManyLevelsAreRefusedBeforeAnythingChanges) {
   }
 }
 
-// A run at the bound, where nothing overflows, with the progress dialog shown at once:
-// cancelling it keeps the complete levels written so far and shows nothing else.
+// A run at the bound, where nothing overflows: cancelling its progress keeps the complete
+// levels written so far and shows nothing else.
 TEST_F(NCalcTest, CancellingALongRunKeepsItsLines) {
-  FrmNCalc->ProgressAfterMs = 0;
   FrmNCalc->EditCoreRatio->setText("0");
   FrmNCalc->EditLevelNum->setText(QString::number(TFrmNCalc::kMaxLevels));
-  QProgressDialog* seen = nullptr;
-  QTimer poll;
-  poll.setInterval(1);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* progress = FrmNCalc->findChild<QProgressDialog*>();
-    if (!progress || !progress->isVisible()) return;
-    seen = progress;
-    poll.stop();
-    EXPECT_EQ(QApplication::activeModalWidget(), progress);
-    progress->cancel();
-  });
-  poll.start();
+  ui.cancelAtStep = 3;
   FrmNCalc->BtnCalc->click();
-  poll.stop();
 
-  ASSERT_TRUE(seen) << "the progress dialog was never shown";
+  ASSERT_EQ(ui.progresses.size(), 1u);
+  const kvtest::ProgressSeen& progress = *ui.progresses[0];
+  EXPECT_EQ(progress.request.owner, FrmNCalc);
+  EXPECT_EQ(progress.request.caption, FrmNCalc->windowTitle());
+  EXPECT_EQ(progress.request.label, "正在计算链式反应的各层中子数量……");
+  EXPECT_EQ(progress.request.cancelText, "取消");
+  EXPECT_EQ(progress.request.maximum, TFrmNCalc::kMaxLevels);
+  EXPECT_EQ(progress.request.minimumDurationMs, TFrmNCalc::kProgressAfterMs);
+  ASSERT_EQ(progress.values.size(), 3u);
+  EXPECT_EQ(progress.values[0], 0);
+  EXPECT_FALSE(progress.open);
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_FALSE(FrmNCalc->findChild<QProgressDialog*>());
   const QStringList lines = MemoLines();
   const int levels = (lines.size() - 19) / 3;
   ASSERT_EQ(lines.size(), 19 + levels * 3);
+  // The value set last counts the levels written when the cancel was seen.
+  EXPECT_EQ(levels, progress.values.back());
   ASSERT_GT(levels, 0);
   EXPECT_LT(levels, TFrmNCalc::kMaxLevels);
   EXPECT_EQ(lines.mid(lines.size() - 3), Level(levels - 1, "1", "100", kNoChain));

@@ -133,6 +133,10 @@ class AfterDialog final : public kv::UiServices {
   }
   bool shellOpen(const QString& fileOrUrl) override { return fake_.shellOpen(fileOrUrl); }
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override { return fake_.defaultPrinter(); }
+  std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override {
+    return fake_.progress(request);
+  }
+  void showModal(QDialog* dialog) override { fake_.showModal(dialog); }
 
  private:
   std::optional<QString> Then(std::optional<QString> chosen) {
@@ -468,6 +472,8 @@ TEST_F(FaultsTest, PrintingWithNoPrinterInstalledShowsTheErrorAndChangesNothing)
     std::optional<QString> saveFileName(const kv::FileDialogRequest& r) override { return fake_.saveFileName(r); }
     bool shellOpen(const QString& target) override { return fake_.shellOpen(target); }
     std::unique_ptr<kv::PrinterDevice> defaultPrinter() override { return real_->defaultPrinter(); }
+    std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& r) override { return fake_.progress(r); }
+    void showModal(QDialog* dialog) override { fake_.showModal(dialog); }
 
    private:
     kvtest::FakeUi& fake_;

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,8 +57,8 @@ QStringList PushRange(int from, int to) {
 
 const QString kEq29(29, QLatin1Char('='));
 
-// Clicks the cancel button of the generation's progress dialog as soon as it exists, that is
-// during the first turn of events after the first piece went in.
+// Clicks the cancel button of the generation's real progress dialog as soon as it exists, that
+// is during the first turn of events after the first piece went in.
 class CancelWhenProgress {
  public:
   explicit CancelWhenProgress(QWidget* form) {
@@ -585,7 +586,14 @@ TEST_F(GenStrsTest, LargeRangeCompletesInPieces) {
   for (int n = -50000; n <= 99999; ++n) expected += QStringLiteral("\nL%1").arg(n);
   EXPECT_EQ(MemoText(), expected);
   EXPECT_EQ(FrmGenStrs->Memo->textCursor().position(), FrmGenStrs->Memo->document()->characterCount() - 1);
-  EXPECT_EQ(FrmGenStrs->findChild<QProgressDialog*>(), nullptr);  // gone when done
+  ASSERT_EQ(ui.progresses.size(), 1u);
+  const kvtest::ProgressSeen& progress = *ui.progresses[0];
+  EXPECT_FALSE(progress.open);  // gone when done
+  EXPECT_EQ(progress.maximum, 150000);
+  ASSERT_GE(progress.values.size(), 4u);  // one value a piece, from 0 on
+  EXPECT_EQ(progress.values[0], 0);
+  EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+  EXPECT_LT(progress.values.back(), 150000);
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -632,17 +640,41 @@ TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
 }
 
 TEST_F(GenStrsTest, CancelledGenerationLeavesTheMemoAsItWas) {
+  ui.cancelAtStep = 2;  // after the first piece
   for (const QString& before : {QString(), QStringLiteral("typed"), QStringLiteral("line 1\nline 2\n")}) {
+    ui.progresses.clear();
     FrmGenStrs->Memo->setPlainText(before);
-    CancelWhenProgress cancel(FrmGenStrs);
     Generate("PUSH R", "0", "999999", false);
-    EXPECT_TRUE(cancel.clicked);
-    EXPECT_EQ(cancel.label, QStringLiteral("正在产生字符串……"));
+    ASSERT_EQ(ui.progresses.size(), 1u);
+    const kvtest::ProgressSeen& progress = *ui.progresses[0];
+    EXPECT_EQ(progress.request.owner, FrmGenStrs);
+    EXPECT_EQ(progress.request.caption, FrmGenStrs->windowTitle());
+    EXPECT_EQ(progress.request.label, QStringLiteral("正在产生字符串……"));
+    EXPECT_EQ(progress.request.cancelText, QStringLiteral("取消"));
+    EXPECT_EQ(progress.request.objectName, QStringLiteral("GenProgress"));
+    EXPECT_EQ(progress.request.minimumDurationMs, 300);
+    EXPECT_FALSE(progress.request.resetAtMaximum);
+    EXPECT_EQ(progress.values, (std::vector<int>{0, kv::MemoGenerator::kPieceLines}));
+    EXPECT_FALSE(progress.open);
     EXPECT_EQ(MemoText(), before);
   }
+  ui.cancelAtStep = 0;
   // The memo works on as before.
   Generate("X", "1", "2", false);
   EXPECT_EQ(MemoText(), "line 1\nline 2\nX1\nX2\n");
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The real dialog: modal, its cancel button works while the generation runs.
+TEST_F(GenStrsTest, CancelInTheRealProgressDialog) {
+  ui.realProgress = true;
+  FrmGenStrs->Memo->setPlainText("typed");
+  CancelWhenProgress cancel(FrmGenStrs);
+  Generate("PUSH R", "0", "999999", false);
+  EXPECT_TRUE(cancel.clicked);
+  EXPECT_EQ(cancel.label, QStringLiteral("正在产生字符串……"));
+  EXPECT_EQ(MemoText(), "typed");
+  EXPECT_EQ(FrmGenStrs->findChild<QProgressDialog*>(), nullptr);
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -662,9 +694,22 @@ TEST_F(GenStrTest, CancelledBlockLeavesTheMemoAsItWas) {
     caret.setPosition(20, QTextCursor::KeepAnchor);
     FrmGenStr->Memo->setTextCursor(caret);
     const QString raw = FrmGenStr->Memo->document()->toRawText();
-    CancelWhenProgress cancel(FrmGenStr);
+    ui.progresses.clear();
+    ui.cancelAtStep = 2;
     Generate(f);
-    EXPECT_TRUE(cancel.clicked) << autoClear;
+    QStringList labels;
+    for (const auto& progress : ui.progresses) {
+      labels << progress->request.label;
+      EXPECT_FALSE(progress->open) << autoClear;
+    }
+    // Putting a long text back shows its own progress, which cannot be cancelled.
+    const QStringList expected =
+        autoClear ? QStringList{"正在产生字符串……", "正在恢复结果区……"} : QStringList{"正在产生字符串……"};
+    EXPECT_EQ(labels, expected) << autoClear;
+    if (labels.size() == 2) {
+      EXPECT_TRUE(ui.progresses[1]->request.cancelText.isEmpty());
+      EXPECT_EQ(ui.progresses[1]->values.back(), ui.progresses[1]->maximum);
+    }
     EXPECT_EQ(FrmGenStr->Memo->document()->toRawText(), raw) << autoClear;
     EXPECT_EQ(FrmGenStr->Memo->textCursor().anchor(), 12) << autoClear;
     EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), 20) << autoClear;

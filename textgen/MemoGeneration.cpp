@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +11,7 @@
 
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "platform/Ui.h"
 #include "core/GenLines.h"
 
 namespace kv {
@@ -25,29 +25,25 @@ JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
 
 namespace {
 
-std::unique_ptr<QProgressDialog> NewProgress(QWidget* owner, const QString& label, bool cancellable,
-                                             int maximum) {
-  auto progress = std::make_unique<QProgressDialog>(owner);
-  progress->setObjectName(QStringLiteral("GenProgress"));
-  progress->setWindowTitle(owner->windowTitle());
-  progress->setLabelText(label);
-  if (cancellable)
-    progress->setCancelButtonText(QStringLiteral("取消"));
-  else
-    progress->setCancelButton(nullptr);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->setAutoReset(false);
-  progress->setAutoClose(false);
-  progress->setMinimumDuration(300);
-  progress->setRange(0, maximum);
+std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool cancellable, int maximum) {
+  ProgressRequest request;
+  request.owner = owner;
+  request.caption = owner->windowTitle();
+  request.label = label;
+  if (cancellable) request.cancelText = QStringLiteral("取消");
+  request.maximum = maximum;
+  request.minimumDurationMs = 300;
+  request.resetAtMaximum = false;
+  request.objectName = QStringLiteral("GenProgress");
+  auto progress = Ui().progress(request);
   progress->setValue(0);
   return progress;
 }
 
 // Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
 // once it is up, it is modal and its cancel button must work.
-void LetEventsRun(const QProgressDialog* progress, bool userInput) {
-  QCoreApplication::processEvents(userInput && progress->isVisible() ? QEventLoop::AllEvents
+void LetEventsRun(const Progress& progress, bool userInput) {
+  QCoreApplication::processEvents(userInput && progress.isShown() ? QEventLoop::AllEvents
                                                                      : QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -60,7 +56,7 @@ void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
     return;
   }
   const int total = doc->characterCount() - 1 - start;
-  std::unique_ptr<QProgressDialog> progress;
+  std::unique_ptr<Progress> progress;
   const int firstBlock = doc->findBlock(start).blockNumber();
   if (total > MemoGenerator::kPieceChars || doc->blockCount() - firstBlock > MemoGenerator::kPieceBlocks)
     progress = NewProgress(owner, QStringLiteral("正在撤销已产生的字符串……"), false, total);
@@ -75,7 +71,7 @@ void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
     cursor.removeSelectedText();
     if (progress) {
       progress->setValue(total - (from - start));
-      LetEventsRun(progress.get(), false);
+      LetEventsRun(*progress, false);
     }
   }
 }
@@ -84,7 +80,7 @@ void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
 void PutBack(QPlainTextEdit* memo, const QString& raw, QWidget* owner) {
   memo->clear();
   constexpr qsizetype kSlice = MemoGenerator::kPieceChars / 4;
-  std::unique_ptr<QProgressDialog> progress;
+  std::unique_ptr<Progress> progress;
   if (raw.size() > kSlice)
     progress = NewProgress(owner, QStringLiteral("正在恢复结果区……"), false, int(raw.size()));
   QTextCursor cursor(memo->document());
@@ -96,7 +92,7 @@ void PutBack(QPlainTextEdit* memo, const QString& raw, QWidget* owner) {
     from += size;
     if (progress) {
       progress->setValue(int(from));
-      LetEventsRun(progress.get(), false);
+      LetEventsRun(*progress, false);
     }
   }
 }
@@ -182,7 +178,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     shown->setUndoRedoEnabled(undo);
   };
 
-  std::unique_ptr<QProgressDialog> progress;
+  std::unique_ptr<Progress> progress;
   if (count > kPieceLines || added > kPieceChars)
     progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count));
 
@@ -209,7 +205,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
       piece.truncate(0);  // keeps its buffer for the next piece
       if (progress && done < count) {
         progress->setValue(int(done));
-        LetEventsRun(progress.get(), true);
+        LetEventsRun(*progress, true);
         cancelled = progress->wasCanceled();
       }
     } while (done < count && !cancelled);

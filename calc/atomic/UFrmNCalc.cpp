@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <cmath>
 
@@ -18,6 +17,7 @@
 #include "core/Errors.h"
 #include "core/FloatMath.h"
 #include "platform/Memo.h"
+#include "platform/Ui.h"
 
 TFrmNCalc* FrmNCalc = nullptr;
 
@@ -162,12 +162,15 @@ void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double leve
   const int levels = levelCount > 0 ? static_cast<int>(std::ceil(levelCount)) : 0;
   if (levels == 0) return;
 
-  QProgressDialog progress(QStringLiteral("正在计算链式反应的各层中子数量……"), QStringLiteral("取消"), 0,
-                           levels, this);
-  progress.setWindowTitle(windowTitle());
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(ProgressAfterMs);
-  progress.setValue(0);
+  kv::ProgressRequest request;
+  request.owner = this;
+  request.caption = windowTitle();
+  request.label = QStringLiteral("正在计算链式反应的各层中子数量……");
+  request.cancelText = QStringLiteral("取消");
+  request.maximum = levels;
+  request.minimumDurationMs = kProgressAfterMs;
+  const std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
+  progress->setValue(0);
   QElapsedTimer sinceUpdate;
   sinceUpdate.start();
 
@@ -185,10 +188,10 @@ void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double leve
     for (int i = 0; static_cast<double>(i) < levelCount; ++i) {
       if (sinceUpdate.elapsed() >= 20) {
         flush();
-        progress.setValue(i);  // shows the dialog once the whole run looks long; then processes events
+        progress->setValue(i);  // shows the dialog once the whole run looks long; then processes events
         sinceUpdate.restart();
       }
-      if (progress.wasCanceled()) break;
+      if (progress->wasCanceled()) break;
 
       const double previous = n;
       n = kv::StoreDouble(((kv::Ext(n) + s) * p) * k + previous);

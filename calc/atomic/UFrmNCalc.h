@@ -21,7 +21,6 @@ class TFrmNCalc : public kv::CalcDialog {
   static constexpr int kMaxLevels = 100000;
   // A calculation expected to run longer than this shows a progress dialog that can cancel it.
   static constexpr int kProgressAfterMs = 500;
-  int ProgressAfterMs = kProgressAfterMs;  // lowered by tests to show the dialog at once
 
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;

@@ -1,5 +1,7 @@
 #include "support/FakeUi.h"
 
+#include <gtest/gtest.h>
+
 namespace kvtest {
 
 FakeUi::FakeUi() { kv::SetUi(this); }
@@ -45,6 +47,55 @@ bool FakeUi::shellOpen(const QString& fileOrUrl) {
 }
 
 std::unique_ptr<kv::PrinterDevice> FakeUi::defaultPrinter() { return printer ? printer() : nullptr; }
+
+void ProgressSeen::cancel() {
+  if (request.cancelText.isEmpty()) {
+    ADD_FAILURE() << "cancelled a progress without a cancel button: " << request.label.toStdString();
+    return;
+  }
+  canceled = true;
+}
+
+namespace {
+class FakeProgress final : public kv::Progress {
+ public:
+  FakeProgress(FakeUi& ui, std::shared_ptr<ProgressSeen> seen) : ui_(ui), seen_(std::move(seen)) {}
+  ~FakeProgress() override { seen_->open = false; }
+  void setValue(int value) override {
+    seen_->values.push_back(value);
+    if (!ui_.showProgress) return;
+    seen_->shown = true;
+    if (ui_.cancelAtStep > 0 && int(seen_->values.size()) == ui_.cancelAtStep &&
+        !seen_->request.cancelText.isEmpty())
+      seen_->canceled = true;
+    if (ui_.onProgress) ui_.onProgress(*seen_);
+    // As the real dialog: reaching the maximum resets it, which forgets a cancel.
+    if (seen_->request.resetAtMaximum && value >= seen_->maximum) seen_->canceled = false;
+  }
+  void setLabel(const QString& label) override { seen_->labels << label; }
+  void setMaximum(int maximum) override { seen_->maximum = maximum; }
+  bool wasCanceled() const override { return seen_->canceled; }
+  bool isShown() const override { return seen_->shown; }
+
+ private:
+  FakeUi& ui_;
+  std::shared_ptr<ProgressSeen> seen_;
+};
+}  // namespace
+
+std::unique_ptr<kv::Progress> FakeUi::progress(const kv::ProgressRequest& request) {
+  auto seen = std::make_shared<ProgressSeen>();
+  seen->request = request;
+  seen->maximum = request.maximum;
+  progresses.push_back(seen);
+  if (realProgress) return kv::QtUi().progress(request);
+  return std::make_unique<FakeProgress>(*this, seen);
+}
+
+void FakeUi::showModal(QDialog* dialog) {
+  modals.push_back(dialog);
+  kv::QtUi().showModal(dialog);
+}
 
 void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight) {
   printer = [this, lineHeight, pageHeight] {

@@ -49,6 +49,19 @@ class RecordingPrinter final : public kv::PrinterDevice {
   int pageHeight_;
 };
 
+// A progress dialog the program opened, and what the program and the "user" did with it.
+struct ProgressSeen {
+  kv::ProgressRequest request;
+  std::vector<int> values;  // every setValue, in order
+  QStringList labels;       // every setLabel, in order
+  int maximum = 0;          // the request's, or the last setMaximum
+  bool shown = false;
+  bool canceled = false;
+  bool open = true;  // until the program destroys it
+  // As a click on its cancel button; a test that cancels a progress without one fails.
+  void cancel();
+};
+
 class FakeUi final : public kv::UiServices {
  public:
   FakeUi();   // installs itself
@@ -59,6 +72,8 @@ class FakeUi final : public kv::UiServices {
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
   bool shellOpen(const QString& fileOrUrl) override;
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
+  std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override;
+  void showModal(QDialog* dialog) override;
 
   // Every message box shown, in order.
   std::vector<Shown> boxes;
@@ -82,6 +97,23 @@ class FakeUi final : public kv::UiServices {
   std::vector<PrintCall> printLog;
   // Installs a RecordingPrinter writing to printLog.
   void useRecordingPrinter(int lineHeight, int pageHeight);
+
+  // Progress dialogs, in the order opened. A fake progress never lets events run.
+  std::vector<std::shared_ptr<ProgressSeen>> progresses;
+  // A progress is shown from its first setValue (as if its run were long); false: never shown,
+  // as a run that ends before its minimum duration, so it cannot be cancelled either.
+  bool showProgress = true;
+  // Called at each setValue of a shown progress, where the real one lets the user act; it may
+  // cancel. The program sees the cancel when it next asks wasCanceled.
+  std::function<void(ProgressSeen&)> onProgress;
+  // Every progress with a cancel button is cancelled at its n-th setValue (1 is the first,
+  // which starts its clock); 0 never.
+  int cancelAtStep = 0;
+  // Progress dialogs made by the real services, still recorded in progresses (request only).
+  bool realProgress = false;
+
+  // The dialogs shown modally, in order; they run for real (see WhenModal).
+  std::vector<QDialog*> modals;
 
   // The texts of all boxes shown, for short assertions.
   QStringList texts() const;

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // What users see: a test of Qt's own texts fails if the translation is missing.
+  kv::InstallTranslations();
   kv::InstallFonts();
   kv::InstallMathErrorBox();
   return RUN_ALL_TESTS();

@@ -1,0 +1,298 @@
+// The real services on Qt, each window opened for real, inspected and answered while it is up:
+// message boxes, file dialogs, progress dialogs, modal forms, in Qt's Chinese texts.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "platform/Ui.h"
+#include "support/AppFixture.h"
+
+using kvtest::WhenModal;
+
+namespace {
+
+// A box that the dialog under test opens on its own (Qt's refusal of a name) would block the
+// test: it is closed and reported.
+class NoNestedBoxes {
+ public:
+  NoNestedBoxes() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen << box->text();
+        box->reject();
+      }
+    });
+    timer_.start(20);
+  }
+  QStringList seen;
+
+ private:
+  QTimer timer_;
+};
+
+kv::FileDialogRequest TextFileRequest(const QString& folder) {
+  kv::FileDialogRequest request;
+  request.defaultExt = "txt";
+  request.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+  request.initialPath = folder;
+  return request;
+}
+
+QStringList ComboTexts(const QFileDialog* dialog) {
+  QStringList texts;
+  if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+  return texts;
+}
+
+}  // namespace
+
+TEST(QtFilter, PipesBecomeQtFiltersWithTheDescriptionKept) {
+  struct Case {
+    const char* pipes;
+    const char* qt;
+  };
+  const Case cases[] = {
+      {"文本文件(*.txt)|*.txt|所有文件(*.*)|*.*", "文本文件(*.txt) (*.txt);;所有文件(*.*) (*)"},
+      {"图片|*.jpg;*.png", "图片 (*.jpg *.png)"},
+      {"文本或任意|*.txt; *.*", "文本或任意 (*.txt *)"},
+      {"多点|*.tar.*", "多点 (*.tar.*)"},   // only "*.*" itself means every name
+      {"a|*.a|b", "a (*.a)"},             // a description without patterns is dropped
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kv::QtFilterFromPipes(QString::fromUtf8(c.pipes)), QString::fromUtf8(c.qt)) << c.pipes;
+}
+
+// The open dialog: Qt's translated title, the descriptions as the program wrote them, every
+// file under "所有文件(*.*)" (dots or not), and a typed name that does not exist is returned.
+TEST(QtFileDialogs, OpenListsEveryFileAndReturnsATypedMissingName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"README", "notes.txt"}) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  NoNestedBoxes boxes;
+  QString title;
+  QStringList filters;
+  QStringList listedAll;
+  QStringList listedText;
+  bool anyFile = false;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    title = dialog->windowTitle();
+    anyFile = dialog->fileMode() == QFileDialog::AnyFile && dialog->acceptMode() == QFileDialog::AcceptOpen;
+    filters = ComboTexts(dialog);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    const auto listed = [&] {
+      QStringList names;
+      const QModelIndex folder = model->index(dir.path());
+      for (int row = 0; row < model->rowCount(folder); ++row) names << model->index(row, 0, folder).data().toString();
+      names.sort();
+      return names;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 1; }, 5000));
+    listedText = listed();
+    dialog->selectNameFilter(dialog->nameFilters().value(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, 5000));
+    listedAll = listed();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("不存在"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  const std::optional<QString> chosen = kv::QtUi().openFileName(TextFileRequest(dir.path()));
+  EXPECT_EQ(title, QStringLiteral("打开"));
+  EXPECT_TRUE(anyFile);
+  EXPECT_EQ(filters, (QStringList{"文本文件(*.txt)", "所有文件(*.*)"}));
+  EXPECT_EQ(listedText, QStringList{"notes.txt"});
+  EXPECT_EQ(listedAll, (QStringList{"README", "notes.txt"}));
+  EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+  EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(QStringLiteral("不存在"))));
+}
+
+TEST(QtFileDialogs, SaveHasTheTranslatedTitleAndAddsTheDefaultExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile existing(dir.filePath("old.txt"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  struct Case {
+    QString typed;
+    QString chosen;
+  };
+  const Case cases[] = {{"新文件", "新文件.txt"}, {"old.txt", "old.txt"}};  // replaced without a question
+  for (const Case& c : cases) {
+    NoNestedBoxes boxes;
+    QString title;
+    QStringList filters;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog);
+      title = dialog->windowTitle();
+      filters = ComboTexts(dialog);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setText(c.typed);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = kv::QtUi().saveFileName(TextFileRequest(dir.path()));
+    EXPECT_EQ(title, QStringLiteral("另存为"));
+    EXPECT_EQ(filters, (QStringList{"文本文件(*.txt)", "所有文件(*.*)"}));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+    EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(c.chosen))) << c.typed.toStdString();
+  }
+}
+
+// Standard buttons in Qt's translation, Enter on the default and Esc on No, the text as typed.
+TEST(QtMessageBox, ShowsPlainTextAndTranslatedStandardButtons) {
+  struct Case {
+    kv::MsgButtons buttons;
+    Qt::Key key;
+    kv::MsgResult result;
+    QStringList labels;
+  };
+  const Case cases[] = {
+      {kv::MsgButtons::YesNo, Qt::Key_Return, kv::MsgResult::Yes, {"是(&Y)", "否(&N)"}},
+      {kv::MsgButtons::YesNo, Qt::Key_Escape, kv::MsgResult::No, {"是(&Y)", "否(&N)"}},
+      {kv::MsgButtons::Ok, Qt::Key_Return, kv::MsgResult::Ok, {"确定"}},
+      {kv::MsgButtons::Ok, Qt::Key_Escape, kv::MsgResult::Ok, {"确定"}},
+  };
+  for (const Case& c : cases) {
+    QStringList labels;
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QString caption;
+    bool closedByKey = false;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_TRUE(box);
+      caption = box->windowTitle();
+      for (QAbstractButton* button : box->buttons()) labels << button->text();
+      labels.sort();
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shownText = label->text();
+        format = label->textFormat();
+      }
+      QTest::keyClick(box, c.key);
+      closedByKey = !box->isVisible();
+    });
+    kv::MessageBoxRequest request;
+    request.text = QStringLiteral("“<b>5</b>”不是有效的浮点数");
+    request.caption = QStringLiteral("系统提示");
+    request.icon = kv::MsgIcon::Question;
+    request.buttons = c.buttons;
+    const kv::MsgResult result = kv::QtUi().messageBox(request);
+    QStringList expected = c.labels;
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(shownText, request.text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(closedByKey) << int(c.key);
+    EXPECT_EQ(result, c.result) << int(c.key);
+  }
+}
+
+// The real progress dialog: hidden until its minimum duration has passed, then modal with the
+// requested texts; once shown, setValue lets events run and the cancel button cancels.
+TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
+  QWidget owner;
+  owner.show();
+  kv::ProgressRequest request;
+  request.owner = &owner;
+  request.caption = QStringLiteral("字符串产生器");
+  request.label = QStringLiteral("正在产生字符串……");
+  request.cancelText = QStringLiteral("取消");
+  request.maximum = 10;
+  request.minimumDurationMs = 150;
+  request.resetAtMaximum = false;
+  request.objectName = QStringLiteral("GenProgress");
+  auto progress = kv::QtUi().progress(request);
+  progress->setValue(0);
+  auto* dialog = owner.findChild<QProgressDialog*>(QStringLiteral("GenProgress"));
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(progress->isShown());
+  progress->setValue(1);
+  EXPECT_FALSE(progress->isShown()) << "shown before its minimum duration";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 2000));
+  EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->windowTitle(), request.caption);
+  EXPECT_EQ(dialog->labelText(), request.label);
+  auto* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  progress->setValue(2);
+  EXPECT_TRUE(ran) << "setValue on a shown dialog let no events run";
+
+  progress->setLabel(QStringLiteral("另一段"));
+  EXPECT_EQ(dialog->labelText(), QStringLiteral("另一段"));
+  EXPECT_FALSE(progress->wasCanceled());
+  cancel->click();
+  EXPECT_TRUE(progress->wasCanceled());
+  progress.reset();
+  EXPECT_FALSE(owner.findChild<QProgressDialog*>());
+}
+
+TEST(QtProgress, WithoutACancelTextHasNoButtonAndTheMaximumResetsOnlyWhenAsked) {
+  for (bool resetAtMaximum : {true, false}) {
+    QWidget owner;
+    owner.show();
+    kv::ProgressRequest request;
+    request.owner = &owner;
+    request.label = QStringLiteral("正在写入文本…");
+    request.maximum = 4;
+    request.resetAtMaximum = resetAtMaximum;
+    auto progress = kv::QtUi().progress(request);
+    progress->setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 2000));
+    auto* dialog = owner.findChild<QProgressDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>());
+    progress->setMaximum(8);
+    progress->setValue(4);
+    EXPECT_TRUE(progress->isShown()) << resetAtMaximum;
+    progress->setValue(8);
+    EXPECT_EQ(progress->isShown(), !resetAtMaximum);
+  }
+}
+
+// A modal form: application-modal while it runs, and the window that was active before gets
+// the focus back when it closes (the offscreen platform leaves no window active otherwise).
+TEST(QtShowModal, RunsApplicationModalAndGivesTheFocusBack) {
+  QWidget owner;
+  owner.show();
+  owner.activateWindow();
+  QApplication::setActiveWindow(&owner);
+  QDialog dialog(&owner);
+  Qt::WindowModality modality = Qt::NonModal;
+  bool modal = false;
+  WhenModal([&](QWidget* shown) {
+    modal = shown == &dialog;
+    modality = dialog.windowModality();
+    dialog.accept();
+  });
+  kv::QtUi().showModal(&dialog);
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(modality, Qt::ApplicationModal);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
