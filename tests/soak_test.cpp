@@ -94,6 +94,9 @@ class SoakTest : public AppTest {
   // Opens the dialog from its menu and, inside its modal loop, presses its buttons and then its
   // record button. Returns what went wrong, or nothing.
   QString Round(const SoakCase& soakCase, QAction* menu, QDialog* dialog) {
+    // The fake's own record of what was shown would otherwise grow with the rounds.
+    ui.modals.clear();
+    ui.progresses.clear();
     QString problem = QStringLiteral("the dialog was not shown modally");
     QTimer inside;  // fires in the dialog's modal loop, or never
     inside.setSingleShot(true);
