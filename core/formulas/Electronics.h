@@ -9,17 +9,17 @@
 namespace kv {
 
 struct CapacitorDesign {
-  double power;             // P, W
-  double maxVoltage;        // Umax, V
-  double minVoltage;        // Umin, V
-  double rippleFrequency;   // frec, Hz
-  double mainsFrequency;    // fmain, Hz
-  double capacitance;       // C, F
-  double lossResistance;    // R, Ω
-  double surfaceTemp;       // Ta, °C
-  double thermalResistance; // Rth
-  double maxTemp;           // TMax, °C
-  double ratedLife;         // Lo, h
+  double power;              // P, W
+  double maxVoltage;         // Umax, V
+  double minVoltage;         // Umin, V
+  double rippleFrequency;    // frec, Hz
+  double mainsFrequency;     // fmain, Hz
+  double capacitance;        // C, F
+  double lossResistance;     // R, Ω
+  double surfaceTemp;        // Ta, °C
+  double thermalResistance;  // Rth
+  double maxTemp;            // TMax, °C
+  double ratedLife;          // Lo, h
 };
 
 struct CapacitorLife {

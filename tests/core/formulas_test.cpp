@@ -190,7 +190,7 @@ TEST(Mechanics, HorsepowerIsWrittenFromTheExtendedProduct) {
 TEST(Mechanics, RotationDigitForDigit) {
   struct Case {
     double m, d, n, p, g;
-    std::vector<std::string> out;  // in the order of the dialog's lines
+    std::vector<std::string> out;
   };
   const Case cases[] = {
       {1, 0.2, 50, 0.5, 9.81,
@@ -202,11 +202,12 @@ TEST(Mechanics, RotationDigitForDigit) {
   };
   for (const Case& c : cases) {
     const kv::Rotation r = kv::RotationOf(c.m, c.d, c.n, c.p, c.g);
+    // In the order of the dialog's lines, which is not the order of computing.
     const std::vector<std::string> shown = {
-        Text(r.speed),           Text(r.angularSpeed),       Text(r.torque),
-        Text(r.circumferentialForce), Text(r.acceleration),  Text(r.angularAcceleration),
-        Text(r.accelerationTorque),   Text(r.accelerationPower), Text(r.inertia),
-        Text(r.flywheelMoment),  Text(r.kineticEnergy),      Text(r.radialAcceleration),
+        Text(r.speed),          Text(r.angularSpeed),       Text(r.torque),
+        Text(r.circumferentialForce), Text(r.acceleration), Text(r.angularAcceleration),
+        Text(r.accelerationTorque), Text(r.accelerationPower), Text(r.inertia),
+        Text(r.flywheelMoment), Text(r.kineticEnergy),      Text(r.radialAcceleration),
         Text(r.centrifugalForce)};
     EXPECT_EQ(shown, c.out) << c.m << " " << c.d << " " << c.n;
   }
