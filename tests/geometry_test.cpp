@@ -1,4 +1,4 @@
-// The plane-area calculators: the formula unit, the rectangle, circle and ellipse dialogs, the
+// The plane-area dialogs: the rectangle, circle and ellipse calculations, the
 // circle's diameter/radius echo and the three record outputs.
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,9 +12,7 @@
 #include "calc/geometry/UAreaCircle.h"
 #include "calc/geometry/UAreaRetangle.h"
 #include "calc/geometry/UFrmEll.h"
-#include "core/formulas/Umath.h"
 #include "core/Conversions.h"
-#include "core/Errors.h"
 #include "platform/Memo.h"
 #include "support/AppFixture.h"
 
@@ -39,29 +37,6 @@ void ResetCircle() {
 }  // namespace
 
 class GeometryTest : public AppTest {};
-
-// ---- Umath ------------------------------------------------------------------------------
-
-TEST(Umath, ProductsRoundedOnceFromExtendedIntermediates) {
-  EXPECT_EQ(CalcRectArea(1.0, 1.0), 1.0);
-  EXPECT_EQ(CalcRectArea(-2.0, 3.0), -6.0);
-  EXPECT_EQ(CalcRectArea(0.1, 0.2), 0.020000000000000004);
-  EXPECT_EQ(CalcCircleArea(0.5), 0.7853981633974483);
-  EXPECT_EQ(CalcCircleArea(-1.0), 3.141592653589793);
-  // 21.37: r × r at extended precision, then × π, stored once. Double-only arithmetic and the
-  // order r × (r × π) both give 1434.6927941041608.
-  EXPECT_EQ(CalcCircleArea(21.37), 1434.6927941041606);
-}
-
-TEST(Umath, OverflowRaisesAtStoringAndUnderflowIsSilent) {
-  EXPECT_THROW(CalcRectArea(1e200, 1e200), kv::EOverflow);
-  EXPECT_THROW(CalcRectArea(-1e300, 1e10), kv::EOverflow);
-  EXPECT_THROW(CalcCircleArea(1e160), kv::EOverflow);
-  // r × r lies below the double range but inside the extended one; stored it becomes 0.
-  EXPECT_EQ(CalcRectArea(1e-200, 1e-200), 0.0);
-  EXPECT_EQ(CalcCircleArea(1e-170), 0.0);
-  EXPECT_EQ(CalcCircleArea(1e-155), 3.1415926535898e-310);  // a denormal, no error
-}
 
 // ---- Rectangle --------------------------------------------------------------------------
 

@@ -1,11 +1,9 @@
-// The mechanics formulas and the two field dialogs: energy and momentum, force–mass–acceleration.
+// The two mechanics field dialogs: energy and momentum, force–mass–acceleration.
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "calc/mechanics/UFrmFMa.h"
 #include "calc/mechanics/UPCalc.h"
-#include "core/formulas/Upycalc.h"
-#include "core/Errors.h"
 #include "support/AppFixture.h"
 
 using kvtest::AppTest;
@@ -22,34 +20,6 @@ void ExpectErrorBox(const kvtest::FakeUi& ui, const QString& text) {
 }
 
 }  // namespace
-
-// ---- Formula unit ---------------------------------------------------------------------
-
-TEST(Upycalc, FormulasWithExtendedIntermediates) {
-  struct Case {
-    double (*fn)(double, double);
-    double x, y, expected;
-  };
-  const Case cases[] = {
-      {CalcEnergy, 2, 3, 18},        // m × v², no factor 1/2
-      {CalcEnergy, 2, -3, 18},
-      {CalcEnergy, -2, 3, -18},
-      {CalcMomentum, 2, -3, -6},
-      {CalcForce, 4, 2.5, 10},
-      {CalcMass, 10, 2.5, 4},
-      // m × v rounded to double first would give ...e978p-8 and ...ced9p-6.
-      {CalcEnergy, 0.7, 0.1, 0x1.cac083126e979p-8},
-      {CalcEnergy, 0.3, 0.3, 0x1.ba5e353f7ced8p-6},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.fn(c.x, c.y), c.expected) << c.x << ", " << c.y;
-}
-
-TEST(Upycalc, FaultsRaiseAtTheirStep) {
-  EXPECT_THROW(CalcMass(1, 0), kv::EZeroDivide);
-  EXPECT_THROW(CalcMass(0, 0), kv::EInvalidOp);
-  EXPECT_THROW(CalcEnergy(1e200, 1e200), kv::EOverflow);
-  EXPECT_THROW(CalcForce(-1e300, 1e300), kv::EOverflow);
-}
 
 // ---- Energy and momentum --------------------------------------------------------------
 

@@ -10,21 +10,10 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
-#include "core/MathLib.h"
+#include "core/formulas/Atomic.h"
 #include "platform/Memo.h"
 
 TFrmAtomR* FrmAtomR = nullptr;
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kNeutronMass = 1.6749286e-27;
-// The power's exponent is the double nearest 1/3; the volume's factor is the extended one.
-constexpr double kCubeRootExponent = 0.3333333333333333;
-constexpr long double kOneThird = 1.0L / 3.0L;
-
-}  // namespace
 
 TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmAtomR"));
@@ -59,18 +48,15 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
 void TFrmAtomR::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
   const double a = kv::StrToFloat(EditM->text());
-  const double r = kv::StoreDouble(kv::Ext(kv::Pow(a, kCubeRootExponent)) * 1.2e-15);
-  const double v = kv::StoreDouble(((((kv::Ext(r) * r) * r) * kPi) * 4) * kOneThird);
-  const double rho0 = kv::StoreDouble(kv::Ext(a) / v);
-  const double rhoN = kv::StoreDouble((kv::Ext(a) / v) * kNeutronMass);
+  const kv::Nucleus nucleus = kv::NucleusOf(a);
 
   kv::MemoAddLine(Memo, QString(27, QLatin1Char('=')));
   kv::MemoAddLine(Memo, QStringLiteral("原子名称：") + EditName->text());
   kv::MemoAddLine(Memo, QStringLiteral("原子质量数M：") + EditM->text());
-  kv::MemoAddLine(Memo, QStringLiteral("原子核半径r(m)：") + kv::FloatToStr(r));
-  kv::MemoAddLine(Memo, QStringLiteral("原子核体积V(m^3)：") + kv::FloatToStr(v));
-  kv::MemoAddLine(Memo, QStringLiteral("核子数密度ρ0(核子/m^3)：") + kv::FloatToStr(rho0));
-  kv::MemoAddLine(Memo, QStringLiteral("核子质量密度ρN(kg/m^3)：") + kv::FloatToStr(rhoN));
+  kv::MemoAddLine(Memo, QStringLiteral("原子核半径r(m)：") + kv::FloatToStr(nucleus.radius));
+  kv::MemoAddLine(Memo, QStringLiteral("原子核体积V(m^3)：") + kv::FloatToStr(nucleus.volume));
+  kv::MemoAddLine(Memo, QStringLiteral("核子数密度ρ0(核子/m^3)：") + kv::FloatToStr(nucleus.numberDensity));
+  kv::MemoAddLine(Memo, QStringLiteral("核子质量密度ρN(kg/m^3)：") + kv::FloatToStr(nucleus.massDensity));
 }
 
 void TFrmAtomR::BtnClearClick() { Memo->clear(); }

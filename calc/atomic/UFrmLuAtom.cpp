@@ -10,18 +10,10 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Atomic.h"
 #include "platform/Memo.h"
 
 TFrmLuAtom* FrmLuAtom = nullptr;
-
-namespace {
-
-constexpr double kElementaryCharge = 1.60217733e-19;
-// 4π·ε0 with ε0 = 8.85418781762e-12 F/m, as one double.
-constexpr double kCoulombDenominator = 1.1126500560535693e-10;
-
-}  // namespace
 
 TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmLuAtom"));
@@ -61,11 +53,7 @@ void TFrmLuAtom::BtnCalcClick() {
   const double z2 = kv::StrToFloat(EditCoreQ->text());
   const double v = kv::StrToFloat(EditV->text());
 
-  const double e = kElementaryCharge;
-  const double d = kv::StoreDouble(((((kv::Ext(2) * z1) * z2) * e) * e) /
-                                   (((kv::Ext(kCoulombDenominator) * m) * v) * v));
-  const double energy = kv::StoreDouble((((kv::Ext(z1) * z2) * e) * e) / (kv::Ext(kCoulombDenominator) * d));
-  const double kinetic = kv::StoreDouble(((kv::Ext(0.5) * v) * v) * m);
+  const kv::Scattering s = kv::RutherfordScattering(m, z1, z2, v);
 
   kv::MemoAddLine(Memo, QStringLiteral("卢瑟福散射试验"));
   kv::MemoAddLine(Memo, QString(27, QLatin1Char('=')));
@@ -73,9 +61,9 @@ void TFrmLuAtom::BtnCalcClick() {
   kv::MemoAddLine(Memo, QStringLiteral("入射粒子电荷数：") + EditQ->text());
   kv::MemoAddLine(Memo, QStringLiteral("钯粒子电荷数：") + EditCoreQ->text());
   kv::MemoAddLine(Memo, QStringLiteral("入射粒子速度(m/s)：") + kv::FloatToStr(v));
-  kv::MemoAddLine(Memo, QStringLiteral("对心碰撞最低距离（m）：") + kv::FloatToStr(d));
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子能量(J)：") + kv::FloatToStr(energy));
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子动能(J)：") + kv::FloatToStr(kinetic));
+  kv::MemoAddLine(Memo, QStringLiteral("对心碰撞最低距离（m）：") + kv::FloatToStr(s.closestApproach));
+  kv::MemoAddLine(Memo, QStringLiteral("入射粒子能量(J)：") + kv::FloatToStr(s.energy));
+  kv::MemoAddLine(Memo, QStringLiteral("入射粒子动能(J)：") + kv::FloatToStr(s.kineticEnergy));
 }
 
 void TFrmLuAtom::BitBtn4Click() { Memo->clear(); }

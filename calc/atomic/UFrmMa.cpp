@@ -10,7 +10,7 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Atomic.h"
 #include "platform/Memo.h"
 
 TFrmMa* FrmMa = nullptr;
@@ -51,7 +51,7 @@ void TFrmMa::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
   const double a = kv::StrToFloat(EditA->text());
   const double n0 = kv::StrToFloat(EditN0->text());
-  const double ma = kv::StoreDouble(kv::Ext(a) / n0);
+  const double ma = kv::AbsoluteAtomicMass(a, n0);
 
   kv::MemoAddLine(Memo, QStringLiteral("*****原子绝对质量计算输入数据*****"));
   kv::MemoAddLine(Memo, QStringLiteral("原子量A：") + kv::FloatToStr(a));

@@ -11,11 +11,11 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
+#include "core/formulas/Atomic.h"
 #include "core/formulas/Umath.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
 #include "core/Errors.h"
-#include "core/FloatMath.h"
 #include "platform/Memo.h"
 #include "platform/Ui.h"
 
@@ -24,7 +24,6 @@ TFrmNCalc* FrmNCalc = nullptr;
 namespace {
 
 const QString kPlusLine(38, QLatin1Char('+'));
-constexpr double kAvogadro = 6.0221367e23;
 
 // The small glyphs of the calculate and clear buttons; QIcon derives the greyed state.
 QIcon ButtonGlyph(bool calculate) {
@@ -110,15 +109,16 @@ void TFrmNCalc::BtnCalcClick() {
   kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞截面sc（m^2）:") + kv::FloatToStr(sc));
   kv::MemoAddLine(Memo, QStringLiteral("中子碰撞截面sn（m^2）:") + kv::FloatToStr(sn));
 
-  const double ratio_c = kv::StoreDouble(kv::Ext(sc) / s);
+  // One ratio at a time: a zero cross-section faults at its own ratio, after the earlier lines.
+  const double ratio_c = kv::AreaRatio(sc, s);
   kv::MemoAddLine(Memo, kPlusLine);
-  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞面积几率ratio_c（%）:") + kv::FloatToStr(kv::Ext(ratio_c) * 100));
-  const double ratio_ns = kv::StoreDouble(kv::Ext(sc) / sn);
-  kv::MemoAddLine(Memo, QStringLiteral("中子对原子核碰撞面积几率ratio_ns（%）:") + kv::FloatToStr(kv::Ext(ratio_ns) * 100));
-  const double ratio_sn = kv::StoreDouble(kv::Ext(sn) / sc);
-  kv::MemoAddLine(Memo, QStringLiteral("原子核对中子碰撞面积几率ratio_sn（%）:") + kv::FloatToStr(kv::Ext(ratio_sn) * 100));
-  const double ratio_n2s = kv::StoreDouble(kv::Ext(sn) / s);
-  kv::MemoAddLine(Memo, QStringLiteral("中子在原子内碰撞的平均几率ratio_n2s（%）:") + kv::FloatToStr(kv::Ext(ratio_n2s) * 100));
+  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞面积几率ratio_c（%）:") + kv::FloatToStr(kv::AsPercent(ratio_c)));
+  const double ratio_ns = kv::AreaRatio(sc, sn);
+  kv::MemoAddLine(Memo, QStringLiteral("中子对原子核碰撞面积几率ratio_ns（%）:") + kv::FloatToStr(kv::AsPercent(ratio_ns)));
+  const double ratio_sn = kv::AreaRatio(sn, sc);
+  kv::MemoAddLine(Memo, QStringLiteral("原子核对中子碰撞面积几率ratio_sn（%）:") + kv::FloatToStr(kv::AsPercent(ratio_sn)));
+  const double ratio_n2s = kv::AreaRatio(sn, s);
+  kv::MemoAddLine(Memo, QStringLiteral("中子在原子内碰撞的平均几率ratio_n2s（%）:") + kv::FloatToStr(kv::AsPercent(ratio_n2s)));
   kv::MemoAddLine(Memo, kPlusLine);
 
   const double p = kv::StrToFloat(EditCoreRatio->text());
@@ -127,14 +127,14 @@ void TFrmNCalc::BtnCalcClick() {
   const double m = kv::StrToFloat(EditM->text());
   const double a = kv::StrToFloat(EditAtom->text());
   const double n0 = kv::StrToFloat(EditInitN->text());
-  const double na = kv::StoreDouble((kv::Ext(m) / a) * kAvogadro);
+  const double na = kv::AtomCount(m, a);
   kv::MemoAddLine(Memo, QStringLiteral("元素质量（kg）:") + kv::FloatToStr(m));
   kv::MemoAddLine(Memo, QStringLiteral("元素原子的个数:") + kv::FloatToStr(na));
   kv::MemoAddLine(Memo, QStringLiteral("初始反应的中子数:") + kv::FloatToStr(n0));
 
   const double autoShot = kv::StrToFloat(EditAutoShot->text());
   kv::MemoAddLine(Memo, QStringLiteral("自发射的中子率（%）:") + kv::FloatToStr(autoShot));
-  const double spontaneous = kv::StoreDouble((kv::Ext(na) * autoShot) * 0.01);
+  const double spontaneous = kv::SpontaneousNeutrons(na, autoShot);
   kv::MemoAddLine(Memo, QStringLiteral("自发射的中子数:") + kv::FloatToStr(spontaneous));
 
   WriteLevels(n0, spontaneous, p, k, levelCount);
@@ -193,14 +193,13 @@ void TFrmNCalc::WriteLevels(double n0, double s, double p, double k, double leve
       }
       if (progress->wasCanceled()) break;
 
-      const double previous = n;
-      n = kv::StoreDouble(((kv::Ext(n) + s) * p) * k + previous);
-      const double growth = kv::StoreDouble(kv::Ext(n) / previous);
+      const kv::NeutronLevel level = kv::NextNeutronLevel(n, s, p, k);
+      n = level.neutrons;
       if (!pending.isEmpty()) pending += QLatin1Char('\n');
       pending += QStringLiteral("第") + kv::IntToStr(i) + QStringLiteral("次中子反应中反应中子的数量:") +
                  kv::FloatToStr(n) + QLatin1Char('\n') + QStringLiteral("自由中子增值率（%）:") +
-                 kv::FloatToStr(kv::Ext(growth) * 100) + QLatin1Char('\n') +
-                 (kv::Ext(n) > previous ? QStringLiteral("【发生了链式反应!】") : QStringLiteral("[未发生链式反应！]"));
+                 kv::FloatToStr(kv::AsPercent(level.growth)) + QLatin1Char('\n') +
+                 (level.chainReaction ? QStringLiteral("【发生了链式反应!】") : QStringLiteral("[未发生链式反应！]"));
     }
   } catch (...) {
     flush();

@@ -14,16 +14,13 @@
 #include "forms/RecordSink.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Electronics.h"
 #include "platform/JpegImage.h"
-#include "core/MathLib.h"
 #include "platform/Memo.h"
 
 TFrmCLife* FrmCLife = nullptr;
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The figure is black line art on white; drawn transparent, its ink keeps only the darkness.
 QImage InkOf(const QImage& picture) {
@@ -127,36 +124,23 @@ void TFrmCLife::BtnCalcClick() {
   add(QStringLiteral("电容最大工作温度TMax（℃）："), kv::FloatToStr(tMax));
   add(QStringLiteral("设计电容寿命Lo（h）："), kv::FloatToStr(lo));
 
-  using kv::Ext;
-  using kv::StoreDouble;
-  const double cMin = StoreDouble(Ext(2.0) * p / ((Ext(uMax) * uMax - Ext(uMin) * uMin) * frec));
-  const double tc = StoreDouble(Ext(kv::Acos(StoreDouble(Ext(uMin) / uMax))) / (Ext(kTwoPi) * fMain));
-  const double tdc = StoreDouble(Ext(1.0) / frec - tc);
-  const double icPeak = StoreDouble((Ext(uMax) - uMin) * c / tc);
-  const double iCrms = kv::Sqrt(StoreDouble(Ext(icPeak) * icPeak * tc * frec));
-  const double idcPeak = StoreDouble((Ext(uMax) - uMin) * c / tdc);
-  const double iDccrms = kv::Sqrt(StoreDouble(Ext(idcPeak) * idcPeak * tdc * frec));
-  // The ripple current is the difference of the two squares.
-  const double iRms = kv::Sqrt(StoreDouble(Ext(iCrms) * iCrms - Ext(iDccrms) * iDccrms));
-  const double pLoss = StoreDouble(Ext(iRms) * iRms * r);
-  const double tCore = StoreDouble(Ext(pLoss) * rth + ta);
-  // The margin is multiplied by 0.1, as the rule is written.
-  const double lx = StoreDouble(Ext(kv::Pow(2.0, StoreDouble((Ext(tMax) - tCore) * 0.1))) * lo);
+  // Computed after the input lines: a faulting step, or a library error box, finds them in place.
+  const kv::CapacitorLife life = kv::CapacitorLifeOf({p, uMax, uMin, frec, fMain, c, r, ta, rth, tMax, lo});
 
   kv::MemoAddLine(Memo, QString());
   kv::MemoAddLine(Memo, QStringLiteral("*********输出数据**********"));
-  add(QStringLiteral("允许最小电容值Cmin（F）："), kv::FloatToStr(cMin));
-  add(QStringLiteral("允许最小电容值Cmin（uF）："), kv::FloatToStr(Ext(cMin) * 1000000));
-  add(QStringLiteral("允许最小电容值Cmin（pF）："), kv::FloatToStr(Ext(cMin) * 1000000000000));
-  add(QStringLiteral("电容充电时间Tc（s）："), kv::FloatToStr(tc));
-  add(QStringLiteral("电容放电时间TDC（s）："), kv::FloatToStr(tdc));
-  add(QStringLiteral("电容充电电流的峰值Icpeak（A）："), kv::FloatToStr(icPeak));
-  add(QStringLiteral("电容充电电流的有效值I_CRMS（A）："), kv::FloatToStr(iCrms));
-  add(QStringLiteral("电容放电电流的峰值Idcpeak（A）："), kv::FloatToStr(idcPeak));
-  add(QStringLiteral("电容放电电流的有效值I_DCCRMS（A）："), kv::FloatToStr(iDccrms));
-  add(QStringLiteral("整流模块后波纹电流I_RMS（A）："), kv::FloatToStr(iRms));
-  add(QStringLiteral("电容器中心点温度（摄氏度）："), kv::FloatToStr(tCore));
-  add(QStringLiteral("电容器实际使用寿命（h）："), kv::FloatToStr(lx));
+  add(QStringLiteral("允许最小电容值Cmin（F）："), kv::FloatToStr(life.minCapacitance));
+  add(QStringLiteral("允许最小电容值Cmin（uF）："), kv::FloatToStr(life.minCapacitanceMicro));
+  add(QStringLiteral("允许最小电容值Cmin（pF）："), kv::FloatToStr(life.minCapacitancePico));
+  add(QStringLiteral("电容充电时间Tc（s）："), kv::FloatToStr(life.chargeTime));
+  add(QStringLiteral("电容放电时间TDC（s）："), kv::FloatToStr(life.dischargeTime));
+  add(QStringLiteral("电容充电电流的峰值Icpeak（A）："), kv::FloatToStr(life.chargePeak));
+  add(QStringLiteral("电容充电电流的有效值I_CRMS（A）："), kv::FloatToStr(life.chargeRms));
+  add(QStringLiteral("电容放电电流的峰值Idcpeak（A）："), kv::FloatToStr(life.dischargePeak));
+  add(QStringLiteral("电容放电电流的有效值I_DCCRMS（A）："), kv::FloatToStr(life.dischargeRms));
+  add(QStringLiteral("整流模块后波纹电流I_RMS（A）："), kv::FloatToStr(life.rippleRms));
+  add(QStringLiteral("电容器中心点温度（摄氏度）："), kv::FloatToStr(life.coreTemp));
+  add(QStringLiteral("电容器实际使用寿命（h）："), kv::FloatToStr(life.life));
   kv::MemoAddLine(Memo, QString(41, QLatin1Char('-')));
 }
 

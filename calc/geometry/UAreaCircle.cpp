@@ -6,10 +6,10 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
+#include "core/formulas/Geometry.h"
 #include "core/formulas/Umath.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
 
 TFrmAreaCircle* FrmAreaCircle = nullptr;
 
@@ -47,12 +47,12 @@ void TFrmAreaCircle::BtnCalcAreaClick() {
 // already there; so an edit settles after at most a round trip or two.
 void TFrmAreaCircle::EditDChange() {
   const double d = kv::StrToFloat(EditD->text());
-  EditR->setText(kv::FloatToStr(kv::StoreDouble(kv::Ext(d) * 0.5)));
+  EditR->setText(kv::FloatToStr(kv::CircleRadius(d)));
 }
 
 void TFrmAreaCircle::EditRChange() {
   const double r = kv::StrToFloat(EditR->text());
-  EditD->setText(kv::FloatToStr(kv::StoreDouble(kv::Ext(r) * 2)));
+  EditD->setText(kv::FloatToStr(kv::CircleDiameter(r)));
 }
 
 void TFrmAreaCircle::BtnCalcClick() {

@@ -11,15 +11,10 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Geometry.h"
 #include "platform/Memo.h"
 
 TFrmEll* FrmEll = nullptr;
-
-namespace {
-// π/4 as the double the formula stores.
-constexpr double kQuarterPi = 0.7853981633974483;
-}  // namespace
 
 TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmEll"));
@@ -53,7 +48,7 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
 void TFrmEll::BtnCalcClick() {
   const double a = kv::StrToFloat(EditA->text());
   const double b = kv::StrToFloat(EditB->text());
-  const double area = kv::StoreDouble(kv::Ext(kQuarterPi) * a * b);
+  const double area = kv::EllipseArea(a, b);
   // Late clearing: a failed conversion or calculation leaves the old lines in place.
   if (ChkClear->isChecked()) Memo->clear();
   kv::MemoAddLine(Memo, QStringLiteral("椭圆的面积为(m^2):") + kv::FloatToStr(area));

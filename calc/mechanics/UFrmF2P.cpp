@@ -10,16 +10,12 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Mechanics.h"
 #include "platform/Memo.h"
 
 TFrmF2P* FrmF2P = nullptr;
 
 namespace {
-
-// Metric horsepower per watt for a horsepower of 735.4988 W, held at extended precision:
-// 1 divided by the double nearest 735.4988.
-constexpr long double kHpPerWatt = 1.0L / 735.4988;
 
 const QString kInputTitle = QStringLiteral("*****力与功率计算输入数据*****");
 const QString kOutputTitle = QStringLiteral("*****力与功率计算输出数据*****");
@@ -69,19 +65,17 @@ void TFrmF2P::WriteBlock(const QStringList& inputLines, const QStringList& outpu
 void TFrmF2P::BtnCalcPClick() {
   const double f = kv::StrToFloat(EditF->text());
   const double v = kv::StrToFloat(EditV->text());
-  const double p = kv::StoreDouble(kv::Ext(f) * v);
-  // The horsepower is written from the extended product, not rounded to double first.
-  const kv::Ext hp = kv::Ext(p) * kHpPerWatt;
-  const QString power = kv::FloatToStr(p);
+  const kv::Power result = kv::PowerOf(f, v);
+  const QString power = kv::FloatToStr(result.watts);
   WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("速度V（m/s）：") + kv::FloatToStr(v)},
              {QStringLiteral("功率（Nm/s）：") + power, QStringLiteral("功率（W/s）：") + power,
-              QStringLiteral("功率（J/s）：") + power, QStringLiteral("功率（Hp）：") + kv::FloatToStr(hp)});
+              QStringLiteral("功率（J/s）：") + power, QStringLiteral("功率（Hp）：") + kv::FloatToStr(result.horsepower)});
 }
 
 void TFrmF2P::BtnCalcVClick() {
   const double f = kv::StrToFloat(EditF->text());
   const double p = kv::StrToFloat(EditP->text());
-  const double v = kv::StoreDouble(kv::Ext(p) / f);
+  const double v = kv::SpeedFromPower(p, f);
   WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("功率P（W）：") + kv::FloatToStr(p)},
              {QStringLiteral("速度（Nm/s）：") + kv::FloatToStr(v)});
 }
@@ -89,7 +83,7 @@ void TFrmF2P::BtnCalcVClick() {
 void TFrmF2P::BtnCalcFClick() {
   const double v = kv::StrToFloat(EditV->text());
   const double p = kv::StrToFloat(EditP->text());
-  const double f = kv::StoreDouble(kv::Ext(p) / v);
+  const double f = kv::ForceFromPower(p, v);
   WriteBlock({QStringLiteral("速度V（m/s）：") + kv::FloatToStr(v), QStringLiteral("功率P（W）：") + kv::FloatToStr(p)},
              {QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f)});
 }

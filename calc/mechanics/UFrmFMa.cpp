@@ -6,10 +6,10 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
+#include "core/formulas/Mechanics.h"
 #include "core/formulas/Upycalc.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
 
 TFrmFMa* FrmFMa = nullptr;
 
@@ -44,8 +44,7 @@ TFrmFMa::TFrmFMa(QWidget* parent) : kv::CalcDialog(parent) {
 void TFrmFMa::BtnCalcAClick() {
   const double f = kv::StrToFloat(EditF->text());
   const double m = kv::StrToFloat(EditM->text());
-  const double a = kv::StoreDouble(kv::Ext(f) / m);
-  EditA->setText(kv::FloatToStr(a));
+  EditA->setText(kv::FloatToStr(kv::Acceleration(f, m)));
 }
 
 void TFrmFMa::BtnFClick() {

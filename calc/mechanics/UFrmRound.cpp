@@ -10,19 +10,10 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/FloatMath.h"
+#include "core/formulas/Mechanics.h"
 #include "platform/Memo.h"
 
 TFrmRound* FrmRound = nullptr;
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-// Revolutions per minute to per second: a multiplication by the constant 1/60.
-constexpr long double kPerMinute = 1.0L / 60.0L;
-
-}  // namespace
 
 TFrmRound::TFrmRound(QWidget* parent) : kv::CalcDialog(parent) {
   setObjectName(QStringLiteral("FrmRound"));
@@ -59,9 +50,7 @@ TFrmRound::TFrmRound(QWidget* parent) : kv::CalcDialog(parent) {
 }
 
 void TFrmRound::BtnCalcClick() {
-  using kv::Ext;
   using kv::FloatToStr;
-  using kv::StoreDouble;
   if (ChkClear->isChecked()) Memo->clear();
 
   // Read in this order, not in the order the fields are shown.
@@ -79,34 +68,22 @@ void TFrmRound::BtnCalcClick() {
   kv::MemoAddLine(Memo, QStringLiteral("重力加速度g(m/s^2)：") + FloatToStr(g));
   kv::MemoAddLine(Memo, QStringLiteral("*****旋转运动计算输出数据*****"));
 
-  // Each value is stored as a double before the next step uses it; products run left to right.
-  const double v = StoreDouble(Ext(kPi) * d * n * kPerMinute);
-  const double omega = StoreDouble(Ext(kTwoPi) * n * kPerMinute);
-  const double torque = StoreDouble(Ext(9549) * p / n);
-  const double f1 = StoreDouble(Ext(1000) * p / v);
-  const double epsilon = StoreDouble(Ext(26) / d);
-  const double alpha = StoreDouble(Ext(epsilon) * d * 0.5);
-  const double j = StoreDouble(Ext(m) * d * d * 0.25);
-  const double ta = StoreDouble(Ext(j) * epsilon);
-  const double ps = StoreDouble(Ext(j) * epsilon * omega);
-  const double gd2 = StoreDouble(Ext(4) * g * j);
-  const double ek = StoreDouble(Ext(m) * v * v * 0.5);
-  const double ar = StoreDouble(Ext(2) * v * v / d);
-  const double fc = StoreDouble(Ext(2) * m * v * v / d);
+  // Computed after the input lines: a faulting step leaves them in the memo.
+  const kv::Rotation r = kv::RotationOf(m, d, n, p, g);
 
-  kv::MemoAddLine(Memo, QStringLiteral("圆周速度v(m/s)：") + FloatToStr(v));
-  kv::MemoAddLine(Memo, QStringLiteral("角速度omiga(s^-1)：") + FloatToStr(omega));
-  kv::MemoAddLine(Memo, QStringLiteral("转矩T(N*m)：") + FloatToStr(torque));
-  kv::MemoAddLine(Memo, QStringLiteral("圆周力F1(N)：") + FloatToStr(f1));
-  kv::MemoAddLine(Memo, QStringLiteral("加速度α(m/s^2)：") + FloatToStr(alpha));
-  kv::MemoAddLine(Memo, QStringLiteral("角加速度ε(s^-2)：") + FloatToStr(epsilon));
-  kv::MemoAddLine(Memo, QStringLiteral("加速转矩Ta(N*m)：") + FloatToStr(ta));
-  kv::MemoAddLine(Memo, QStringLiteral("加速功率Ps(W)：") + FloatToStr(ps));
-  kv::MemoAddLine(Memo, QStringLiteral("转动惯量J(kg*m^2)：") + FloatToStr(j));
-  kv::MemoAddLine(Memo, QStringLiteral("飞轮矩GD2(M*m^2)：") + FloatToStr(gd2));
-  kv::MemoAddLine(Memo, QStringLiteral("动能Ek(J)：") + FloatToStr(ek));
-  kv::MemoAddLine(Memo, QStringLiteral("径向加速度ar(m/s^2)：") + FloatToStr(ar));
-  kv::MemoAddLine(Memo, QStringLiteral("离心力Fc(N)：") + FloatToStr(fc));
+  kv::MemoAddLine(Memo, QStringLiteral("圆周速度v(m/s)：") + FloatToStr(r.speed));
+  kv::MemoAddLine(Memo, QStringLiteral("角速度omiga(s^-1)：") + FloatToStr(r.angularSpeed));
+  kv::MemoAddLine(Memo, QStringLiteral("转矩T(N*m)：") + FloatToStr(r.torque));
+  kv::MemoAddLine(Memo, QStringLiteral("圆周力F1(N)：") + FloatToStr(r.circumferentialForce));
+  kv::MemoAddLine(Memo, QStringLiteral("加速度α(m/s^2)：") + FloatToStr(r.acceleration));
+  kv::MemoAddLine(Memo, QStringLiteral("角加速度ε(s^-2)：") + FloatToStr(r.angularAcceleration));
+  kv::MemoAddLine(Memo, QStringLiteral("加速转矩Ta(N*m)：") + FloatToStr(r.accelerationTorque));
+  kv::MemoAddLine(Memo, QStringLiteral("加速功率Ps(W)：") + FloatToStr(r.accelerationPower));
+  kv::MemoAddLine(Memo, QStringLiteral("转动惯量J(kg*m^2)：") + FloatToStr(r.inertia));
+  kv::MemoAddLine(Memo, QStringLiteral("飞轮矩GD2(M*m^2)：") + FloatToStr(r.flywheelMoment));
+  kv::MemoAddLine(Memo, QStringLiteral("动能Ek(J)：") + FloatToStr(r.kineticEnergy));
+  kv::MemoAddLine(Memo, QStringLiteral("径向加速度ar(m/s^2)：") + FloatToStr(r.radialAcceleration));
+  kv::MemoAddLine(Memo, QStringLiteral("离心力Fc(N)：") + FloatToStr(r.centrifugalForce));
 }
 
 void TFrmRound::BtnClearClick() { Memo->clear(); }

@@ -1,14 +1,11 @@
 #include "core/formulas/Umath.h"
 
 #include "core/FloatMath.h"
+#include "core/formulas/Constants.h"
 
 using kv::Ext;
+using kv::kPi;
 using kv::StoreDouble;
-
-namespace {
-// π as the double the formulas store.
-constexpr double kPi = 3.141592653589793;
-}  // namespace
 
 double CalcRectArea(double length, double width) { return StoreDouble(Ext(length) * width); }
 
