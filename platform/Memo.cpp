@@ -1,5 +1,7 @@
 #include "platform/Memo.h"
 
+#include "platform/Application.h"
+
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
@@ -37,7 +39,7 @@ constexpr qsizetype kAppendPiece = 1 << 20;
 void InsertInPieces(QPlainTextEdit* memo, QTextCursor& cursor, const QString& text) {
   ProgressRequest request;
   request.owner = memo->window();
-  request.caption = QStringLiteral("系统提示");
+  request.caption = NoticeCaption();
   request.label = QStringLiteral("正在写入文本…");
   request.maximum = int(text.size() / kAppendPiece) + 1;
   request.minimumDurationMs = 500;

@@ -127,7 +127,7 @@ bool MemoGenerator::Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst
                .arg(orClear);
   else
     return false;
-  MessageBox(owner_, text, QStringLiteral("系统提示"), MsgIcon::Warning);
+  MessageBox(owner_, text, NoticeCaption(), MsgIcon::Warning);
   return true;
 }
 

@@ -153,7 +153,7 @@ bool TFrmNCalc::RefuseLevelCount() {
   kv::MessageBox(this,
                  QStringLiteral("链式反应计算层数太大！最多可以计算%1层，请输入不大于%1的层数。")
                      .arg(kMaxLevels),
-                 QStringLiteral("系统提示"), kv::MsgIcon::Warning);
+                 kv::NoticeCaption(), kv::MsgIcon::Warning);
   return true;
 }
 
