@@ -1,7 +1,5 @@
 #include "platform/Memo.h"
 
-#include "platform/Application.h"
-
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/Application.h"
 #include "platform/Ui.h"
 
 namespace kv {
