@@ -313,7 +313,7 @@ TEST_F(ShellTest, TheProgramIconAndItsFilesAreTheDrawing) {
     EXPECT_TRUE(file.convertToFormat(QImage::Format_ARGB32) == picture)
         << size.width() << ": rebuild resources/icons with the icons target";
   }
-  // Between the sizes it has, a larger one is scaled down.
+  // Sizes it has no file for are drawn as asked.
   EXPECT_EQ(icon.pixmap(QSize(41, 41)).size(), QSize(41, 41));
   EXPECT_FALSE(icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
 }
