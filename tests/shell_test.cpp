@@ -300,6 +300,13 @@ TEST_F(ShellTest, MenusShowTheFormFont) {
   }
 }
 
+// On Wayland the desktop shows a window's icon and name from the desktop entry its app id
+// names: the id must be the installed entry's.
+TEST_F(ShellTest, WindowsNameTheInstalledDesktopEntry) {
+  const QString entry = QStringLiteral(KV_SOURCE_DIR "/packaging/%1.desktop").arg(QGuiApplication::desktopFileName());
+  EXPECT_TRUE(QFile::exists(entry)) << entry.toStdString();
+}
+
 // The program icon is drawn when each size is first needed, and the desktop's icon files are
 // made from the same drawing: neither may fall behind it.
 TEST_F(ShellTest, TheProgramIconAndItsFilesAreTheDrawing) {
