@@ -7,6 +7,7 @@ bash "$root/scripts/build.sh"
 cd "$root/build"
 unset QT_QPA_PLATFORMTHEME
 ctest --output-on-failure -j"$(nproc)"
+bash "$root/scripts/wayland-check.sh"
 bash "$root/scripts/fuzz.sh"
 bash "$root/scripts/sanitize.sh"
 bash "$root/scripts/package-check.sh"
