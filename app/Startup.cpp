@@ -32,6 +32,9 @@ class KelvoraApplication final : public QApplication {
 }  // namespace
 
 void CreateForms() {
+  // Wayland compositors know a window's icon and name only from the desktop entry its app id
+  // names, never from the window icon; without this the id is the program file's name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
   FrmMain = new TFrmMain();
   SetRecordSink(FrmMain);
   AboutBox = new TAboutBox(FrmMain);

@@ -7,7 +7,8 @@ namespace kv {
 int RunApplication(int argc, char** argv);
 
 // Creates the main window, the About box, the first record window and the fourteen dialogs,
-// in that order (the application object must exist). DestroyForms() removes them again.
+// in that order (the application object must exist), after naming the program's desktop entry
+// to the desktop. DestroyForms() removes them again.
 void CreateForms();
 void DestroyForms();
 

@@ -1,5 +1,6 @@
 #include "app/UAbout.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,7 +41,8 @@ TAboutBox::TAboutBox(QWidget* parent)
   ProgramIcon = new QLabel(Panel1);
   ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
   ProgramIcon->setGeometry(12, 12, 41, 41);
-  ProgramIcon->setPixmap(kv::ProgramIcon().pixmap(32, 32).scaled(41, 41, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  // Drawn for the sharpest screen there is; a label holds one pixmap, not an icon.
+  ProgramIcon->setPixmap(kv::ProgramIcon().pixmap(QSize(41, 41), qApp->devicePixelRatio()));
   ProgramIcon->setAttribute(Qt::WA_TranslucentBackground);
 
   ProductName = NavyLabel(QStringLiteral("Kelvora  Version 1.0"), Panel1, "ProductName", QRect(72, 14, 360, 18));

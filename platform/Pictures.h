@@ -3,7 +3,14 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace kv {
+
+// Draws a picture on a grid × grid square; the icon calls it for every pixel size and device
+// pixel ratio it is shown at, so the picture stays sharp on scaled screens.
+using Drawing = void (*)(QPainter&);
+QIcon DrawnIcon(Drawing draw, int grid);
 
 QIcon ProgramIcon();
 // The program icon with all its sizes drawn at once, for the desktop's icon files

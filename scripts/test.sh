@@ -15,6 +15,7 @@ bash "$root/scripts/build.sh" --tests
 cd "$root/build"
 unset QT_QPA_PLATFORMTHEME
 ctest --output-on-failure -j"$jobs"
+bash "$root/scripts/wayland-check.sh"
 bash "$root/scripts/fuzz.sh"
 bash "$root/scripts/sanitize.sh"
 bash "$root/scripts/package-check.sh"

@@ -315,6 +315,13 @@ TEST_F(ShellTest, MenusShowTheFormFont) {
   }
 }
 
+// On Wayland the desktop shows a window's icon and name from the desktop entry its app id
+// names: the id must be the installed entry's.
+TEST_F(ShellTest, WindowsNameTheInstalledDesktopEntry) {
+  const QString entry = QStringLiteral(KV_SOURCE_DIR "/packaging/%1.desktop").arg(QGuiApplication::desktopFileName());
+  EXPECT_TRUE(QFile::exists(entry)) << entry.toStdString();
+}
+
 // The program icon is drawn when each size is first needed, and the desktop's icon files are
 // made from the same drawing: neither may fall behind it.
 TEST_F(ShellTest, TheProgramIconAndItsFilesAreTheDrawing) {
@@ -328,7 +335,7 @@ TEST_F(ShellTest, TheProgramIconAndItsFilesAreTheDrawing) {
     EXPECT_TRUE(file.convertToFormat(QImage::Format_ARGB32) == picture)
         << size.width() << ": rebuild resources/icons with the icons target";
   }
-  // Between the sizes it has, a larger one is scaled down.
+  // Sizes it has no file for are drawn as asked.
   EXPECT_EQ(icon.pixmap(QSize(41, 41)).size(), QSize(41, 41));
   EXPECT_FALSE(icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
 }

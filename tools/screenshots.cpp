@@ -1,5 +1,7 @@
-// Renders the main window, the About box and every dialog to PNG files, as a person sees them:
+// Renders the main window (with text in its record window), the About box and every dialog to PNG
+// files, as a person sees them:
 //   screenshots <folder>
+// Under QT_SCALE_FACTOR=2 the files hold twice the pixels, as a screen of that ratio shows them.
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -9,6 +11,7 @@
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "platform/Fonts.h"
+#include "record/UFrmNote.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,6 +23,12 @@ int main(int argc, char** argv) {
   kv::CreateForms();
   FrmMain->resize(1024, 640);
   FrmMain->show();
+  TFrmNote* note = FrmMain->RecordWindows().value(0);
+  if (!note) note = FrmMain->NewRecordWindow();
+  if (note) {
+    note->AppendLine(QStringLiteral("*****矩形面积计算*****"));
+    note->AppendLine(QStringLiteral("长：2.0  宽：3.0  面积：6"));
+  }
   QApplication::processEvents();
   int failures = FrmMain->grab().save(folder + "/FrmMain.png") ? 0 : 1;
   const QList<QWidget*> forms = {AboutBox, FrmAreaRetangle, FrmAreaCircle, FrmPCalc, FrmFMa, FrmGenStrs,

@@ -17,6 +17,7 @@
 #include "core/Conversions.h"
 #include "core/Errors.h"
 #include "platform/Memo.h"
+#include "platform/Pictures.h"
 #include "platform/Ui.h"
 
 TFrmNCalc* FrmNCalc = nullptr;
@@ -26,23 +27,20 @@ namespace {
 const QString kPlusLine(38, QLatin1Char('+'));
 
 // The small glyphs of the calculate and clear buttons; QIcon derives the greyed state.
-QIcon ButtonGlyph(bool calculate) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
+void DrawCalculateGlyph(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
-  if (calculate) {
-    painter.setPen(QPen(QColor(0, 128, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-  } else {
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(2.5, 1.5, 9, 12));
-    painter.setPen(QPen(QColor(192, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(8, 8), QPointF(14, 14));
-    painter.drawLine(QPointF(14, 8), QPointF(8, 14));
-  }
-  return QIcon(pixmap);
+  painter.setPen(QPen(QColor(0, 128, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+}
+
+void DrawClearGlyph(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRectF(2.5, 1.5, 9, 12));
+  painter.setPen(QPen(QColor(192, 0, 0), 2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(8, 8), QPointF(14, 14));
+  painter.drawLine(QPointF(14, 8), QPointF(8, 14));
 }
 
 }  // namespace
@@ -67,9 +65,9 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
 
   ChkAutoDel = kv::AddCheck(GroupBox1, "ChkAutoDel", QStringLiteral("显示前删除过去的记录"), {8, 344, 264, 20}, true);
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果"), {24, 374, 110, 32});
-  BtnClear->setIcon(ButtonGlyph(false));
+  BtnClear->setIcon(kv::DrawnIcon(DrawClearGlyph, 16));
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {148, 374, 110, 32});
-  BtnCalc->setIcon(ButtonGlyph(true));
+  BtnCalc->setIcon(kv::DrawnIcon(DrawCalculateGlyph, 16));
 
   GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("计算结果区"), {296, 8, 417, 420});
   Memo = kv::AddMemo(GroupBox2);

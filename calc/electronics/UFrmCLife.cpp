@@ -1,5 +1,6 @@
 #include "calc/electronics/UFrmCLife.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -78,11 +79,15 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmCLife::BtnClearClick);
   kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmCLife::BitBtn1Click);
 
-  LoadRippleFigure(ReadResource(QStringLiteral(":/resources/ripple.jpg")));
+  // The figure drawn with twice the pixels for scaled screens: a 1× one blown up is soft.
+  const int scale = qApp->devicePixelRatio() > 1.0 ? 2 : 1;
+  LoadRippleFigure(ReadResource(scale == 2 ? QStringLiteral(":/resources/ripple@2x.jpg")
+                                           : QStringLiteral(":/resources/ripple.jpg")),
+                   scale);
   FinishDesign(784, 510);
 }
 
-bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg) {
+bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg, int scale) {
   QString error;
   const QImage picture = kv::DecodeJpeg(jpeg, &error);
   if (picture.isNull()) {
@@ -91,8 +96,10 @@ bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg) {
       sink->AddErrorInfo(QStringLiteral("电容寿命设计：波纹示意图无法解码（%1），对话框中不显示该图。").arg(error));
     return false;
   }
-  Image1->setPixmap(QPixmap::fromImage(InkOf(picture)));
-  Image1->resize(picture.size());
+  QPixmap ink = QPixmap::fromImage(InkOf(picture));
+  ink.setDevicePixelRatio(scale);
+  Image1->setPixmap(ink);
+  Image1->resize(picture.size() / scale);
   return true;
 }
 

@@ -20,7 +20,8 @@ class TFrmCLife : public kv::CalcDialog {
 
   // Shows the ripple figure from JPEG data; when it cannot be decoded, the dialog shows no
   // picture and the main window's error pane says why. Returns whether a picture is shown.
-  bool LoadRippleFigure(const QByteArray& jpeg);
+  // `scale` is how many of the picture's pixels make one pixel of the dialog.
+  bool LoadRippleFigure(const QByteArray& jpeg, int scale = 1);
 
   QGroupBox* GroupBox1;
   QLabel* Image1;

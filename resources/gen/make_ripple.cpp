@@ -1,5 +1,6 @@
 // Draws the ripple figure of the capacitor life dialog and writes it as a greyscale JPEG:
-//   make_ripple <file.jpg>
+//   make_ripple <file.jpg> [scale]
+// A scale of 2 draws the same figure with twice the pixels, for screens of device pixel ratio 2.
 // Voltage against time: the rectified mains voltage as heavy arches, the capacitor voltage as a
 // thin falling line across their crests, Umax and Umin with leader lines, and one period
 // t = 1/f(rectifier) between two troughs.
@@ -85,10 +86,11 @@ double Symbol(QPainter& g, QPointF anchor, const QString& main, const QString& s
   return mainWidth + 0.5 + QFontMetricsF(subFont).horizontalAdvance(sub);
 }
 
-QImage Draw() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+QImage Draw(int scale) {
+  QImage image(kWidth * scale, kHeight * scale, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter g(&image);
+  g.scale(scale, scale);
   g.setRenderHint(QPainter::Antialiasing);
   g.setRenderHint(QPainter::TextAntialiasing);
   const QPen thin(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -177,11 +179,12 @@ bool WriteJpeg(const QImage& grey, const char* path) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_ripple <file.jpg>\n");
+  const int scale = argc == 3 ? std::atoi(argv[2]) : 1;
+  if ((argc != 2 && argc != 3) || scale < 1 || scale > 4) {
+    std::fprintf(stderr, "usage: make_ripple <file.jpg> [scale 1-4]\n");
     return 2;
   }
-  if (!WriteJpeg(Draw(), argv[1])) {
+  if (!WriteJpeg(Draw(scale), argv[1])) {
     std::fprintf(stderr, "make_ripple: cannot write %s\n", argv[1]);
     return 1;
   }
