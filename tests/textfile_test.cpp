@@ -402,27 +402,42 @@ TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
   EXPECT_EQ(ReadBytes(file), B("\xD6\xD0\xCE\xC4\r\n"));
 }
 
-TEST_F(TextFileTest, LossySaveAsksFirst) {
-  const QString file = path("lossy.txt");
-  const QString text = u"价格¥5\n"_qs;
-  for (const kv::MsgResult answer : {kv::MsgResult::No, kv::MsgResult::Yes}) {
-    SCOPED_TRACE(answer == kv::MsgResult::Yes ? "Yes" : "No");
-    WriteBytes(file, "old");
-    kvtest::FakeUi ui;
-    ui.answers.push_back(answer);
-    const bool saved = kv::SaveTextFile(nullptr, file, text);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    const kvtest::Shown& box = ui.boxes.front();
-    EXPECT_EQ(box.caption, u"系统提示"_qs);
-    EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
-    EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
-    EXPECT_TRUE(box.text.contains(u"GBK"_qs) && box.text.contains(u"“?”"_qs)) << box.text.toStdString();
-    if (answer == kv::MsgResult::Yes) {
-      EXPECT_TRUE(saved);
-      EXPECT_EQ(ReadBytes(file), B("\xBC\xDB\xB8\xF1?5\r\n"));
-    } else {
-      EXPECT_FALSE(saved);
-      EXPECT_EQ(ReadBytes(file), "old");
+// Text that would not read back as it is asks first: characters the code page cannot hold, and
+// NUL characters (a file reads back only up to the first). Each No writes nothing.
+TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
+  const QChar nul(u'\0');
+  const struct {
+    const char* name;
+    QString text;
+    QStringList phrases;  // one for each question, in order
+    QByteArray written;   // after Yes to all
+  } cases[] = {
+      {"unencodable", u"价格¥5\n"_qs, {u"“?”"_qs}, B("\xBC\xDB\xB8\xF1?5\r\n")},
+      {"NUL", u"ab"_qs + nul + u"中"_qs, {u"空字符(NUL)"_qs}, B("ab\0\xD6\xD0")},
+      {"both", u"¥"_qs + nul, {u"“?”"_qs, u"空字符(NUL)"_qs}, B("?\0")},
+  };
+  const QString file = path("asked.txt");
+  for (const auto& c : cases) {
+    // No at each question in turn, then Yes to all.
+    for (int declined = 0; declined <= c.phrases.size(); ++declined) {
+      SCOPED_TRACE(std::string(c.name) + ", No at question " + std::to_string(declined));
+      WriteBytes(file, "old");
+      kvtest::FakeUi ui;
+      for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
+      ui.defaultAnswer = kv::MsgResult::No;
+      if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
+      const bool saved = kv::SaveTextFile(nullptr, file, c.text);
+      ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
+      for (size_t i = 0; i < ui.boxes.size(); ++i) {
+        const kvtest::Shown& box = ui.boxes[i];
+        EXPECT_EQ(box.caption, u"系统提示"_qs);
+        EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
+        EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
+        EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
+            << box.text.toStdString();
+      }
+      EXPECT_EQ(saved, declined == c.phrases.size());
+      EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
     }
   }
 }
