@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Kelvora needs to build, run and test (as root, or via sudo).
 set -euo pipefail
-packages=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
+packages=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev libcups2-dev
           libgtest-dev fonts-noto-cjk fonts-dejavu-core fp-utils xvfb xauth imagemagick poppler-utils
           appstream desktop-file-utils cups clang libclang-rt-14-dev)
 missing=()

@@ -422,6 +422,34 @@ TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
   EXPECT_GT(text.indexOf(QStringLiteral("第二行 €")), first) << text.toStdString();
 }
 
+// The document is handed over whole or not at all: one abandoned part-way (an error while
+// drawing) never reaches the printer.
+TEST_F(RecordTest, OnlyAFinishedDocumentIsHandedToThePrinter) {
+  std::vector<QByteArray> delivered;
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+  auto device = [&] {
+    return std::make_unique<kv::QtPrinterDevice>(layout, 1200, [&](const QByteArray& pdf, const QString&) {
+      delivered.push_back(pdf);
+    });
+  };
+  {
+    auto abandoned = device();
+    abandoned->beginDoc();
+    abandoned->textOut(10, 10, QStringLiteral("half"));
+    abandoned->newPage();
+  }
+  EXPECT_TRUE(delivered.empty());
+  auto finished = device();
+  finished->setTitle(QStringLiteral("记录文件"));
+  finished->beginDoc();
+  finished->textOut(10, 10, QStringLiteral("whole"));
+  finished->endDoc();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(delivered[0].startsWith("%PDF")) << delivered[0].left(16).toStdString();
+  EXPECT_TRUE(delivered[0].trimmed().endsWith("%%EOF"));
+}
+
 TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
   QString manyLines;
   for (int i = 0; i < 400000; ++i) manyLines += QStringLiteral("第%1行 PUSH R%1\n").arg(i);
