@@ -194,8 +194,11 @@ class NewFile {
   // one replaced by a rename.
   bool place(bool replace) {
     if (tempName_.isEmpty()) {
-      if (!replace && Link(target_)) return true;
+      if (!replace && Link(target_)) return SyncFolder();
       if (!replace && errno != EEXIST) return false;
+      // Named for a moment only, between the link and the rename; a kill just then leaves the
+      // name for the next save of this file to remove.
+      RemoveLeftovers(folder_, base_);
       for (int attempt = 0; tempName_.isEmpty(); ++attempt) {
         const QByteArray name = TemporaryName(folder_, base_);
         if (Link(name)) tempName_ = name;
@@ -204,13 +207,17 @@ class NewFile {
     }
     if (::rename(tempName_.constData(), target_.constData()) != 0) return false;
     tempName_.clear();
-    // Make the new name itself durable; the content already is.
+    return SyncFolder();
+  }
+
+ private:
+  // Makes the new name itself durable; the content already is.
+  bool SyncFolder() const {
     FileDescriptor dir(::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return true;
   }
 
- private:
   bool Link(const QByteArray& name) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.get());
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) return true;
