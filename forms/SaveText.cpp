@@ -32,8 +32,20 @@ bool ConfirmLossyEncoding(QWidget* parent, const QString& text) {
                     NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
+bool ConfirmNulCharacters(QWidget* parent, const QString& text) {
+  if (!text.contains(QChar(u'\0'))) return true;
+  return MessageBox(parent,
+                    QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
+                                   "是否仍然保存？"),
+                    NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool ConfirmSavingText(QWidget* parent, const QString& text) {
+  return ConfirmLossyEncoding(parent, text) && ConfirmNulCharacters(parent, text);
+}
+
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
-  if (!ConfirmLossyEncoding(parent, text)) return false;
+  if (!ConfirmSavingText(parent, text)) return false;
   WriteTextFile(path, text);
   return true;
 }

@@ -20,8 +20,13 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
 // Before writing text that the code page cannot hold: asks the user (caption "系统提示",
 // warning icon, Yes/No). Returns whether to go on; true at once when everything encodes.
 bool ConfirmLossyEncoding(QWidget* parent, const QString& text);
+// Before writing text with NUL characters (pasted), which a file reads back only up to the first:
+// asks as ConfirmLossyEncoding does. True at once when there is none.
+bool ConfirmNulCharacters(QWidget* parent, const QString& text);
+// Both questions, each only when it applies; false as soon as the user answers No.
+bool ConfirmSavingText(QWidget* parent, const QString& text);
 
-// ConfirmLossyEncoding, then WriteTextFile. Returns false when the user declined.
+// ConfirmSavingText, then WriteTextFile. Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);
 
 }  // namespace kv

@@ -1,44 +1,58 @@
 #include "platform/QtPrinter.h"
 
+#include <QFile>
 #include <QFontMetrics>
+#include <QPrinter>
 #include <QPrinterInfo>
+
+#include <cups/cups.h>
 
 #include "core/Errors.h"
 
 namespace kv {
 
-QtPrinterDevice::QtPrinterDevice(std::unique_ptr<QPrinter> printer)
-    : printer_(std::move(printer)), font_(QStringLiteral("MS Sans Serif")) {
+QtPrinterDevice::QtPrinterDevice(const QPageLayout& layout, int resolution, DeliverDocument deliver)
+    : layout_(layout), resolution_(resolution), deliver_(std::move(deliver)), font_(QStringLiteral("MS Sans Serif")) {
   font_.setPointSize(8);
+  buffer_.open(QIODevice::WriteOnly);
+  writer_ = std::make_unique<QPdfWriter>(&buffer_);
+  writer_->setResolution(resolution_);
+  writer_->setPageLayout(layout_);
+  writer_->setCreator(QStringLiteral("Kelvora"));
 }
 
+// An abandoned document goes nowhere.
 QtPrinterDevice::~QtPrinterDevice() {
   if (painter_.isActive()) painter_.end();
 }
 
-void QtPrinterDevice::setTitle(const QString& title) { printer_->setDocName(title); }
+void QtPrinterDevice::setTitle(const QString& title) {
+  title_ = title;
+  writer_->setTitle(title);
+}
 
 void QtPrinterDevice::beginDoc() {
-  if (!painter_.begin(printer_.get())) throw EPrinter(QStringLiteral("Printing in progress"));
-  painter_.setFont(QFont(font_, printer_.get()));
+  if (!painter_.begin(writer_.get())) throw EPrinter(QStringLiteral("Printing in progress"));
+  painter_.setFont(QFont(font_, writer_.get()));
 }
 
 void QtPrinterDevice::newPage() {
-  if (!printer_->newPage()) throw EPrinter(QStringLiteral("Printer error"));
+  if (!writer_->newPage()) throw EPrinter(QStringLiteral("Printer error"));
 }
 
 void QtPrinterDevice::endDoc() {
-  if (painter_.isActive()) painter_.end();
+  if (!painter_.isActive() || !painter_.end() || !buffer_.isOpen()) throw EPrinter(QStringLiteral("Printer error"));
+  deliver_(buffer_.data(), title_);
 }
 
 void QtPrinterDevice::textOut(int x, int y, const QString& text) {
   // (x, y) is the top-left corner of the text, as on a device context.
-  const QFontMetrics metrics(painter_.font(), printer_.get());
+  const QFontMetrics metrics(painter_.font(), writer_.get());
   painter_.drawText(x, y + metrics.ascent(), text);
 }
 
 int QtPrinterDevice::textHeight(const QString& text) {
-  const QFontMetrics metrics(QFont(font_, printer_.get()), printer_.get());
+  const QFontMetrics metrics(QFont(font_, writer_.get()), writer_.get());
   Q_UNUSED(text);
   return metrics.height();
 }
@@ -47,21 +61,74 @@ int QtPrinterDevice::physicalPageHeight() {
   // The height of the printable area, not of the paper: the lines are placed from the top of
   // the printable area, and measured against the paper's height the last lines of each page
   // would fall below the printable area and be lost.
-  return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
+  return layout_.paintRectPixels(resolution_).height();
 }
+
+namespace {
+
+// Hands the document to the CUPS queue, checking every step; a refusal cancels the job.
+void SubmitToQueue(const QString& printer, const QByteArray& pdf, const QString& title) {
+  const QByteArray name = printer.toLocal8Bit();
+  const QByteArray jobTitle = title.toUtf8();
+  auto refused = [&](int job) {
+    QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    while (reason.endsWith(u'.')) reason.chop(1);
+    if (job > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+    throw EPrinter(QStringLiteral("Printer %1 did not accept the job: %2").arg(printer, reason));
+  };
+  cups_option_t* options = nullptr;
+  int optionCount = 0;
+  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr)) {
+    for (int i = 0; i < dest->num_options; ++i)
+      optionCount = cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
+    cupsFreeDests(1, dest);
+  }
+  struct FreeOptions {
+    int& count;
+    cups_option_t*& options;
+    ~FreeOptions() { cupsFreeOptions(count, options); }
+  } freeOptions{optionCount, options};
+
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), optionCount, options);
+  if (job <= 0) refused(0);
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+      HTTP_STATUS_CONTINUE)
+    refused(job);
+  for (qsizetype done = 0; done < pdf.size();) {
+    const size_t piece = size_t(std::min<qsizetype>(pdf.size() - done, qsizetype(1) << 16));
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + done, piece) != HTTP_STATUS_CONTINUE) {
+      cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+      refused(job);
+    }
+    done += qsizetype(piece);
+  }
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) refused(job);
+}
+
+}  // namespace
 
 std::unique_ptr<PrinterDevice> MakeDefaultQtPrinter() {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return nullptr;
-  auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-  return std::make_unique<QtPrinterDevice>(std::move(printer));
+  // Only for the printer's page layout and resolution.
+  const QPrinter printer(info, QPrinter::HighResolution);
+  const QString name = info.printerName();
+  return std::make_unique<QtPrinterDevice>(printer.pageLayout(), printer.resolution(),
+                                           [name](const QByteArray& pdf, const QString& title) {
+                                             SubmitToQueue(name, pdf, title);
+                                           });
 }
 
 std::unique_ptr<PrinterDevice> MakePdfPrinter(const QString& pdfPath) {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer->setOutputFormat(QPrinter::PdfFormat);
-  printer->setOutputFileName(pdfPath);
-  return std::make_unique<QtPrinterDevice>(std::move(printer));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  return std::make_unique<QtPrinterDevice>(printer.pageLayout(), printer.resolution(),
+                                           [pdfPath](const QByteArray& pdf, const QString&) {
+                                             QFile file(pdfPath);
+                                             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                                               throw EFCreateError(pdfPath);
+                                             if (file.write(pdf) != pdf.size() || !file.flush()) throw EWriteError();
+                                           });
 }
 
 }  // namespace kv

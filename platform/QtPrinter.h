@@ -1,18 +1,26 @@
 #pragma once
+#include <QBuffer>
 #include <QFont>
+#include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <functional>
 #include <memory>
 
 #include "platform/Ui.h"
 
 namespace kv {
 
-// The printer object on a QPrinter: device units of the printer, the printable area's top-left
-// corner as origin, 8-point "MS Sans Serif" as the canvas font.
+// What becomes of a finished document: its PDF and the job's title. Throws EPrinter.
+using DeliverDocument = std::function<void(const QByteArray& pdf, const QString& title)>;
+
+// The printer object: pages of the printer's layout in its device units, the printable area's
+// top-left corner as origin, 8-point "MS Sans Serif" as the canvas font. The document is drawn
+// in memory and handed over only when complete, so that nothing half-drawn is ever printed and
+// no temporary file (nor a full temporary folder) stands between the program and the spooler.
 class QtPrinterDevice final : public PrinterDevice {
  public:
-  explicit QtPrinterDevice(std::unique_ptr<QPrinter> printer);
+  QtPrinterDevice(const QPageLayout& layout, int resolution, DeliverDocument deliver);
   ~QtPrinterDevice() override;
   void setTitle(const QString& title) override;
   void beginDoc() override;
@@ -23,12 +31,19 @@ class QtPrinterDevice final : public PrinterDevice {
   int physicalPageHeight() override;
 
  private:
-  std::unique_ptr<QPrinter> printer_;
+  QPageLayout layout_;
+  int resolution_;
+  DeliverDocument deliver_;
+  QString title_;
+  QBuffer buffer_;
+  std::unique_ptr<QPdfWriter> writer_;
   QPainter painter_;
   QFont font_;
 };
 
-// The system's default printer, or nullptr when none is installed.
+// The system's default printer, or nullptr when none is installed. The job goes to its CUPS
+// queue with the destination's default options; a queue that refuses it is an EPrinter that
+// names the printer.
 std::unique_ptr<PrinterDevice> MakeDefaultQtPrinter();
 // A printer that writes a PDF file (tests, and no spooler needed).
 std::unique_ptr<PrinterDevice> MakePdfPrinter(const QString& pdfPath);

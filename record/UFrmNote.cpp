@@ -60,9 +60,12 @@ void TFrmNote::OpenFile() {
   setWindowTitle(path);
 }
 
-bool TFrmNote::WriteTo(const QString& path) {
+bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
   const QString text = kv::MemoText(Memo);
-  if (!kv::ConfirmLossyEncoding(window(), text)) return false;
+  if (!kv::ConfirmSavingText(window(), text)) return false;
+  // Once the write is attempted the window names the file, even when the write fails, so that
+  // the next Save tries the same path without a dialog; a declined question changes nothing.
+  if (nameFromDialog) FileName = path;
   BusyCursor busy;
   kv::WriteTextFile(path, text);
   return true;
@@ -71,15 +74,14 @@ bool TFrmNote::WriteTo(const QString& path) {
 bool TFrmNote::SaveThroughDialog() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
   if (!chosen) return false;
-  FileName = *chosen;
-  if (!WriteTo(FileName)) return false;
+  if (!WriteTo(*chosen, true)) return false;
   setWindowTitle(FileName);
   return true;
 }
 
 void TFrmNote::SaveFile() {
   if (!FileName.isEmpty()) {
-    WriteTo(FileName);
+    WriteTo(FileName, false);
     return;
   }
   SaveThroughDialog();

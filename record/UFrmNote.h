@@ -36,6 +36,6 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
 
  private:
   void FormClose();
-  bool WriteTo(const QString& path);
+  bool WriteTo(const QString& path, bool nameFromDialog);
   bool SaveThroughDialog();
 };

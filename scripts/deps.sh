@@ -5,7 +5,7 @@
 #   --tests            those the tests, the fuzz targets, the sanitizer build and the package
 #                      check need as well
 set -euo pipefail
-program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev
+program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev libcups2-dev
          fp-utils fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-wayland xchm)
 virtual_display=(xvfb xauth imagemagick)
 tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream desktop-file-utils

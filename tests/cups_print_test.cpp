@@ -12,7 +12,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/QtPrinter.h"
 #include "support/AppFixture.h"
@@ -67,6 +71,23 @@ class CupsServer {
     }
   }
 
+  // Another queue like the default one; refusing jobs when asked.
+  bool AddQueue(const QString& name, bool refusing) {
+    return Run("lpadmin", {"-p", name, "-E", "-v", "kvsave:/"}) && (!refusing || Run("cupsreject", {name}));
+  }
+  bool SetDefault(const QString& name) { return Run("lpadmin", {"-d", name}); }
+  // Every job the queue ever had, done or not.
+  QString JobsOf(const QString& queue) const {
+    QProcess process;
+    process.start("lpstat", {"-W", "all", "-o", queue});
+    process.waitForFinished(20000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+  }
+  void ForgetJobFiles() const {
+    for (const QString& job : QDir(root_ + "/out").entryList({"job-*"})) QFile::remove(root_ + "/out/" + job);
+  }
+  QString root() const { return root_; }
+
   // The first job's file, waiting for the backend to write it.
   QString WaitForJob() const {
     for (int i = 0; i < 600; ++i) {
@@ -111,49 +132,109 @@ class CupsEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-class CupsPrintTest : public kvtest::AppTest {};
-
-TEST_F(CupsPrintTest, TheDefaultPrinterReceivesEveryLineWithTheDesignedPageBreaks) {
-  if (!g_cups->skipReason.isEmpty()) GTEST_SKIP() << g_cups->skipReason.toStdString();
-  ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("kvpdf"));
-  ui.printer = [] { return kv::MakeDefaultQtPrinter(); };
+class CupsPrintTest : public kvtest::AppTest {
+ protected:
+  void SetUp() override {
+    kvtest::AppTest::SetUp();
+    if (!g_cups->skipReason.isEmpty()) GTEST_SKIP() << g_cups->skipReason.toStdString();
+    g_cups->ForgetJobFiles();
+    ui.printer = [] { return kv::MakeDefaultQtPrinter(); };
+  }
 
   // Lines per page follow from the line height h and the printable height H of the default
   // printer: a page ends after the first line whose y reaches H - 2h, so no line is cut off.
-  QPrinter probe(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSize(8);
-  const int h = QFontMetrics(QFont(font, &probe), &probe).height();
-  const int pageHeight = probe.pageLayout().paintRectPixels(probe.resolution()).height();
-  int perPage = 0;
-  for (int y = 10; y < pageHeight - h;) {
-    y += h;
-    ++perPage;
+  static int LinesPerPage() {
+    QPrinter probe(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    const int h = QFontMetrics(QFont(font, &probe), &probe).height();
+    const int pageHeight = probe.pageLayout().paintRectPixels(probe.resolution()).height();
+    int perPage = 0;
+    for (int y = 10; y < pageHeight - h;) {
+      y += h;
+      ++perPage;
+    }
+    return perPage;
   }
-  ASSERT_GT(perPage, 10);
 
-  QStringList lines;
-  for (int i = 1; i <= perPage + 5; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
+  static QStringList Numbered(int count) {
+    QStringList lines;
+    for (int i = 1; i <= count; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
+    return lines;
+  }
+
+  // The text of each page of the job's document, one trimmed line per printed line.
+  static std::vector<QStringList> PagesOf(const QString& job) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {job, "-"});
+    pdftotext.waitForFinished(120000);
+    // The CJK font maps some ideographs to radical code points too: compare folded.
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    std::vector<QStringList> pages;
+    for (const QString& page : text.split('\f', Qt::SkipEmptyParts)) {
+      QStringList lines;
+      for (const QString& line : page.split('\n'))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+      if (!lines.isEmpty()) pages.push_back(lines);
+    }
+    return pages;
+  }
+
+  // Prints lines from the record window and checks that the job holds all of them, perPage a page.
+  void PrintAndExpectEveryLine(const QStringList& lines) {
+    const int perPage = LinesPerPage();
+    ASSERT_GT(perPage, 10);
+    TFrmNote* note = FrmMain->RecordWindows().front();
+    note->Memo->setPlainText(lines.join('\n') + '\n');
+    FrmMain->MnuPrint->trigger();
+    ASSERT_TRUE(ui.boxes.empty()) << ui.boxes.front().text.toStdString();
+    const QString job = g_cups->WaitForJob();
+    ASSERT_FALSE(job.isEmpty()) << "no job reached the queue";
+    const std::vector<QStringList> pages = PagesOf(job);
+    ASSERT_EQ(pages.size(), size_t((lines.size() + perPage - 1) / perPage)) << "lines per page " << perPage;
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i].join('|'), lines.mid(qsizetype(i) * perPage, perPage).join('|')) << "page " << i + 1;
+  }
+};
+
+TEST_F(CupsPrintTest, TheDefaultPrinterReceivesEveryLineWithTheDesignedPageBreaks) {
+  ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("kvpdf"));
+  PrintAndExpectEveryLine(Numbered(LinesPerPage() + 5));
+}
+
+// A queue that refuses jobs is an error naming the printer, and no job is left behind.
+TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsAnErrorNamingThePrinter) {
+  ASSERT_TRUE(g_cups->AddQueue("kvrefuse", true));
+  ASSERT_TRUE(g_cups->SetDefault("kvrefuse"));
   TFrmNote* note = FrmMain->RecordWindows().front();
-  note->Memo->setPlainText(lines.join('\n') + '\n');
+  note->Memo->setPlainText(Numbered(20).join('\n'));
   FrmMain->MnuPrint->trigger();
-  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes.front().text.toStdString();
+  g_cups->SetDefault("kvpdf");
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("kvrefuse"))) << ui.boxes[0].text.toStdString();
+  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Error);
+  EXPECT_EQ(g_cups->JobsOf("kvrefuse"), QString());
+  EXPECT_TRUE(QDir(g_cups->root() + "/out").entryList({"job-*"}).isEmpty());
+}
 
-  const QString job = g_cups->WaitForJob();
-  ASSERT_FALSE(job.isEmpty()) << "no job reached the queue";
-  QProcess pdftotext;
-  pdftotext.start("pdftotext", {job, "-"});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000));
-  // The CJK font maps some ideographs to radical code points too: compare folded.
-  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-  const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
-  ASSERT_EQ(pages.size(), 2) << "lines per page " << perPage << "\n" << text.toStdString();
-  auto pageLines = [](const QString& page) {
-    QStringList out;
-    for (const QString& line : page.split('\n'))
-      if (!line.trimmed().isEmpty()) out << line.trimmed();
-    return out;
-  };
-  EXPECT_EQ(pageLines(pages[0]).join('|'), lines.mid(0, perPage).join('|'));
-  EXPECT_EQ(pageLines(pages[1]).join('|'), lines.mid(perPage).join('|'));
+// The document never passes through the temporary folder: with that folder full, every page of
+// a long document still arrives.
+TEST_F(CupsPrintTest, AFullTemporaryFolderDoesNotTruncateTheJob) {
+  const QString folder = g_cups->root() + "/fulltmp";
+  QDir().mkpath(folder);
+  if (::mount("kelvora-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "mount failed: " << std::strerror(errno);
+  {
+    QFile filler(folder + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(folder));
+  PrintAndExpectEveryLine(Numbered(7600));
+  if (savedTmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", savedTmp);
+  ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
 }

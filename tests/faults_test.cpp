@@ -316,6 +316,33 @@ TEST_F(FaultsTest, AFullDiskKeepsTheOldFilesAndGivesItsSpaceBack) {
   EXPECT_EQ(ReadBytes(fresh), QByteArray("short\r\n"));
 }
 
+// A file with a second link is rewritten in place; its new size is reserved before any old
+// byte is overwritten, so a full disk leaves it whole.
+TEST_F(FaultsTest, AFullDiskIsFoundBeforeAFileIsRewrittenInPlace) {
+  const QString folder = path("disk");
+  SmallDisk disk(folder, "size=64k,mode=0755");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const QString opened = folder + "/opened.txt", second = folder + "/second.txt";
+  const QByteArray old = QByteArray("old content\r\n").repeated(100);
+  WriteBytes(opened, old);
+  ASSERT_EQ(::link(Native(opened).constData(), Native(second).constData()), 0);
+  const qulonglong freeBefore = disk.freeBlocks();
+  ui.openAnswers = {opened};
+  FrmMain->MnuOpen->trigger();
+  Active()->Memo->setPlainText((QString(99, u'y') + u'\n').repeated(2000));
+  FrmMain->MnuSave->trigger();
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Stream write error.")});
+  EXPECT_EQ(ReadBytes(opened), old);
+  EXPECT_EQ(ReadBytes(second), old);
+  EXPECT_EQ(disk.freeBlocks(), freeBefore);
+
+  ui.boxes.clear();
+  Active()->Memo->setPlainText(QStringLiteral("short\n"));
+  FrmMain->MnuSave->trigger();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ReadBytes(second), QByteArray("short\r\n"));
+}
+
 TEST_F(FaultsTest, SavingIntoAReadOnlyPlaceIsACreateErrorAndKeepsTheOldFiles) {
   struct Place {
     const char* name;

@@ -242,6 +242,62 @@ TEST_F(RecordTest, TextTheCodePageCannotHoldIsOnlyWrittenAfterYes) {
   EXPECT_EQ(ReadBytes(path), QByteArray("a?b"));
 }
 
+// A No to a question before writing leaves the window as it was: its FileName keeps naming the
+// file it named, so the next Save neither writes the declined name nor skips the dialog.
+TEST_F(RecordTest, ADeclinedQuestionChangesNeitherTheFileNorTheWindow) {
+  const struct {
+    const char* name;
+    QString text;
+    QByteArray written;  // after Yes
+  } cases[] = {
+      {"unencodable", QStringLiteral("a😀b"), "a?b"},
+      {"NUL", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QByteArray("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvtest::CloseAllRecordWindows();
+    const QString opened = dir.filePath("opened.txt"), other = dir.filePath("other.txt");
+    WriteBytes(opened, "old");
+    QFile::remove(other);
+    ui.openAnswers = {opened};
+    FrmMain->MnuOpen->trigger();
+    TFrmNote* note = FrmMain->ActiveRecordWindow();
+    note->Memo->setPlainText(c.text);
+
+    ui.boxes.clear();
+    ui.answers = {kv::MsgResult::No};
+    ui.saveAnswers = {other};
+    FrmMain->MnuSaveAs->trigger();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(note->FileName, opened);
+    EXPECT_EQ(note->windowTitle(), opened);
+    EXPECT_FALSE(QFile::exists(other));
+
+    ui.answers = {kv::MsgResult::Yes};
+    FrmMain->MnuSave->trigger();
+    EXPECT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ReadBytes(opened), c.written);
+    EXPECT_FALSE(QFile::exists(other));
+
+    // A new window that declines keeps asking for a name.
+    FrmMain->MnuNote->trigger();
+    TFrmNote* fresh = FrmMain->ActiveRecordWindow();
+    fresh->Memo->setPlainText(c.text);
+    ui.answers = {kv::MsgResult::No};
+    ui.saveAnswers = {other};
+    FrmMain->MnuSave->trigger();
+    EXPECT_TRUE(fresh->FileName.isEmpty());
+    EXPECT_EQ(fresh->windowTitle(), QStringLiteral("记录文件"));
+    ui.answers = {kv::MsgResult::Yes};
+    ui.saveAnswers = {other};
+    FrmMain->MnuSave->trigger();
+    EXPECT_EQ(ui.saveRequests.size(), 3u);
+    EXPECT_EQ(fresh->FileName, other);
+    EXPECT_EQ(ReadBytes(other), c.written);
+    ui.saveRequests.clear();
+  }
+}
+
 // ---- Appending and the record-window lookup -------------------------------------------
 
 TEST_F(RecordTest, AppendLineStartsANewLineOnlyWhenNeeded) {
@@ -364,6 +420,34 @@ TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
   const int first = text.indexOf(QStringLiteral("第一行 line one"));
   EXPECT_GE(first, 0) << text.toStdString();
   EXPECT_GT(text.indexOf(QStringLiteral("第二行 €")), first) << text.toStdString();
+}
+
+// The document is handed over whole or not at all: one abandoned part-way (an error while
+// drawing) never reaches the printer.
+TEST_F(RecordTest, OnlyAFinishedDocumentIsHandedToThePrinter) {
+  std::vector<QByteArray> delivered;
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+  auto device = [&] {
+    return std::make_unique<kv::QtPrinterDevice>(layout, 1200, [&](const QByteArray& pdf, const QString&) {
+      delivered.push_back(pdf);
+    });
+  };
+  {
+    auto abandoned = device();
+    abandoned->beginDoc();
+    abandoned->textOut(10, 10, QStringLiteral("half"));
+    abandoned->newPage();
+  }
+  EXPECT_TRUE(delivered.empty());
+  auto finished = device();
+  finished->setTitle(QStringLiteral("记录文件"));
+  finished->beginDoc();
+  finished->textOut(10, 10, QStringLiteral("whole"));
+  finished->endDoc();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(delivered[0].startsWith("%PDF")) << delivered[0].left(16).toStdString();
+  EXPECT_TRUE(delivered[0].trimmed().endsWith("%%EOF"));
 }
 
 TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +57,47 @@ QString ErrorOf(Fn&& fn) {
   }
   ADD_FAILURE() << "no error raised";
   return {};
+}
+
+// Runs fn in a forked child and returns what it reports.
+QByteArray InChild(const std::function<QByteArray()>& fn) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(channel[0]);
+    const QByteArray report = fn();
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), report.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  QByteArray report;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return report;
+}
+
+// What saving text to path reports: "saved" or the error.
+QByteArray SaveReport(const QString& path, const QString& text) {
+  try {
+    kv::WriteTextFile(path, text);
+    return "saved";
+  } catch (const kv::Exception& error) {
+    return error.message().toUtf8();
+  }
+}
+
+constexpr uid_t kUser = 65534;   // the user who saves
+constexpr uid_t kOther = 4321;   // another user
+
+struct stat StatusOf(const QString& path) {
+  struct stat status {};
+  ::lstat(QFile::encodeName(path).constData(), &status);
+  return status;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,6 +354,188 @@ TEST_F(TextFileTest, WritesThroughSymbolicLink) {
   EXPECT_EQ(ReadBytes(target), "a\r\nb");
 }
 
+// A save killed part-way, as by a crash or a power cut, leaves the old file and no other: the
+// new content is in an unnamed file until complete. Where the file system has no unnamed files
+// the temporary file has a name, and the next save of the same file removes it.
+TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
+  for (const bool unnamed : {true, false}) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (existing ? ", replacing" : ", new file"));
+      const QString file = path("killed.txt");
+      QFile::remove(file);
+      if (existing) WriteBytes(file, "old\r\n");
+      kv::TextFileWriteHooks hooks;
+      hooks.withoutUnnamedFiles = !unnamed;
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        hooks.partWritten = [&] {
+          [[maybe_unused]] const ssize_t written = ::write(ready[1], "w", 1);
+          for (;;) ::pause();
+        };
+        kv::SetTextFileWriteHooks(&hooks);
+        kv::WriteTextFile(file, QString(100000, u'n'));
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      char got = 0;
+      const ssize_t n = ::read(ready[0], &got, 1);
+      ::close(ready[0]);
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ASSERT_EQ(n, 1) << "the child never reached the middle of the write";
+
+      EXPECT_EQ(ReadBytes(file), existing ? QByteArray("old\r\n") : QByteArray("<missing>"));
+      const QStringList expected = existing ? QStringList{"killed.txt"} : QStringList{};
+      if (unnamed) {
+        EXPECT_EQ(entries(), expected);
+        continue;
+      }
+      const QString leftover = ".killed.txt." + QString::number(child) + ".";
+      ASSERT_EQ(entries().size(), expected.size() + 1);
+      EXPECT_TRUE(entries().front().startsWith(leftover)) << entries().front().toStdString();
+      // The temporary file of a process that still runs (this one) stays.
+      const QString live = ".killed.txt." + QString::number(::getpid()) + ".live.tmp";
+      WriteBytes(path(live), "in progress");
+      kv::SetTextFileWriteHooks(&hooks);
+      kv::WriteTextFile(file, "new\n");
+      kv::SetTextFileWriteHooks(nullptr);
+      EXPECT_EQ(ReadBytes(file), "new\r\n");
+      EXPECT_EQ(entries(), (QStringList{live, "killed.txt"}));
+      QFile::remove(path(live));
+    }
+  }
+}
+
+// Replacing by a rename carries over the owner, mode and extended attributes, ACLs among them.
+TEST_F(TextFileTest, ReplacingKeepsOwnerModeAndExtendedAttributes) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "giving a file another owner needs root";
+  const QString file = path("attributes.txt");
+  const QByteArray name = QFile::encodeName(file);
+  WriteBytes(file, "old");
+  ASSERT_EQ(::chown(name.constData(), kOther, kOther), 0);
+  ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+  const bool userAttributes = ::setxattr(name.constData(), "user.kelvora", "tag", 3, 0) == 0;
+  // version 2; user::rw-, user:kUser:r--, group::r--, mask::r--, other::---
+  const quint32 acl[] = {2, 0x00060001, 0xFFFFFFFF, 0x00040002, kUser, 0x00040004, 0xFFFFFFFF,
+                         0x00040010, 0xFFFFFFFF, 0x00000020, 0xFFFFFFFF};
+  const QByteArray aclBytes(reinterpret_cast<const char*>(acl), sizeof acl);
+  const bool acls = ::setxattr(name.constData(), "system.posix_acl_access", aclBytes.constData(), aclBytes.size(), 0) == 0;
+  if (!userAttributes && !acls) GTEST_SKIP() << "the file system keeps no extended attributes";
+  const ino_t before = StatusOf(file).st_ino;
+
+  kv::WriteTextFile(file, "new");
+  const struct stat after = StatusOf(file);
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_NE(after.st_ino, before) << "not replaced";
+  EXPECT_EQ(after.st_uid, kOther);
+  EXPECT_EQ(after.st_gid, kOther);
+  EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+  char value[256];
+  if (userAttributes) {
+    const ssize_t size = ::getxattr(name.constData(), "user.kelvora", value, sizeof value);
+    EXPECT_EQ(QByteArray(value, std::max<ssize_t>(size, 0)), "tag");
+  }
+  if (acls) {
+    const ssize_t size = ::getxattr(name.constData(), "system.posix_acl_access", value, sizeof value);
+    EXPECT_EQ(Hex(QByteArray(value, std::max<ssize_t>(size, 0))), Hex(aclBytes));
+  }
+  EXPECT_EQ(entries(), QStringList{"attributes.txt"});
+}
+
+// Files the user may write but that a rename cannot replace with all they are: saved in place,
+// the same file afterwards. A user's save runs in a child as kUser.
+TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "files of other users need root to make";
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  auto make = [&](const QString& folder, mode_t folderMode, const QString& name, uid_t owner) {
+    QDir().mkpath(path(folder));
+    ::chmod(QFile::encodeName(path(folder)).constData(), folderMode);
+    const QString file = path(folder + "/" + name);
+    WriteBytes(file, "old contents\r\n");
+    ::chmod(QFile::encodeName(file).constData(), 0666);
+    ::chown(QFile::encodeName(file).constData(), owner, owner);
+    return file;
+  };
+  const struct {
+    const char* name;
+    QString file;
+    QString otherName;  // another link to the same file, or empty
+  } cases[] = {
+      {"a folder the user cannot write", make("locked", 0755, "a.txt", 0), {}},
+      {"another user's file in a sticky shared folder", make("shared", 01777, "b.txt", 0), {}},
+      {"another user's file in a folder the user can write", make("open", 0777, "c.txt", kOther), {}},
+      {"a file with two links", make("linked", 0777, "d.txt", kUser), path("linked/second.txt")},
+  };
+  ASSERT_EQ(::link(QFile::encodeName(cases[3].file).constData(), QFile::encodeName(cases[3].otherName).constData()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const struct stat before = StatusOf(c.file);
+    const QByteArray report = InChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+        return QByteArray("cannot become the user");
+      return SaveReport(c.file, u"新\n"_qs);
+    });
+    EXPECT_EQ(report, "saved");
+    const struct stat after = StatusOf(c.file);
+    EXPECT_EQ(ReadBytes(c.file), "\xD0\xC2\r\n");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (!c.otherName.isEmpty()) {
+      EXPECT_EQ(ReadBytes(c.otherName), "\xD0\xC2\r\n");
+    }
+    EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              c.otherName.isEmpty() ? 1 : 2);
+  }
+}
+
+// A dangling link creates its target; in a sticky world-writable folder only the user's own
+// links (or the folder owner's) are followed, never one another user planted there.
+TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
+  const QString dangling = path("dangling.txt");
+  ASSERT_TRUE(QFile::link("made.txt", dangling));
+  kv::WriteTextFile(dangling, "made");
+  EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+  EXPECT_EQ(ReadBytes(path("made.txt")), "made");
+
+  if (!RunningAsRoot()) GTEST_SKIP() << "links of other users need root to make";
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  QDir().mkpath(path("home"));
+  QDir().mkpath(path("shared"));
+  ::chown(QFile::encodeName(path("home")).constData(), kUser, kUser);
+  ::chmod(QFile::encodeName(path("shared")).constData(), 01777);
+  const QString victim = path("home/mine.txt");
+  WriteBytes(victim, "mine");
+  ::chown(QFile::encodeName(victim).constData(), kUser, kUser);
+  const struct {
+    const char* name;
+    uid_t linkOwner;
+    QByteArray report;
+    QByteArray victimAfter;
+  } cases[] = {
+      {"planted by another user", kOther, "Cannot create file " + QFile::encodeName(path("shared/planted.txt")), "mine"},
+      {"the user's own", kUser, "saved", "ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString link = path("shared/planted.txt");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
+    const QByteArray report = InChild([&] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+        return QByteArray("cannot become the user");
+      return SaveReport(link, "ours");
+    });
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(ReadBytes(victim), c.victimAfter);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+  }
+}
+
 TEST_F(TextFileTest, CannotCreateIsACreateError) {
   WriteBytes(path("plain"), "x");
   ASSERT_TRUE(QDir().mkdir(path("folder.txt")));
@@ -402,27 +628,42 @@ TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
   EXPECT_EQ(ReadBytes(file), B("\xD6\xD0\xCE\xC4\r\n"));
 }
 
-TEST_F(TextFileTest, LossySaveAsksFirst) {
-  const QString file = path("lossy.txt");
-  const QString text = u"价格¥5\n"_qs;
-  for (const kv::MsgResult answer : {kv::MsgResult::No, kv::MsgResult::Yes}) {
-    SCOPED_TRACE(answer == kv::MsgResult::Yes ? "Yes" : "No");
-    WriteBytes(file, "old");
-    kvtest::FakeUi ui;
-    ui.answers.push_back(answer);
-    const bool saved = kv::SaveTextFile(nullptr, file, text);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    const kvtest::Shown& box = ui.boxes.front();
-    EXPECT_EQ(box.caption, u"系统提示"_qs);
-    EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
-    EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
-    EXPECT_TRUE(box.text.contains(u"GBK"_qs) && box.text.contains(u"“?”"_qs)) << box.text.toStdString();
-    if (answer == kv::MsgResult::Yes) {
-      EXPECT_TRUE(saved);
-      EXPECT_EQ(ReadBytes(file), B("\xBC\xDB\xB8\xF1?5\r\n"));
-    } else {
-      EXPECT_FALSE(saved);
-      EXPECT_EQ(ReadBytes(file), "old");
+// Text that would not read back as it is asks first: characters the code page cannot hold, and
+// NUL characters (a file reads back only up to the first). Each No writes nothing.
+TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
+  const QChar nul(u'\0');
+  const struct {
+    const char* name;
+    QString text;
+    QStringList phrases;  // one for each question, in order
+    QByteArray written;   // after Yes to all
+  } cases[] = {
+      {"unencodable", u"价格¥5\n"_qs, {u"“?”"_qs}, B("\xBC\xDB\xB8\xF1?5\r\n")},
+      {"NUL", u"ab"_qs + nul + u"中"_qs, {u"空字符(NUL)"_qs}, B("ab\0\xD6\xD0")},
+      {"both", u"¥"_qs + nul, {u"“?”"_qs, u"空字符(NUL)"_qs}, B("?\0")},
+  };
+  const QString file = path("asked.txt");
+  for (const auto& c : cases) {
+    // No at each question in turn, then Yes to all.
+    for (int declined = 0; declined <= c.phrases.size(); ++declined) {
+      SCOPED_TRACE(std::string(c.name) + ", No at question " + std::to_string(declined));
+      WriteBytes(file, "old");
+      kvtest::FakeUi ui;
+      for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
+      ui.defaultAnswer = kv::MsgResult::No;
+      if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
+      const bool saved = kv::SaveTextFile(nullptr, file, c.text);
+      ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
+      for (size_t i = 0; i < ui.boxes.size(); ++i) {
+        const kvtest::Shown& box = ui.boxes[i];
+        EXPECT_EQ(box.caption, u"系统提示"_qs);
+        EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
+        EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
+        EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
+            << box.text.toStdString();
+      }
+      EXPECT_EQ(saved, declined == c.phrases.size());
+      EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
     }
   }
 }
