@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "app/FocusOrder.h"
 #include "forms/RecordSink.h"
 #include "platform/Ui.h"
 #include "record/UFrmNote.h"
@@ -145,7 +146,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   TFrmNote* ActiveRoutable() const;
 
   // Record windows, most recently focused first; windows never focused follow, oldest first.
-  std::vector<QPointer<TFrmNote>> focusOrder_;
+  kv::FocusOrder focusOrder_;
   QList<QAction*> windowListActions_;
   bool shownOnce_ = false;
 };

@@ -16,6 +16,7 @@
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/TextFile.h"
+#include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 
 namespace {
@@ -58,7 +59,7 @@ void TFrmNote::OpenFile() {
     kv::MarkParagraphLines(Memo, 0);
   }
   FileName = path;
-  setWindowTitle(path);
+  setWindowTitle(kv::LiteralTitle(path));
 }
 
 bool TFrmNote::WriteTo(const QString& path) {
@@ -74,7 +75,7 @@ bool TFrmNote::SaveThroughDialog() {
   if (!chosen) return false;
   FileName = *chosen;
   if (!WriteTo(FileName)) return false;
-  setWindowTitle(FileName);
+  setWindowTitle(kv::LiteralTitle(FileName));
   return true;
 }
 
@@ -132,7 +133,7 @@ void TFrmNote::PrintFile() {
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
   const QStringList lines = DisplayedLines();
   BusyCursor busy;
-  printer->setTitle(windowTitle());
+  printer->setTitle(kv::ShownTitle(windowTitle()));
   printer->beginDoc();
   const int pageHeight = printer->physicalPageHeight();
   int y = 10;
