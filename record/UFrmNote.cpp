@@ -31,6 +31,8 @@ class BusyCursor {
 TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setObjectName(QStringLiteral("FrmNote"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // Opaque, so that a paint stops at the window in front instead of drawing every one below.
+  setAutoFillBackground(true);
   setWindowTitle(QStringLiteral("记录文件"));
   setWindowIcon(kv::NoteIcon());
   setFont(kv::SongFont(12));
