@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/MdiPlacement.h"
 #include "app/UAbout.h"
 #include "app/Dialogs.h"
 #include "forms/CalcDialog.h"
@@ -23,6 +24,7 @@
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
+#include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 #include "record/UFrmNote.h"
 
@@ -101,7 +103,8 @@ void TFrmMain::BuildPanes() {
 
   PanelBot = new QWidget(Spt);
   PanelBot->setObjectName(QStringLiteral("PanelBot"));
-  PanelBot->setMinimumHeight(30);
+  // Any height down to one pixel while dragging; SptMoved closes a pane left below 30.
+  PanelBot->setMinimumHeight(1);
   auto* panelLayout = new QVBoxLayout(PanelBot);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   PageCtrlInfo = new QTabWidget(PanelBot);
@@ -259,8 +262,9 @@ void TFrmMain::showEvent(QShowEvent* event) {
 void TFrmMain::FormShow() { setWindowTitle(QStringLiteral("欢迎使用Kelvora正版软件!")); }
 
 void TFrmMain::SptMoved() {
-  // The bottom panel's layout already keeps the page control filling it; this places it at
-  // once, before the layout's next pass.
+  constexpr int kSnapClosed = 30;  // a bottom pane dragged lower than this closes
+  const QList<int> sizes = Spt->sizes();
+  if (sizes.size() == 2 && sizes[1] > 0 && sizes[1] < kSnapClosed) Spt->setSizes({sizes[0] + sizes[1], 0});
   PageCtrlInfo->setGeometry(PanelBot->rect());
 }
 
@@ -268,9 +272,8 @@ void TFrmMain::SptMoved() {
 
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
-  std::erase_if(focusOrder_, [](const QPointer<TFrmNote>& closed) { return closed.isNull(); });
-  MdiClient->addSubWindow(note);
-  focusOrder_.emplace_back(note);
+  kv::MdiPlacer::Of(MdiClient)->add(note);
+  focusOrder_.append(note);
   note->show();
   return note;
 }
@@ -285,19 +288,16 @@ QList<TFrmNote*> TFrmMain::RecordWindows() const {
 void TFrmMain::NoteFocused(QWidget* now) {
   for (QWidget* w = now; w; w = w->parentWidget()) {
     if (auto* note = qobject_cast<TFrmNote*>(w)) {
-      auto it = std::find(focusOrder_.begin(), focusOrder_.end(), note);
-      if (it != focusOrder_.end()) focusOrder_.erase(it);
-      focusOrder_.insert(focusOrder_.begin(), QPointer<TFrmNote>(note));
+      focusOrder_.moveToFront(note);
       return;
     }
   }
 }
 
 TFrmNote* TFrmMain::FindRecordWindow() const {
-  if (MdiClient->subWindowList().isEmpty()) return nullptr;
-  for (const QPointer<TFrmNote>& note : focusOrder_)
-    if (note && note->Tag == 0 && MdiClient->subWindowList().contains(note.data())) return note.data();
-  return nullptr;
+  const QList<QMdiSubWindow*> children = MdiClient->subWindowList();
+  if (children.isEmpty()) return nullptr;
+  return focusOrder_.first([&](TFrmNote* note) { return note->Tag == 0 && children.contains(note); });
 }
 
 void TFrmMain::AddErrorInfo(const QString& line) { kv::MemoAddLine(MemoError, line); }
@@ -389,7 +389,7 @@ void TFrmMain::MnuAboutClick() { ShowDialog(AboutBox); }
 
 // ---- Windows --------------------------------------------------------------------------
 
-void TFrmMain::MnuCdWinClick() { MdiClient->cascadeSubWindows(); }
+void TFrmMain::MnuCdWinClick() { kv::MdiPlacer::Of(MdiClient)->cascade(); }
 
 void TFrmMain::MnuPWinClick() {
   QList<QMdiSubWindow*> windows;
@@ -422,8 +422,9 @@ void TFrmMain::RebuildWindowList() {
   int number = 1;
   QMdiSubWindow* active = MdiClient->activeSubWindow();
   for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
-    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(child->windowTitle())
-                                      : QStringLiteral("%1 %2").arg(number).arg(child->windowTitle());
+    const QString title = kv::ShownTitle(child->windowTitle());
+    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                      : QStringLiteral("%1 %2").arg(number).arg(title);
     QAction* action = MnuWindows->addAction(label);
     action->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
     action->setCheckable(true);
@@ -449,7 +450,12 @@ void TFrmMain::MnuContentClick() {
   const QString folder = exe.left(exe.lastIndexOf(QLatin1Char('/')) + 1);
   const QString path = folder + QStringLiteral("Kelvora.chm");
   if (QFileInfo(path).isFile()) {
-    kv::Ui().shellOpen(path);
+    // Without a viewer for compiled help the shell cannot open the file; say what is missing.
+    if (!kv::Ui().shellOpen(path))
+      kv::MessageBox(this,
+                     QStringLiteral("不能打开帮助文件") + path +
+                         QStringLiteral("。请安装CHM帮助文件查看器（例如 xchm）后再试。"),
+                     QStringLiteral("系统提示"), kv::MsgIcon::Warning);
     return;
   }
   kv::MessageBox(this, QStringLiteral("不能打开帮助文件") + path, kv::NoticeCaption(), kv::MsgIcon::Warning);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "app/FocusOrder.h"
 #include "forms/RecordSink.h"
 #include "platform/Ui.h"
 #include "record/UFrmNote.h"
@@ -147,7 +148,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   TFrmNote* RoutableOrWarn(const QString& nothingToDo);
 
   // Record windows, most recently focused first; windows never focused follow, oldest first.
-  std::vector<QPointer<TFrmNote>> focusOrder_;
+  kv::FocusOrder focusOrder_;
   QList<QAction*> windowListActions_;
   bool shownOnce_ = false;
 };

@@ -37,6 +37,8 @@
 #include "platform/Memo.h"
 #include "core/Cp936.h"
 #include "platform/TextFile.h"
+#include "app/Startup.h"
+#include "app/UMain.h"
 #include "record/UFrmNote.h"
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
@@ -318,6 +320,27 @@ QPlainTextEdit* NewBareEditor() {
   sub->show();
   QApplication::processEvents();
   return edit;
+}
+
+// Record windows opened one after another through the main window, then shown by one turn of
+// the event loop. The forms are made afresh each time.
+void OpenWindowsKelvora(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    kv::CreateForms();
+    FrmMain->resize(1280, 800);
+    FrmMain->show();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    for (int i = 1; i < count; ++i) FrmMain->NewRecordWindow();  // the first came with the forms
+    QApplication::processEvents();  // laid out and painted
+    state.PauseTiming();
+    Check(FrmMain->RecordWindows().size() == count, "record windows");
+    kv::DestroyForms();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
 }
 
 QString TwentyLineRecord() {
@@ -633,6 +656,10 @@ void RegisterAll() {
   micro("FloatToStr(double):snprintf", FloatToStrSnprintfDouble);
   Register("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora);
   Register("AppendLine 20 lines into 1M:appendPlainText", AppendLineBare);
+  for (const int windows : {1000, 2000, 5000})
+    benchmark::RegisterBenchmark(("open " + std::to_string(windows) + " record windows:kelvora").c_str(),
+                                 OpenWindowsKelvora)
+        ->Arg(windows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   Register("print 10000 lines to PDF:kelvora", PrintKelvora);
   Register("print 10000 lines to PDF:QPainter", PrintFloor);
   Register("save 64 MiB:kelvora", SaveKelvora);

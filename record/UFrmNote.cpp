@@ -16,6 +16,7 @@
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/TextFile.h"
+#include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 
 namespace {
@@ -29,6 +30,8 @@ class BusyCursor {
 
 TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setObjectName(QStringLiteral("FrmNote"));
+  // Opaque, so that a paint stops at the window in front instead of drawing every one below.
+  setAutoFillBackground(true);
   setWindowTitle(QStringLiteral("记录文件"));
   setWindowIcon(kv::NoteIcon());
   setFont(kv::SongFont(12));
@@ -57,7 +60,7 @@ void TFrmNote::OpenFile() {
     kv::MarkParagraphLines(Memo, 0);
   }
   FileName = path;
-  setWindowTitle(path);
+  setWindowTitle(kv::LiteralTitle(path));
 }
 
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
@@ -75,7 +78,7 @@ bool TFrmNote::SaveThroughDialog() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
   if (!chosen) return false;
   if (!WriteTo(*chosen, true)) return false;
-  setWindowTitle(FileName);
+  setWindowTitle(kv::LiteralTitle(FileName));
   return true;
 }
 
@@ -133,7 +136,7 @@ void TFrmNote::PrintFile() {
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
   const QStringList lines = DisplayedLines();
   BusyCursor busy;
-  printer->setTitle(windowTitle());
+  printer->setTitle(kv::ShownTitle(windowTitle()));
   printer->beginDoc();
   const int pageHeight = printer->physicalPageHeight();
   int y = 10;

@@ -1,6 +1,9 @@
 // Record windows: File-menu routing, open and save, failures, printing, the record-window
 // lookup and appending.
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QWindow>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -12,6 +15,7 @@
 #include "platform/QtPrinter.h"
 #include "core/Cp936.h"
 #include "platform/TextFile.h"
+#include "platform/WindowTitle.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
 
@@ -464,4 +468,29 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
       << "text lost or reordered at a piece boundary";
   EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 400000 + 2);
   EXPECT_LT(note->Memo->document()->blockCount(), 400000 / 32);  // shares paragraphs
+}
+
+// Qt reads "[*]" in a title as the modified mark; a file name holding it is still shown whole,
+// in the window menu and in the frame's caption while the window is maximised.
+TEST_F(RecordTest, ACaptionShowsTheFileNameExactlyEvenWithTheModifiedMark) {
+  for (const QString title : {QStringLiteral("a[*]b"), QStringLiteral("a[*][*]b"), QStringLiteral("[*][*][*]x"),
+                              QStringLiteral("记录[*]"), QStringLiteral("plain")}) {
+    QWidget probe;  // what Qt itself shows for a title
+    probe.setWindowTitle(kv::LiteralTitle(title));
+    probe.winId();
+    EXPECT_EQ(probe.windowHandle()->title(), title);
+    EXPECT_EQ(kv::ShownTitle(kv::LiteralTitle(title)), title);
+  }
+  const QString path = dir.filePath("a[*]b.txt");
+  WriteBytes(path, "x");
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  ASSERT_EQ(First()->FileName, path);
+  emit FrmMain->MnuWindows->aboutToShow();
+  QStringList labels;
+  for (QAction* action : FrmMain->MnuWindows->actions()) labels << action->text();
+  EXPECT_TRUE(labels.contains(QStringLiteral("&1 ") + path)) << labels.join("|").toStdString();
+  FrmMain->MnuWinMax->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->windowHandle()->title(), QStringLiteral("欢迎使用Kelvora正版软件! - [") + path + "]");
 }

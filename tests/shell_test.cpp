@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QRawFont>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -347,4 +349,100 @@ TEST_F(ShellTest, AMaximisedRecordWindowJoinsTheFrameCaption) {
   FrmMain->ActiveRecordWindow()->showNormal();
   QApplication::processEvents();
   EXPECT_EQ(FrmMain->windowTitle(), QStringLiteral("欢迎使用Kelvora正版软件!"));
+}
+
+// The system's default MDI placement: each new window one title bar and frame (s) further down
+// and right, k = client height / 3s steps before it starts again at the corner, every window as
+// large as the last step leaves, so that the k-th one ends at the client's bottom edge.
+TEST_F(ShellTest, RecordWindowsArePlacedAsTheSystemPlacesMdiChildren) {
+  std::vector<TFrmNote*> notes{FrmMain->RecordWindows().front()};
+  const QStyle* style = notes[0]->style();
+  const int s = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, notes[0]) +
+                style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, notes[0]);
+  const QSize client = FrmMain->MdiClient->viewport()->size();
+  const int k = client.height() / (3 * s);
+  ASSERT_GE(k, 2) << client.height() << " / " << s;
+  for (int n = 1; n < k + 2; ++n) notes.push_back(FrmMain->NewRecordWindow());
+  QApplication::processEvents();
+  const QSize size(client.width() - k * s, client.height() - k * s);
+  for (int n = 0; n < k + 1; ++n) EXPECT_EQ(notes[n]->geometry(), QRect(QPoint(n * s, n * s), size)) << n;
+  EXPECT_EQ(notes[k]->geometry().bottom() + 1, client.height());
+  EXPECT_EQ(notes[k + 1]->geometry(), QRect(QPoint(0, 0), size));  // wrapped
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), notes[k + 1]);
+  // The caption is not squeezed: far wider than the 260 pixels of a least-overlap cascade.
+  EXPECT_GT(size.width(), client.width() / 2);
+}
+
+TEST_F(ShellTest, CascadeKeepsTheSizeAndPutsTheActiveWindowInFront) {
+  TFrmNote* first = FrmMain->RecordWindows().front();
+  TFrmNote* second = FrmMain->NewRecordWindow();
+  TFrmNote* third = FrmMain->NewRecordWindow();
+  FrmMain->MnuPWin->trigger();  // tiled: every window elsewhere and of another size
+  second->showMaximized();
+  FrmMain->MdiClient->setActiveSubWindow(first);
+  QApplication::processEvents();
+  const int s = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first) +
+                first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
+  const QSize client = FrmMain->MdiClient->viewport()->size();
+  const int k = client.height() / (3 * s);
+  const QSize size(client.width() - k * s, client.height() - k * s);
+
+  FrmMain->MnuCdWin->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(second->isMaximized());
+  const QList<QMdiSubWindow*> stacking = FrmMain->MdiClient->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stacking.size(), 3);
+  EXPECT_EQ(stacking.back(), first);  // the active window in front, at the end of the cascade
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), first);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(stacking[i]->geometry(), QRect(QPoint(i * s, i * s), size)) << i;
+  (void)third;
+}
+
+TEST_F(ShellTest, HelpThatTheShellCannotOpenNamesTheFileAndTheViewer) {
+  QTemporaryDir dir;
+  kv::SetExeFileName(dir.filePath("kelvora"));
+  QFile chm(dir.filePath("Kelvora.chm"));
+  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+  chm.close();
+  ui.shellResult = false;
+  FrmMain->MnuContent->trigger();
+  kv::SetExeFileName(QString());
+  EXPECT_EQ(ui.shellOpened, std::vector<QString>{dir.filePath("Kelvora.chm")});
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("不能打开帮助文件") + dir.filePath("Kelvora.chm") +
+                                          QStringLiteral("。")))
+      << ui.boxes[0].text.toStdString();
+  EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("xchm")));
+  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+  EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::Ok);
+}
+
+// Dragging the splitter's handle with the mouse: the bottom pane follows down to 30 pixels and
+// closes below that.
+TEST_F(ShellTest, TheBottomPaneSnapsClosedBelowThirtyPixels) {
+  struct Case {
+    int height;    // where the drag leaves the bottom pane
+    int expected;  // its height after the release
+  };
+  const Case cases[] = {{119, 119}, {50, 50}, {33, 33}, {26, 0}, {10, 0}, {80, 80}, {1, 0}};
+  for (const Case& c : cases) {
+    QSplitterHandle* handle = FrmMain->Spt->handle(1);
+    const int before = FrmMain->Spt->sizes()[1];
+    const QPoint grip(handle->width() / 2, 1);
+    const int top = FrmMain->Spt->height() - handle->height() - c.height;  // the handle's top edge then
+    const QPoint to = grip + QPoint(0, top - handle->y());
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    // The handle lands within two pixels of the mouse (the splitter rounds at its edges).
+    if (c.expected == 0) {
+      EXPECT_EQ(FrmMain->Spt->sizes()[1], 0) << "dragged to " << c.height << " from " << before;
+    } else {
+      EXPECT_NEAR(FrmMain->Spt->sizes()[1], c.expected, 2) << "dragged to " << c.height << " from " << before;
+      EXPECT_GE(FrmMain->Spt->sizes()[1], 30);
+    }
+    EXPECT_NEAR(FrmMain->Spt->height() - handle->geometry().bottom() - 1, FrmMain->Spt->sizes()[1], 1);
+  }
 }

@@ -1,0 +1,83 @@
+#include "app/MdiPlacement.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <algorithm>
+
+namespace kv {
+
+int MdiStep(const QMdiSubWindow* window) {
+  const QStyle* style = window->style();
+  return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) +
+         style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+}
+
+QRect DefaultMdiGeometry(QSize client, int step, int index) {
+  step = qMax(1, step);
+  const int wraps = client.height() / (3 * step);  // k: the last offset that still fits
+  const int offset = step * (index % (wraps + 1));
+  return {offset, offset, qMax(1, client.width() - wraps * step), qMax(1, client.height() - wraps * step)};
+}
+
+MdiPlacer* MdiPlacer::Of(QMdiArea* area) {
+  if (auto* placer = area->findChild<MdiPlacer*>(QString(), Qt::FindDirectChildrenOnly)) return placer;
+  return new MdiPlacer(area);
+}
+
+MdiPlacer::MdiPlacer(QMdiArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+
+void MdiPlacer::place(QMdiSubWindow* window, int index) {
+  window->setGeometry(DefaultMdiGeometry(area_->viewport()->size(), MdiStep(window), index));
+}
+
+void MdiPlacer::add(QMdiSubWindow* window) {
+  const int index = created_++;
+  // QMdiArea searches for the least-overlapping spot of every child it adds, at a cost that
+  // grows with the number of children, unless the child has no size yet.
+  window->resize(0, 0);
+  area_->addSubWindow(window);
+  if (area_->isVisible()) {
+    pending_.clear();  // the area has its size: the first windows stay where they are
+    place(window, index);
+  } else {
+    place(window, index);  // marks it moved, so QMdiArea does not place it when shown
+    pending_.push_back({window, index, window->geometry()});
+  }
+}
+
+bool MdiPlacer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == area_->viewport() && !pending_.empty() && area_->isVisible() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    for (Pending& p : pending_) {
+      // A window moved, resized or maximised since is the user's, no longer ours to place.
+      if (!p.window || p.window->isMaximized() || p.window->isMinimized() || p.window->geometry() != p.given)
+        continue;
+      place(p.window, p.index);
+      p.given = p.window->geometry();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MdiPlacer::cascade() {
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* child : area_->subWindowList(QMdiArea::StackingOrder))
+    if (child->isVisible() && !child->isMinimized()) windows.push_back(child);
+  if (windows.empty()) return;
+  QMdiSubWindow* active = area_->activeSubWindow();
+  if (auto it = std::find(windows.begin(), windows.end(), active); it != windows.end()) {
+    windows.erase(it);
+    windows.push_back(active);  // in front, at the end of the cascade
+  }
+  pending_.clear();
+  int index = 0;
+  for (QMdiSubWindow* child : windows) {
+    if (child->isMaximized()) child->showNormal();
+    place(child, index++);
+  }
+  if (active) active->raise();
+}
+
+}  // namespace kv
