@@ -656,7 +656,7 @@ void RegisterAll() {
   micro("FloatToStr(double):snprintf", FloatToStrSnprintfDouble);
   Register("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora);
   Register("AppendLine 20 lines into 1M:appendPlainText", AppendLineBare);
-  for (const int windows : {1000, 2000, 5000})
+  for (const int windows : {1000, 2000})
     benchmark::RegisterBenchmark(("open " + std::to_string(windows) + " record windows:kelvora").c_str(),
                                  OpenWindowsKelvora)
         ->Arg(windows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
