@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,12 @@ struct Chunk {
   std::vector<QString> lines;
   // Units of all lines, line breaks not counted; -1 while a raw chunk has not been counted.
   mutable qsizetype chars = 0;
+  quint64 serial = NextSerial();
+
+  static quint64 NextSerial() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+  }
 
   qsizetype lineCount() const { return raw ? qsizetype(starts.size()) - 1 : qsizetype(lines.size()); }
 };
@@ -202,9 +209,44 @@ qsizetype TextStore::lineCount() const {
 QString TextStore::line(qsizetype index) const {
   return Guarded([&] {
     const qsizetype k = chunkOfLine(index);
-    const Chunk& chunk = *chunks_[size_t(k)];
+    Chunk& chunk = *chunks_[size_t(k)];
     const qsizetype local = index - lineStarts_[size_t(k)];
+    if (chunk.raw && chunk.bytes.size() > 2 * kChunkBytes) {
+      // A chunk this large holds a line far longer than any other: decoding it on every request
+      // would cost more than keeping its text.
+      std::vector<QString> lines = DecodedLines(chunk);
+      chunk.chars = SumSizes(lines);
+      chunk.lines.swap(lines);
+      chunk.raw = false;
+      chunk.bytes = QByteArray();
+      chunk.starts = std::vector<quint32>();
+    }
     return chunk.raw ? RawLine(chunk, local) : chunk.lines[size_t(local)];
+  });
+}
+
+qsizetype TextStore::chunkCount() const { return qsizetype(chunks_.size()); }
+
+qsizetype TextStore::chunkOf(qsizetype line) const {
+  return Guarded([&] { return chunkOfLine(std::clamp<qsizetype>(line, 0, lineCount() - 1)); });
+}
+
+TextStore::ChunkInfo TextStore::chunkInfo(qsizetype chunk) const {
+  return Guarded([&] {
+    refreshLineStarts();
+    const Chunk& c = *chunks_[size_t(chunk)];
+    return ChunkInfo{c.serial, lineStarts_[size_t(chunk)], c.lineCount()};
+  });
+}
+
+void TextStore::chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const {
+  Guarded([&] {
+    const Chunk& c = *chunks_[size_t(chunk)];
+    sizes.resize(size_t(c.lineCount()));
+    for (qsizetype i = 0; i < c.lineCount(); ++i) {
+      sizes[size_t(i)] = c.raw ? qsizetype(c.starts[size_t(i) + 1] - c.starts[size_t(i)]) : c.lines[size_t(i)].size();
+    }
+    return 0;
   });
 }
 
@@ -310,6 +352,7 @@ TextEdit TextStore::apply(TextCursor from, TextCursor to, const QString& text) {
     QString& line = chunk.lines[size_t(from.line - first0)];
     line.replace(from.column, to.column - from.column, text);
     chunk.chars += text.size() - (to.column - from.column);
+    chunk.serial = Chunk::NextSerial();
     charStartsValid_ = std::min(charStartsValid_, c0 + 1);
     return edit;
   }

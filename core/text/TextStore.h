@@ -111,6 +111,19 @@ class TextStore {
   using Sink = std::function<void(const char* data, qsizetype size)>;
   qsizetype writeCp936(const Sink& sink) const;
 
+  // The chunks, for a view that keeps a figure for each (its height): a chunk's serial changes
+  // whenever its lines do, and a new chunk has a serial never used before.
+  struct ChunkInfo {
+    quint64 serial = 0;
+    qsizetype firstLine = 0;
+    qsizetype lines = 0;
+  };
+  qsizetype chunkCount() const;
+  qsizetype chunkOf(qsizetype line) const;
+  ChunkInfo chunkInfo(qsizetype chunk) const;
+  // lineSizeHint of each line of the chunk.
+  void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
+
   // Decoded lines a chunk may hold before it is split, and the bytes of a chunk read from a file.
   static constexpr qsizetype kChunkLines = 512;
   static constexpr qsizetype kChunkBytes = qsizetype(32) << 10;
