@@ -131,8 +131,10 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
 template <class F>
 bool TextView::edit(F&& change) {
   // The view's copies of lines would make the store copy a line it changes in place.
-  for (auto& [line, info] : lines_) info.text = QString();
-  lines_.clear();
+  for (auto& [line, info] : lines_) {
+    info.text = QString();
+    info.hasText = false;
+  }
   TextEdit done;
   try {
     done = change();
@@ -146,7 +148,11 @@ bool TextView::edit(F&& change) {
 
 void TextView::afterEdit(const TextEdit& edit) {
   if (!edit.changed()) return;
-  forgetLayouts(edit.from.line);
+  if (edit.from.line == edit.oldEnd.line && edit.from.line == edit.newEnd.line) {
+    resegment(edit.from.line, edit.from.column, edit.oldEnd.column, edit.newEnd.column);
+  } else {
+    forgetLayouts(edit.from.line);
+  }
   rowIndexDirty_ = true;
   top_.line = std::min(top_.line, store_.lineCount() - 1);
   top_.segment = std::min<qsizetype>(top_.segment, qsizetype(lineInfo(top_.line).starts.size()) - 1);
@@ -159,6 +165,50 @@ void TextView::afterEdit(const TextEdit& edit) {
 void TextView::forgetLayouts(qsizetype fromLine) {
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line >= fromLine; });
   std::erase_if(lines_, [&](const auto& entry) { return entry.first >= fromLine; });
+}
+
+// After an edit within one line: its segments from the one before the edit's are cut again
+// until a cut falls where an old one falls, shifted; from there on nothing changed, and the
+// layouts of those segments stay.
+void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd) {
+  auto it = lines_.find(line);
+  if (it == lines_.end()) {
+    forgetLayoutsOf(line);
+    return;
+  }
+  LineInfo& info = it->second;
+  info.text = store_.line(line);
+  info.hasText = true;
+  const std::vector<qsizetype> old = std::move(info.starts);
+  const qsizetype delta = newEnd - oldEnd;
+  const qsizetype edited = qsizetype(std::upper_bound(old.begin(), old.end(), from) - old.begin()) - 1;
+  const qsizetype restart = std::max<qsizetype>(0, edited - 1);
+  std::vector<qsizetype> starts(old.begin(), old.begin() + restart + 1);
+  qsizetype kept = -1;  // the first new segment that is an old one
+  for (qsizetype cut = NextCut(info.text, starts.back()); cut > 0; cut = NextCut(info.text, cut)) {
+    if (cut >= newEnd) {
+      const auto same = std::lower_bound(old.begin(), old.end(), cut - delta);
+      if (same != old.end() && *same == cut - delta && cut - delta >= oldEnd) {
+        kept = qsizetype(starts.size());
+        for (auto o = same; o != old.end(); ++o) starts.push_back(*o + delta);
+        break;
+      }
+    }
+    starts.push_back(cut);
+  }
+  const bool sameCount = starts.size() == old.size();
+  info.starts = std::move(starts);
+  for (auto entry = layouts_.begin(); entry != layouts_.end();) {
+    const Key& key = entry->first;
+    if (key.line != line || key.segment < restart) {
+      ++entry;
+    } else if (!sameCount || kept < 0 || key.segment < kept) {
+      entry = layouts_.erase(entry);
+    } else {
+      entry->second.start += delta;
+      ++entry;
+    }
+  }
 }
 
 void TextView::forgetLayoutsOf(qsizetype line) {
@@ -275,10 +325,17 @@ void TextView::putSelectionOnX11() {
 
 const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
   auto it = lines_.find(line);
-  if (it != lines_.end()) return it->second;
+  if (it != lines_.end()) {
+    if (!it->second.hasText) {
+      it->second.text = store_.line(line);
+      it->second.hasText = true;
+    }
+    return it->second;
+  }
   if (lines_.size() >= kMaxLines) lines_.clear();
   LineInfo info;
   info.text = store_.line(line);
+  info.hasText = true;
   info.starts = Segments(info.text);
   return lines_.emplace(line, std::move(info)).first->second;
 }
@@ -295,7 +352,10 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preeditAt, const QString& preedit) const {
   auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Looking for a word boundary in a run without any costs time that grows with the square of
+  // its length; where there is none, wrapping anywhere gives the same rows.
+  const bool mayBreakAtWords = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.unicode() >= 0x2E80; });
+  option.setWrapMode(mayBreakAtWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
   option.setTabStopDistance(kTabStop);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
@@ -691,8 +751,10 @@ QRect TextView::caretRect() {
 QStringList TextView::displayedLines() {
   QStringList rows;
   for (qsizetype line = 0; line < store_.lineCount(); ++line) {
-    const QString text = store_.line(line);
-    const std::vector<qsizetype> starts = Segments(text);
+    // The segments the screen uses, as kept up to date through edits.
+    const LineInfo& info = lineInfo(line);
+    const QString text = info.text;
+    const std::vector<qsizetype> starts = info.starts;
     for (size_t s = 0; s < starts.size(); ++s) {
       const qsizetype end = s + 1 < starts.size() ? starts[s + 1] : text.size();
       const QString segment = text.mid(starts[s], end - starts[s]);

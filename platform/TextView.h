@@ -125,6 +125,7 @@ class TextView : public QAbstractScrollArea {
   // Text and segments of the lines most recently asked for.
   struct LineInfo {
     QString text;
+    bool hasText = false;           // the text is fetched again after an edit
     std::vector<qsizetype> starts;  // each segment's first column
   };
   const LineInfo& lineInfo(qsizetype line);
@@ -162,6 +163,7 @@ class TextView : public QAbstractScrollArea {
   void afterEdit(const TextEdit& edit);
   void forgetLayouts(qsizetype fromLine);
   void forgetLayoutsOf(qsizetype line);
+  void resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd);
   void afterReset();
   void replaceSelection(const QString& text, TextStore::Merge merge);
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);

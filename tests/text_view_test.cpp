@@ -313,6 +313,37 @@ TEST_F(TextViewTest, AHugeLineOpensAndTakesKeys) {
   EXPECT_GT(view.caret().column, 8000002 - 200);
 }
 
+// Typing into a long line cuts its segments again only near the edit: the rows afterwards are
+// those of the same text opened anew.
+TEST_F(TextViewTest, EditsInALongLineKeepItsRowsAsIfOpenedAnew) {
+  QString line;
+  for (int i = 0; line.size() < 60000; ++i) line += QString(i % 7 == 0 ? 5000 : 3 + i % 11, QChar(u'a' + i % 26)) + u' ';
+  view.setPlainText(line);
+  struct Edit {
+    qsizetype column;
+    qsizetype removed;
+    QString inserted;
+  } edits[] = {{4096, 0, "x"}, {4095, 2, ""}, {30000, 0, "     "}, {8000, 3000, ""}, {100, 0, QString(9000, u'y')},
+               {0, 1, ""}, {50000, 0, "z z z z"}};
+  for (const Edit& e : edits) {
+    view.setCaret({0, e.column});
+    view.setCaret({0, e.column + e.removed}, true);
+    view.insertText(e.inserted);
+    view.viewport()->repaint();
+    TextView fresh;
+    fresh.resize(view.size());
+    fresh.show();
+    ASSERT_EQ(fresh.viewport()->width(), view.viewport()->width());
+    fresh.setPlainText(view.toPlainText());
+    const QStringList rows = view.displayedLines(), expected = fresh.displayedLines();
+    qsizetype same = 0;
+    while (same < std::min(rows.size(), expected.size()) && rows[same] == expected[same]) ++same;
+    ASSERT_EQ(same, expected.size()) << "rows differ from row " << same << " of " << expected.size() << " ("
+                                     << rows.size() << " rows) after the edit at " << e.column;
+    ASSERT_EQ(rows.size(), expected.size());
+  }
+}
+
 TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
   kv::TextStoreBuilder builder;
   builder.feed(QByteArray("line one\r\nline two\r\n").repeated(5000));
