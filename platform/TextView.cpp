@@ -1,4 +1,5 @@
 #include "platform/TextView.h"
+#include "platform/TextViewAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLine>
+#include <QAccessible>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,7 @@ std::vector<qsizetype> Segments(const QString& text) {
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  TextViewAccessible::Install();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
@@ -157,6 +160,11 @@ void TextView::afterEdit(const TextEdit& edit) {
   top_.line = std::min(top_.line, store_.lineCount() - 1);
   top_.segment = std::min<qsizetype>(top_.segment, qsizetype(lineInfo(top_.line).starts.size()) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);
+  if (QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent event(this, int(store_.positionOf(edit.from)), QString(),
+                                     store_.text(edit.from, edit.newEnd));
+    QAccessible::updateAccessibility(&event);
+  }
   emit textChanged();
   emit undoAvailable(store_.canUndo());
   emit redoAvailable(store_.canRedo());
@@ -229,6 +237,11 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
 
 void TextView::insertText(const QString& text) { replaceSelection(text, TextStore::Merge::Typing); }
 
+void TextView::replaceSelectionWith(const QString& text) {
+  store_.breakMerge();
+  replaceSelection(text, TextStore::Merge::No);
+}
+
 void TextView::appendLine(const QString& item) {
   TextEdit done;
   if (!edit([&] { return done = store_.appendLine(item); })) return;
@@ -272,9 +285,7 @@ void TextView::cut() {
 void TextView::paste() {
   if (readOnly_) return;
   const QString text = QGuiApplication::clipboard()->text();
-  if (text.isEmpty()) return;
-  store_.breakMerge();
-  replaceSelection(text, TextStore::Merge::No);
+  if (!text.isEmpty()) replaceSelectionWith(text);
 }
 
 void TextView::selectAll() {
@@ -313,6 +324,10 @@ void TextView::selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor) 
   }
   restartBlink();
   if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+  if (QAccessible::isActive() && caret_ != oldCaret) {
+    QAccessibleTextCursorEvent event(this, int(store_.positionOf(caret_)));
+    QAccessible::updateAccessibility(&event);
+  }
   viewport()->update();
 }
 
@@ -727,24 +742,25 @@ void TextView::paintEvent(QPaintEvent*) {
   }
 }
 
-QRect TextView::caretRect() {
-  const RowPos caretRow = rowOf(caret_);
+QRect TextView::caretRect() { return cursorRect(caret_); }
+
+QRect TextView::cursorRect(TextCursor cursor) {
+  cursor = store_.clamp(cursor);
+  const RowPos cursorRow = rowOf(cursor);
   RowPos pos = top_;
   qreal y = 0;
   const int height = viewport()->height();
-  // Walk down from the top row to the caret's, within the screen.
-  while (pos != caretRow && y < height) {
-    const Layout& layout = layoutOf(pos.line, pos.segment);
-    const QTextLine row = layout.layout->lineAt(pos.row);
-    y += row.isValid() ? row.height() : rowHeight();
+  // Walk down from the top row to the cursor's, within the screen.
+  while (pos != cursorRow && y < height) {
+    y += rowPixels(pos);
     if (!nextRow(pos)) break;
   }
-  const Layout& layout = layoutOf(caretRow.line, caretRow.segment);
-  const int at = layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, caret_.column);
-  const QTextLine row = layout.layout->lineAt(caretRow.row);
+  const Layout& layout = layoutOf(cursorRow.line, cursorRow.segment);
+  const int at = cursor == caret_ && layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, cursor.column);
+  const QTextLine row = layout.layout->lineAt(cursorRow.row);
   const qreal x = row.isValid() ? row.cursorToX(at) : 0;
   const int h = row.isValid() ? int(std::ceil(row.height())) : rowHeight();
-  if (pos != caretRow) y = caretRow < top_ ? -h : height;  // off the screen
+  if (pos != cursorRow) y = cursorRow < top_ ? -h : height;  // off the screen
   return QRect(int(kMargin + x), int(y), 1, h);
 }
 

@@ -45,6 +45,10 @@ class TextView : public QAbstractScrollArea {
   QString selectedText() const;
   // Typed text in place of the selection, as one step with the next typed keys.
   void insertText(const QString& text);
+  // Text in place of the selection as an undo step of its own (a paste).
+  void replaceSelectionWith(const QString& text);
+  // The place of the text at a point of the viewport.
+  TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
@@ -55,6 +59,8 @@ class TextView : public QAbstractScrollArea {
   QStringList displayedLines();
   // Where the caret is drawn, in the viewport's coordinates.
   QRect caretRect();
+  // Where the caret would be drawn at the cursor; above or below the viewport when it is off it.
+  QRect cursorRect(TextCursor cursor);
   QMenu* createStandardContextMenu();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

@@ -2,6 +2,7 @@
 // rows against the lines they wrap; a huge line and a store filled while it shows.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -40,13 +41,7 @@ class TextViewTest : public ::testing::Test {
     for (const auto& [key, modifiers] : keys) QTest::keyClick(&view, key, modifiers);
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&view, key, modifiers); }
-  QPoint PointOf(TextCursor cursor) {
-    const TextCursor saved = view.caret();
-    view.setCaret(cursor);
-    const QPoint point = view.caretRect().center() + QPoint(1, 0);
-    view.setCaret(saved);
-    return point;
-  }
+  QPoint PointOf(TextCursor cursor) { return view.cursorRect(cursor).center() + QPoint(1, 0); }
   TextView view;
 };
 
@@ -342,6 +337,40 @@ TEST_F(TextViewTest, EditsInALongLineKeepItsRowsAsIfOpenedAnew) {
                                      << rows.size() << " rows) after the edit at " << e.column;
     ASSERT_EQ(rows.size(), expected.size());
   }
+}
+
+TEST_F(TextViewTest, AccessibleAsEditableText) {
+  view.setPlainText(QStringLiteral("first line\n第二行 words"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+  EXPECT_TRUE(accessible->state().multiLine);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+  ASSERT_TRUE(text && editable);
+  EXPECT_EQ(text->characterCount(), 20);
+  EXPECT_EQ(text->text(6, 14), QStringLiteral("line\n第二行"));
+  text->setCursorPosition(12);
+  EXPECT_EQ(view.caret(), (TextCursor{1, 1}));
+  EXPECT_EQ(text->cursorPosition(), 12);
+  text->setSelection(0, 0, 5);
+  EXPECT_EQ(view.selectedText(), "first");
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 5);
+  const QRect second = text->characterRect(12);
+  EXPECT_GT(second.width(), 1);
+  EXPECT_EQ(text->offsetAtPoint(second.center() - QPoint(second.width() / 4, 0)), 12);
+  editable->replaceText(0, 5, "1st");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("1st line\n第二行 words"));
+  editable->deleteText(3, 8);
+  editable->insertText(0, ">");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral(">1st\n第二行 words"));
+  view.setReadOnly(true);
+  editable->insertText(0, "no");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral(">1st\n第二行 words"));
+  EXPECT_TRUE(accessible->state().readOnly);
 }
 
 TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
