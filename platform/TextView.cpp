@@ -111,8 +111,8 @@ void TextView::afterReset() {
 }
 
 qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
+  const bool replacing = !store_.building();
   const qsizetype before = store_.lineCount();
-  const bool first = !store_.canUndo() && before == 1 && store_.lineLength(0) == 0;
   qsizetype added = 0;
   try {
     added = store_.takeFrom(builder);
@@ -120,8 +120,12 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
     emit outOfMemory(e.message());
     return 0;
   }
+  if (replacing) {
+    afterReset();
+    return added;
+  }
   // The last line stood for what was still to come.
-  forgetLayouts(first ? 0 : before - 1);
+  forgetLayouts(before - 1);
   caret_ = store_.clamp(caret_);
   anchor_ = store_.clamp(anchor_);
   rowIndexDirty_ = true;
@@ -133,6 +137,8 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
 
 template <class F>
 bool TextView::edit(F&& change) {
+  // The text is not complete until the build has finished.
+  if (store_.building()) return false;
   // The view's copies of lines would make the store copy a line it changes in place.
   for (auto& [line, info] : lines_) {
     info.text = QString();

@@ -33,7 +33,9 @@ class TextView : public QAbstractScrollArea {
   void setPlainText(const QString& text);
   // Replaces the text with the store's.
   void setStore(TextStore store);
-  // Takes what the builder has ready (see TextStore::takeFrom); the first call replaces the text.
+  // Takes what the builder has ready (see TextStore::takeFrom); the first call replaces the text
+  // and forgets the undo history. Until the builder has finished and been taken from, the text
+  // can be read and selected but not edited.
   qsizetype takeFrom(TextStoreBuilder& builder);
   // One item at the end like kv::MemoAddLine; the caret moves to the end.
   void appendLine(const QString& item);

@@ -374,11 +374,17 @@ TEST_F(TextViewTest, AccessibleAsEditableText) {
 }
 
 TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
+  view.setPlainText(QString("old\n").repeated(100));
+  Key(Qt::Key_End, Qt::ControlModifier);
   kv::TextStoreBuilder builder;
   builder.feed(QByteArray("line one\r\nline two\r\n").repeated(5000));
   view.takeFrom(builder);
   EXPECT_EQ(view.store().line(1), "line two");
   EXPECT_GT(view.store().lineCount(), 1000);
+  EXPECT_EQ(view.caret(), (TextCursor{0, 0})) << "the text was replaced";
+  EXPECT_EQ(view.displayedLines().first(), "line one");
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().line(0), "line one") << "no edits before the whole text is there";
   builder.feed(QByteArray("tail"));
   builder.finish();
   view.takeFrom(builder);
@@ -386,6 +392,8 @@ TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
   EXPECT_EQ(view.store().line(10000), "tail");
   Key(Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(view.caret(), (TextCursor{10000, 4}));
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().line(10000), "tailx");
 }
 
 }  // namespace

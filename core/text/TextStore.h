@@ -105,6 +105,8 @@ class TextStore {
   // so nothing must be edited until the builder has finished and been taken from once more.
   // Returns the number of lines added; throws what the builder met (EOutOfMemory).
   qsizetype takeFrom(TextStoreBuilder& builder);
+  // Between the first take from a builder and the one after it finished.
+  bool building() const { return building_; }
 
   // Writes the text as code page 936 with CR LF between lines, piece by piece. Characters the
   // code page cannot hold become '?'; returns how many.
