@@ -948,7 +948,31 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }
 
+// Running out of memory while handling an event ends the handling, never the program: what was
+// being laid out is forgotten, the text is as the store left it.
+template <class F>
+bool TextView::guarded(F&& handle) {
+  try {
+    return handle();
+  } catch (const std::bad_alloc&) {
+  } catch (const EOutOfMemory&) {
+  }
+  layouts_.clear();
+  lines_.clear();
+  rowIndexDirty_ = true;
+  emit outOfMemory(EOutOfMemory().message());
+  return true;
+}
+
+bool TextView::viewportEvent(QEvent* e) {
+  return guarded([&] { return QAbstractScrollArea::viewportEvent(e); });
+}
+
 bool TextView::event(QEvent* e) {
+  return guarded([&] { return handleEvent(e); });
+}
+
+bool TextView::handleEvent(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
     // Editing keys are the view's, not the window's shortcuts.
     auto* key = static_cast<QKeyEvent*>(e);

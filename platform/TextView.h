@@ -90,6 +90,7 @@ class TextView : public QAbstractScrollArea {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -163,6 +164,10 @@ class TextView : public QAbstractScrollArea {
   RowPos topShowingLast(RowPos bottom);
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
+
+  template <class F>
+  bool guarded(F&& handle);
+  bool handleEvent(QEvent* event);
 
   // Every edit goes through here: reports running out of memory, keeps the views of the text
   // up to date, emits the signals.

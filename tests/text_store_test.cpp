@@ -10,28 +10,9 @@
 #include "core/text/TextStore.h"
 #include "platform/TextFile.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
-// The nth allocation on this thread from now fails (0: none), through malloc itself, which both
-// operator new and Qt's containers use.
-namespace {
-thread_local long t_failCountdown = 0;
-}
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* malloc(size_t size) {
-  if (t_failCountdown > 0 && --t_failCountdown == 0) {
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}
-extern "C" void* realloc(void* pointer, size_t size) {
-  if (t_failCountdown > 0 && --t_failCountdown == 0) {
-    return nullptr;
-  }
-  return __libc_realloc(pointer, size);
-}
-static void FailAllocationAfter(long n) { t_failCountdown = n; }
-#endif
+#include "support/FailingAlloc.h"
+
+using kvtest::FailAllocationAfter;
 
 namespace {
 
@@ -267,7 +248,7 @@ TEST(TextStoreWrite, WritesCp936WithCrLfPieceByPiece) {
   EXPECT_GT(pieces, 10);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if KV_FAILING_ALLOC
 // Every edit fails at its first allocation, then at its second, and so on until it succeeds:
 // each failure is reported as "Out of memory." and leaves the text and its history as they were.
 TEST(TextStoreMemory, AFailedOperationLeavesTheStoreAsItWas) {

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/TextView.h"
+#include "support/FailingAlloc.h"
 
 namespace {
 
@@ -372,6 +373,28 @@ TEST_F(TextViewTest, AccessibleAsEditableText) {
   EXPECT_EQ(view.toPlainText(), QStringLiteral(">1st\n第二行 words"));
   EXPECT_TRUE(accessible->state().readOnly);
 }
+
+#if KV_FAILING_ALLOC
+// Memory runs out for a long line: typing into it and pasting are reported, the text stays as
+// it was, and the view goes on working once memory is there again.
+TEST_F(TextViewTest, RunningOutOfMemoryIsReportedAndLeavesTheText) {
+  const QString line(1 << 20, u'a');
+  view.setPlainText(line);
+  view.setCaret({0, 1 << 19});
+  QGuiApplication::clipboard()->setText(QString(1 << 20, u'b'));
+  QSignalSpy reported(&view, &TextView::outOfMemory);
+  kvtest::FailAllocationsAbove(size_t(1) << 20);
+  QTest::keyClicks(&view, "x");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  kvtest::FailAllocationsAbove(0);
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_EQ(reported.first().first().toString(), "Out of memory.");
+  EXPECT_EQ(view.toPlainText(), line);
+  EXPECT_FALSE(view.store().canUndo());
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().lineLength(0), (1 << 20) + 1);
+}
+#endif
 
 TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
   view.setPlainText(QString("old\n").repeated(100));
