@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,39 @@ void AppendLinePlainTextEdit(benchmark::State& state) {
   }
 }
 
+// Dragging the scroll bar of a view holding 10,000,000 lines: each step to a place far from the
+// last, with the repaint.
+void ScrollTenMillionLines(benchmark::State& state) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(TenMillionLines()));
+  view.viewport()->repaint();
+  QScrollBar* bar = view.verticalScrollBar();
+  int step = 0;
+  for (auto _ : state) {
+    bar->setValue(int(qint64(bar->maximum()) * (++step % 97) / 97));
+    view.viewport()->repaint();
+  }
+  state.counters["top line"] = double(view.cursorAtPoint(QPoint(10, 10)).line);
+}
+
+// A store of 10,000,000 lines put into a shown view and painted: the scroll bar's range is
+// estimated from every line's length.
+void ShowTenMillionLines(benchmark::State& state) {
+  const QByteArray bytes = TenMillionLines();
+  for (auto _ : state) {
+    state.PauseTiming();
+    kv::TextStore store = kv::TextStore::fromCp936(bytes);
+    kv::TextView view;
+    view.resize(800, 600);
+    view.show();
+    state.ResumeTiming();
+    view.setStore(std::move(store));
+    view.viewport()->repaint();
+  }
+}
+
 QByteArray HugeLine() {
   QByteArray bytes;
   const QByteArray word(19999, 'w');
@@ -230,6 +264,8 @@ int main(int argc, char** argv) {
   Register("AppendLine 20 lines into 10M (store):kv_text", AppendLineStore, kMicrosecond, 1000);
   Register("AppendLine 20 lines into 10M (view):kv_text", AppendLineView, kMicrosecond, 200);
   Register("AppendLine 20 lines into 10M (view):appendPlainText into 1M", AppendLinePlainTextEdit, kMicrosecond, 200);
+  Register("show 10M lines:kv_text", ShowTenMillionLines, kMillisecond, 3);
+  Register("scroll bar jump in 10M lines:kv_text", ScrollTenMillionLines, kMicrosecond, 200);
   Register("open a line of 8M characters:kv_text", OpenHugeLineView, kMillisecond, 3);
   Register("keystroke in a line of 8M characters:kv_text", KeystrokeHugeLineView, kMicrosecond, 200);
   Register("keystroke in a line of 8M characters:QPlainTextEdit", KeystrokeHugeLinePlainTextEdit, kMillisecond, 3);
