@@ -733,6 +733,15 @@ void TextView::paintEvent(QPaintEvent*) {
     }
     painter.setPen(pal.color(QPalette::Text));
     text.draw(&painter, origin, selections);
+    if (lastSegment && selFrom != selTo && pos.line >= selFrom.line && pos.line < selTo.line) {
+      // The selected line break: a space's width after the last row.
+      const QTextLine end = text.lineAt(text.lineCount() - 1);
+      if (end.isValid()) {
+        const QRectF mark(origin.x() + end.naturalTextWidth(), origin.y() + end.y(),
+                          fontMetrics().horizontalAdvance(u' '), end.height());
+        painter.fillRect(mark, pal.brush(QPalette::Highlight));
+      }
+    }
     if (drawCaret && pos.line == caret_.line && caret_.column >= layout.start &&
         (caret_.column < segmentEnd || (lastSegment && caret_.column == segmentEnd))) {
       const int at = layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, caret_.column);
