@@ -1,0 +1,276 @@
+// Figures of the text store and its view (core/text, platform/TextView), each beside a floor in
+// the same run: "X:kv_text" and "X:<floor>", as in micro_bench.cpp.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Corpus.h"
+#include "core/text/TextStore.h"
+#include "platform/Fonts.h"
+#include "core/Cp936.h"
+#include "platform/TextView.h"
+
+namespace {
+
+constexpr qsizetype kPiece = qsizetype(1) << 20;
+
+const QByteArray& File300MiB() {
+  static const QByteArray bytes = kvbench::MakeCp936(qsizetype(300) << 20, kvbench::Mix::Mixed);
+  return bytes;
+}
+
+void Feed(kv::TextStoreBuilder& builder, const QByteArray& bytes, qsizetype from, qsizetype to) {
+  for (qsizetype at = from; at < to; at += kPiece) builder.feed(bytes.constData() + at, std::min(kPiece, to - at));
+}
+
+// The whole file indexed into a store, as a worker would feed it.
+void IndexStore(benchmark::State& state) {
+  const QByteArray& bytes = File300MiB();
+  for (auto _ : state) {
+    kv::TextStoreBuilder builder;
+    Feed(builder, bytes, 0, bytes.size());
+    builder.finish();
+    kv::TextStore store;
+    store.takeFrom(builder);
+    benchmark::DoNotOptimize(store.lineCount());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The floor: finding every line break, nothing kept.
+void IndexMemchr(benchmark::State& state) {
+  const QByteArray& bytes = File300MiB();
+  for (auto _ : state) {
+    qsizetype lines = 1;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))))) {
+      ++lines;
+      ++p;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// From the first megabyte read to the first screen painted in a view of the record window's size.
+void FirstScreenView(benchmark::State& state) {
+  const QByteArray& bytes = File300MiB();
+  for (auto _ : state) {
+    kv::TextView view;
+    view.resize(800, 600);
+    view.show();
+    kv::TextStoreBuilder builder;
+    Feed(builder, bytes, 0, kPiece);
+    view.takeFrom(builder);
+    view.viewport()->repaint();
+    state.PauseTiming();
+    view.hide();
+    state.ResumeTiming();
+  }
+}
+
+// The floor: the same first megabyte decoded into a bare editor and painted.
+void FirstScreenPlainTextEdit(benchmark::State& state) {
+  const QString text = kv::DecodeCp936(File300MiB().left(kPiece));
+  for (auto _ : state) {
+    QPlainTextEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    edit.setPlainText(text);
+    edit.viewport()->repaint();
+    state.PauseTiming();
+    edit.hide();
+    state.ResumeTiming();
+  }
+}
+
+QByteArray TenMillionLines() {
+  QByteArray bytes;
+  bytes.reserve(qsizetype(10'000'000) * 12);
+  for (int i = 0; i < 10'000'000; ++i) {
+    bytes += "line ";
+    bytes += QByteArray::number(i);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+const QString& Record() {
+  static const QString record = kvbench::MakeRecordLines(20);
+  return record;
+}
+
+void AppendLineStore(benchmark::State& state) {
+  kv::TextStore store = kv::TextStore::fromCp936(TenMillionLines());
+  for (auto _ : state) store.appendLine(Record());
+  state.counters["lines"] = double(store.lineCount());
+}
+
+// Into a shown view: with the scroll to the end and the repaint it causes.
+void AppendLineView(benchmark::State& state) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(TenMillionLines()));
+  view.viewport()->repaint();
+  for (auto _ : state) {
+    view.appendLine(Record());
+    view.viewport()->repaint();
+  }
+}
+
+// The floor: a bare editor holding a million lines (ten million would take it minutes).
+void AppendLinePlainTextEdit(benchmark::State& state) {
+  QPlainTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  QString lines;
+  for (int i = 0; i < 1'000'000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+  edit.setPlainText(lines);
+  edit.viewport()->repaint();
+  for (auto _ : state) {
+    edit.appendPlainText(Record());
+    edit.viewport()->repaint();
+  }
+}
+
+// Dragging the scroll bar of a view holding 10,000,000 lines: each step to a place far from the
+// last, with the repaint.
+void ScrollTenMillionLines(benchmark::State& state) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(TenMillionLines()));
+  view.viewport()->repaint();
+  QScrollBar* bar = view.verticalScrollBar();
+  int step = 0;
+  for (auto _ : state) {
+    bar->setValue(int(qint64(bar->maximum()) * (++step % 97) / 97));
+    view.viewport()->repaint();
+  }
+  state.counters["top line"] = double(view.cursorAtPoint(QPoint(10, 10)).line);
+}
+
+// A store of 10,000,000 lines put into a shown view and painted: the scroll bar's range is
+// estimated from every line's length.
+void ShowTenMillionLines(benchmark::State& state) {
+  const QByteArray bytes = TenMillionLines();
+  for (auto _ : state) {
+    state.PauseTiming();
+    kv::TextStore store = kv::TextStore::fromCp936(bytes);
+    kv::TextView view;
+    view.resize(800, 600);
+    view.show();
+    state.ResumeTiming();
+    view.setStore(std::move(store));
+    view.viewport()->repaint();
+  }
+}
+
+QByteArray HugeLine() {
+  QByteArray bytes;
+  const QByteArray word(19999, 'w');
+  while (bytes.size() < 8'000'000) bytes += word + ' ';
+  bytes.truncate(8'000'000);
+  return bytes;
+}
+
+// A typed key in the middle of a line of 8,000,000 characters, with the repaint.
+void KeystrokeHugeLineView(benchmark::State& state) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(HugeLine()));
+  view.setFocus();
+  view.setCaret({0, 4'000'000});
+  view.viewport()->repaint();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&view, &press);
+    view.viewport()->repaint();
+  }
+}
+
+// Opening it: indexing, the first screen laid out and painted.
+void OpenHugeLineView(benchmark::State& state) {
+  const QByteArray bytes = HugeLine();
+  for (auto _ : state) {
+    kv::TextView view;
+    view.resize(800, 600);
+    view.show();
+    kv::TextStoreBuilder builder;
+    Feed(builder, bytes, 0, bytes.size());
+    builder.finish();
+    view.takeFrom(builder);
+    view.viewport()->repaint();
+  }
+}
+
+// The floor of both: the same key in a bare editor holding the line.
+void KeystrokeHugeLinePlainTextEdit(benchmark::State& state) {
+  QPlainTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  edit.setPlainText(QString::fromLatin1(HugeLine()));
+  edit.setFocus();
+  QTextCursor cursor = edit.textCursor();
+  cursor.setPosition(4'000'000);
+  edit.setTextCursor(cursor);
+  edit.viewport()->repaint();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&edit, &press);
+    edit.viewport()->repaint();
+  }
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUnit unit, int iterations = 0) {
+  auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(unit)->UseRealTime();
+  if (iterations > 0) b->Iterations(iterations);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("QT_QPA_PLATFORMTHEME");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QByteArray runtime = "/tmp/kelvora-bench-runtime-" + QByteArray::number(getuid());
+    QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
+  benchmark::Initialize(&argc, argv);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  kv::InstallFonts();
+  using benchmark::kMicrosecond;
+  using benchmark::kMillisecond;
+  Register("index 300 MiB:kv_text", IndexStore, kMillisecond, 3);
+  Register("index 300 MiB:memchr", IndexMemchr, kMillisecond, 3);
+  Register("first screen of 300 MiB:kv_text", FirstScreenView, kMillisecond, 5);
+  Register("first screen of 300 MiB:setPlainText 1 MiB", FirstScreenPlainTextEdit, kMillisecond, 5);
+  Register("AppendLine 20 lines into 10M (store):kv_text", AppendLineStore, kMicrosecond, 1000);
+  Register("AppendLine 20 lines into 10M (view):kv_text", AppendLineView, kMicrosecond, 200);
+  Register("AppendLine 20 lines into 10M (view):appendPlainText into 1M", AppendLinePlainTextEdit, kMicrosecond, 200);
+  Register("show 10M lines:kv_text", ShowTenMillionLines, kMillisecond, 3);
+  Register("scroll bar jump in 10M lines:kv_text", ScrollTenMillionLines, kMicrosecond, 200);
+  Register("open a line of 8M characters:kv_text", OpenHugeLineView, kMillisecond, 3);
+  Register("keystroke in a line of 8M characters:kv_text", KeystrokeHugeLineView, kMicrosecond, 200);
+  Register("keystroke in a line of 8M characters:QPlainTextEdit", KeystrokeHugeLinePlainTextEdit, kMillisecond, 3);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The text of an editor as chunks of lines. Lines read from a file stay as their code page 936
+// bytes until one is asked for; a chunk that is edited holds its lines as QString. Lines are
+// separated by line breaks that are not held: every CR LF, lone CR or lone LF of the bytes ends a
+// line, and the text ends at the first NUL. Positions count UTF-16 units, a line break as one.
+//
+// Every operation that allocates reports running out of memory as EOutOfMemory and then leaves
+// the store as it was.
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Errors.h"
+
+namespace kv {
+
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception(QStringLiteral("Out of memory.")) {}
+};
+
+struct TextCursor {
+  qsizetype line = 0;
+  qsizetype column = 0;
+  friend bool operator==(const TextCursor&, const TextCursor&) = default;
+  friend auto operator<=>(const TextCursor&, const TextCursor&) = default;
+};
+
+// What one edit did: the text from `from` to `oldEnd` became the text from `from` to `newEnd`.
+struct TextEdit {
+  TextCursor from;
+  TextCursor oldEnd;
+  TextCursor newEnd;
+  bool changed() const { return oldEnd != from || newEnd != from; }
+};
+
+namespace text_detail {
+struct Chunk;
+}
+
+class TextStoreBuilder;
+
+class TextStore {
+ public:
+  TextStore();
+  ~TextStore();
+  TextStore(TextStore&&) noexcept;
+  TextStore& operator=(TextStore&&) noexcept;
+
+  // A store of these bytes, indexed at once.
+  static TextStore fromCp936(const QByteArray& bytes);
+  static TextStore fromText(const QString& text);
+
+  qsizetype lineCount() const;
+  QString line(qsizetype index) const;
+  // A line's length in units; for a line not yet decoded this decodes it.
+  qsizetype lineLength(qsizetype index) const;
+  // A guess at a line's length without decoding it (its bytes, or its units once decoded).
+  qsizetype lineSizeHint(qsizetype index) const;
+  // Units in the whole text, line breaks included. Decodes the lines it has not counted yet.
+  qsizetype length() const;
+  QString text() const;
+  // The text between two places, with "\n" between lines.
+  QString text(TextCursor from, TextCursor to) const;
+
+  TextCursor cursorAt(qsizetype position) const;
+  qsizetype positionOf(TextCursor cursor) const;
+  // The cursor moved into the text: a line that exists, a column within it.
+  TextCursor clamp(TextCursor cursor) const;
+  TextCursor end() const;
+
+  // Edits; text uses "\n" (a CR LF or lone CR in it ends a line too). Typing is one key's
+  // worth: consecutive typed edits that continue each other become one undo step.
+  enum class Merge { No, Typing };
+  TextEdit replace(TextCursor from, TextCursor to, const QString& text, Merge merge = Merge::No);
+  TextEdit insert(TextCursor at, const QString& text, Merge merge = Merge::No);
+  TextEdit remove(TextCursor from, TextCursor to, Merge merge = Merge::No);
+  TextEdit insert(qsizetype position, const QString& text);
+  TextEdit remove(qsizetype position, qsizetype length);
+  // The item and a line break when the text is empty or ends with a line break, otherwise a
+  // line break and the item.
+  TextEdit appendLine(const QString& item);
+  bool atLineStart() const;
+  // Replaces everything and forgets the undo history.
+  void setText(const QString& text);
+  void clear();
+
+  bool canUndo() const;
+  bool canRedo() const;
+  // What the undone or redone step changed; nothing when there was none. The cursor to show
+  // afterwards is the edit's newEnd.
+  TextEdit undo();
+  TextEdit redo();
+  // The next typed edit starts a step of its own (the caret moved meanwhile).
+  void breakMerge();
+  void clearUndo();
+
+  // Takes the chunks a builder has ready: the first call replaces the text, later ones add
+  // after it. While the build goes on the store's last line stands for what is still to come,
+  // so nothing must be edited until the builder has finished and been taken from once more.
+  // Returns the number of lines added; throws what the builder met (EOutOfMemory).
+  qsizetype takeFrom(TextStoreBuilder& builder);
+  // Between the first take from a builder and the one after it finished.
+  bool building() const { return building_; }
+
+  // Writes the text as code page 936 with CR LF between lines, piece by piece. Characters the
+  // code page cannot hold become '?'; returns how many.
+  using Sink = std::function<void(const char* data, qsizetype size)>;
+  qsizetype writeCp936(const Sink& sink) const;
+
+  // The chunks, for a view that keeps a figure for each (its height): a chunk's serial changes
+  // whenever its lines do, and a new chunk has a serial never used before.
+  struct ChunkInfo {
+    quint64 serial = 0;
+    qsizetype firstLine = 0;
+    qsizetype lines = 0;
+  };
+  qsizetype chunkCount() const;
+  qsizetype chunkOf(qsizetype line) const;
+  ChunkInfo chunkInfo(qsizetype chunk) const;
+  // lineSizeHint of each line of the chunk.
+  void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
+
+  // Decoded lines a chunk may hold before it is split, and the bytes of a chunk read from a file.
+  static constexpr qsizetype kChunkLines = 512;
+  static constexpr qsizetype kChunkBytes = qsizetype(32) << 10;
+
+ private:
+  struct Step {
+    TextCursor from;
+    QString removed;
+    QString inserted;
+    bool typing = false;
+  };
+
+  qsizetype chunkOfLine(qsizetype line) const;
+  void refreshLineStarts() const;
+  void refreshCharStarts() const;
+  qsizetype chunkChars(qsizetype chunk) const;
+  TextEdit apply(TextCursor from, TextCursor to, const QString& text);
+  void record(Step step, bool typing);
+
+  std::vector<std::shared_ptr<text_detail::Chunk>> chunks_;
+  // First line and first unit of each chunk, valid below their marks.
+  mutable std::vector<qsizetype> lineStarts_;
+  mutable std::vector<qsizetype> charStarts_;
+  mutable qsizetype lineStartsValid_ = 0;
+  mutable qsizetype charStartsValid_ = 0;
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+  bool mergeOpen_ = false;
+  bool building_ = false;
+};
+
+// Indexes code page 936 bytes as they come, on any thread; the store takes what is ready on its
+// own thread (TextStore::takeFrom), so that the first lines show before the last are read.
+class TextStoreBuilder {
+ public:
+  TextStoreBuilder();
+  ~TextStoreBuilder();
+  // False once the text has ended (a NUL) or allocation failed; later bytes are ignored.
+  bool feed(const char* data, qsizetype size);
+  bool feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
+  void finish();
+  bool finished() const;
+
+ private:
+  friend class TextStore;
+  void closeChunk();
+  void addLine(const char* data, qsizetype size);
+  void startChunk();
+  void startNonAscii();
+
+  mutable QMutex mutex_;
+  std::vector<std::shared_ptr<text_detail::Chunk>> ready_;
+  bool finished_ = false;
+  bool failed_ = false;
+  bool delivered_ = false;  // a store took the last chunks
+  // Worker side only.
+  std::shared_ptr<text_detail::Chunk> open_;
+  QByteArray partial_;  // the line begun and not ended yet
+  bool pendingCr_ = false;
+  bool ended_ = false;
+  bool lastEndedLine_ = false;
+  bool partialHigh_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+// The text store's line index on any bytes, fed in pieces of any sizes: its lines are exactly
+// the decoded text split at "\n", its lengths and positions agree with that text, and an edit
+// followed by its undo gives the same lines back. The first two bytes choose the piece size.
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "core/text/TextStore.h"
+#include "core/Cp936.h"
+
+using kvfuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const qsizetype piece = 1 + (qsizetype(data[0]) << 8 | data[1]) % 4096;
+  const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+
+  kv::TextStoreBuilder builder;
+  kv::TextStore store;
+  for (qsizetype at = 0; at < bytes.size(); at += piece) {
+    builder.feed(bytes.constData() + at, std::min(piece, bytes.size() - at));
+    store.takeFrom(builder);
+  }
+  builder.finish();
+  store.takeFrom(builder);
+
+  const QString text = kv::DecodeCp936(bytes);
+  const QStringList lines = text.split(u'\n');
+  Require(store.lineCount() == lines.size(), "line count", QString::number(store.lineCount()));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    Require(store.line(i) == lines[i], "line", kvfuzz::Escaped(store.line(i)) + u'/' + kvfuzz::Escaped(lines[i]));
+    Require(store.lineLength(i) == lines[i].size(), "line length");
+  }
+  Require(store.length() == text.size(), "length");
+  Require(store.text() == text, "text");
+  const qsizetype middle = text.size() / 2;
+  Require(store.positionOf(store.cursorAt(middle)) == middle, "position round trip");
+
+  QByteArray written;
+  store.writeCp936([&](const char* d, qsizetype n) { written.append(d, n); });
+  Require(written == kv::EncodeCp936(text), "written as EncodeCp936 writes");
+
+  store.insert(middle, QStringLiteral("x\ny"));
+  store.remove(0, std::min<qsizetype>(3, store.length()));
+  store.undo();
+  store.undo();
+  Require(store.text() == text, "edits undone");
+  return 0;
+}

@@ -1,0 +1,228 @@
+#pragma once
+// A plain-text editor over kv::TextStore that lays out only what it shows: word wrap at the
+// viewport's width, a vertical scroll bar whose range is estimated from the lines' lengths, and
+// a line of millions of characters cut into segments that are laid out one by one.
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTextLayout>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text/TextStore.h"
+
+class QMenu;
+
+namespace kv {
+
+class TextView : public QAbstractScrollArea {
+  Q_OBJECT
+  Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText NOTIFY textChanged USER true)
+  Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+  Q_PROPERTY(bool tabChangesFocus READ tabChangesFocus WRITE setTabChangesFocus)
+
+ public:
+  explicit TextView(QWidget* parent = nullptr);
+  ~TextView() override;
+
+  const TextStore& store() const { return store_; }
+  QString toPlainText() const;
+  // Replaces the text, forgetting the undo history; the caret goes to the start.
+  void setPlainText(const QString& text);
+  // Replaces the text with the store's.
+  void setStore(TextStore store);
+  // Takes what the builder has ready (see TextStore::takeFrom); the first call replaces the text
+  // and forgets the undo history. Until the builder has finished and been taken from, the text
+  // can be read and selected but not edited.
+  qsizetype takeFrom(TextStoreBuilder& builder);
+  // One item at the end like kv::MemoAddLine; the caret moves to the end.
+  void appendLine(const QString& item);
+
+  TextCursor caret() const { return caret_; }
+  TextCursor anchor() const { return anchor_; }
+  void setCaret(TextCursor caret, bool keepAnchor = false);
+  bool hasSelection() const { return caret_ != anchor_; }
+  QString selectedText() const;
+  // Typed text in place of the selection, as one step with the next typed keys.
+  void insertText(const QString& text);
+  // Text in place of the selection as an undo step of its own (a paste).
+  void replaceSelectionWith(const QString& text);
+  // The place of the text at a point of the viewport.
+  TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
+
+  bool isReadOnly() const { return readOnly_; }
+  void setReadOnly(bool readOnly);
+  bool tabChangesFocus() const { return tabChangesFocus_; }
+  void setTabChangesFocus(bool on) { tabChangesFocus_ = on; }
+
+  // The rows as the screen shows them at the current width, for printing.
+  QStringList displayedLines();
+  // Where the caret is drawn, in the viewport's coordinates.
+  QRect caretRect();
+  // Where the caret would be drawn at the cursor; above or below the viewport when it is off it.
+  QRect cursorRect(TextCursor cursor);
+  QMenu* createStandardContextMenu();
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // A line longer than this is laid out in segments of about this many units.
+  static constexpr qsizetype kSegment = 4096;
+
+ public slots:
+  void undo();
+  void redo();
+  void cut();
+  void copy();
+  void paste();
+  void selectAll();
+  void clear();
+
+ signals:
+  void textChanged();
+  void cursorPositionChanged();
+  void selectionChanged();
+  void undoAvailable(bool available);
+  void redoAvailable(bool available);
+  void copyAvailable(bool available);
+  // An edit failed for want of memory; the text is as it was.
+  void outOfMemory(const QString& message);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  // A row on the screen: row `row` of segment `segment` of line `line`.
+  struct RowPos {
+    qsizetype line = 0;
+    qsizetype segment = 0;
+    int row = 0;
+    friend bool operator==(const RowPos&, const RowPos&) = default;
+    friend auto operator<=>(const RowPos&, const RowPos&) = default;
+  };
+  struct Layout {
+    std::unique_ptr<QTextLayout> layout;
+    qsizetype start = 0;  // the segment's first column
+    int preeditAt = -1;   // where the preedit text was put in, or -1
+    quint64 used = 0;
+  };
+  struct Key {
+    qsizetype line;
+    qsizetype segment;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return std::hash<qsizetype>()(k.line * 8191 + k.segment); }
+  };
+
+  // Text and segments of the lines most recently asked for.
+  struct LineInfo {
+    QString text;
+    bool hasText = false;           // the text is fetched again after an edit
+    std::vector<qsizetype> starts;  // each segment's first column
+  };
+  const LineInfo& lineInfo(qsizetype line);
+  Layout& layoutOf(qsizetype line, qsizetype segment);
+  std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
+  qsizetype segmentOf(qsizetype line, qsizetype column);
+  // The layout's position of a column of the segment, and back.
+  int toLayout(const Layout& layout, qsizetype column) const;
+  qsizetype fromLayout(const Layout& layout, int position) const;
+  int rowCount(qsizetype line, qsizetype segment);
+  bool nextRow(RowPos& pos);
+  bool previousRow(RowPos& pos);
+  RowPos rowOf(TextCursor cursor);
+  TextCursor cursorAt(QPoint point);
+  int lineWidth() const;
+  int rowHeight() const;
+  int visibleRows() const;
+
+  // Estimated rows, for the scroll bar.
+  void refreshRowIndex();
+  qsizetype estimatedRows(qsizetype units) const;
+  qsizetype estimatedRowOf(const RowPos& pos);
+  RowPos rowAtEstimate(qsizetype row);
+  void updateScrollBar();
+  void scrollToRow(RowPos top);
+  qreal rowPixels(const RowPos& pos);
+  RowPos topShowingLast(RowPos bottom);
+  bool rowShown(const RowPos& row);
+  void ensureCaretVisible();
+
+  template <class F>
+  bool guarded(F&& handle);
+  bool handleEvent(QEvent* event);
+
+  // Every edit goes through here: reports running out of memory, keeps the views of the text
+  // up to date, emits the signals.
+  template <class F>
+  bool edit(F&& change);
+  void afterEdit(const TextEdit& edit);
+  void forgetLayouts(qsizetype fromLine);
+  void forgetLayoutsOf(qsizetype line);
+  void resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd);
+  void afterReset();
+  void replaceSelection(const QString& text, TextStore::Merge merge);
+  void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);
+  void selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor);
+  TextCursor wordStart(TextCursor cursor);
+  TextCursor wordEnd(TextCursor cursor);
+  TextCursor previousPosition(TextCursor cursor);
+  TextCursor nextPosition(TextCursor cursor);
+  TextCursor verticalMove(TextCursor from, int rows, qreal x);
+  TextCursor rowStart(TextCursor cursor, bool end);
+  qreal caretX();
+  void putSelectionOnX11();
+  void restartBlink();
+
+  TextStore store_;
+  TextCursor caret_;
+  TextCursor anchor_;
+  qreal goalX_ = -1;
+  RowPos top_;
+  bool readOnly_ = false;
+  bool tabChangesFocus_ = true;
+  bool settingScrollBar_ = false;
+
+  QString preedit_;
+  int preeditCursor_ = 0;
+
+  std::unordered_map<Key, Layout, KeyHash> layouts_;
+  quint64 useCounter_ = 0;
+  std::unordered_map<qsizetype, LineInfo> lines_;
+
+  // Per chunk of the store: its serial and its estimated rows at rowWidthChars_.
+  std::vector<quint64> chunkSerials_;
+  std::vector<qsizetype> chunkRows_;
+  std::vector<qsizetype> chunkRowStarts_;
+  qsizetype rowWidthChars_ = 0;
+  bool rowIndexDirty_ = true;
+
+  // Selecting with the mouse: by characters, words (double click) or lines (triple click).
+  enum class Unit { Char, Word, Line };
+  Unit dragUnit_ = Unit::Char;
+  bool dragging_ = false;
+  TextCursor dragOrigin_;
+  QBasicTimer tripleClick_;
+  QPoint tripleClickPoint_;
+  QBasicTimer blink_;
+  bool caretShown_ = true;
+};
+
+}  // namespace kv

@@ -1,0 +1,422 @@
+// The text view driven as a user drives it: keys, mouse, input method, clipboard, undo; its
+// rows against the lines they wrap; a huge line and a store filled while it shows.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "platform/TextView.h"
+#include "support/FailingAlloc.h"
+
+namespace {
+
+using kv::TextCursor;
+using kv::TextView;
+
+}  // namespace
+
+namespace kv {
+void PrintTo(const TextCursor& c, std::ostream* out) { *out << "(" << c.line << ", " << c.column << ")"; }
+}  // namespace kv
+
+namespace {
+
+class TextViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.resize(420, 300);
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    QApplication::processEvents();
+  }
+  void Keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    for (const auto& [key, modifiers] : keys) QTest::keyClick(&view, key, modifiers);
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&view, key, modifiers); }
+  QPoint PointOf(TextCursor cursor) { return view.cursorRect(cursor).center() + QPoint(1, 0); }
+  TextView view;
+};
+
+TEST_F(TextViewTest, KeysMoveSelectAndEdit) {
+  view.setPlainText("alpha beta gamma\nsecond line\n\nlast");
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TextCursor caret;
+    TextCursor anchor;
+  } steps[] = {
+      {"right", Qt::Key_Right, Qt::NoModifier, {0, 1}, {0, 1}},
+      {"ctrl+right to the next word", Qt::Key_Right, Qt::ControlModifier, {0, 6}, {0, 6}},
+      {"shift+ctrl+right selects a word", Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, {0, 11}, {0, 6}},
+      {"left drops the selection at its start", Qt::Key_Left, Qt::NoModifier, {0, 6}, {0, 6}},
+      {"end", Qt::Key_End, Qt::NoModifier, {0, 16}, {0, 16}},
+      {"right at the end of a line", Qt::Key_Right, Qt::NoModifier, {1, 0}, {1, 0}},
+      {"down keeps the column", Qt::Key_Down, Qt::NoModifier, {2, 0}, {2, 0}},
+      {"down again", Qt::Key_Down, Qt::NoModifier, {3, 0}, {3, 0}},
+      {"up on an empty line", Qt::Key_Up, Qt::NoModifier, {2, 0}, {2, 0}},
+      {"shift+ctrl+end", Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier, {3, 4}, {2, 0}},
+      {"ctrl+home", Qt::Key_Home, Qt::ControlModifier, {0, 0}, {0, 0}},
+      {"left at the start stays", Qt::Key_Left, Qt::NoModifier, {0, 0}, {0, 0}},
+      {"ctrl+left from a line start goes to the line before", Qt::Key_Down, Qt::NoModifier, {1, 0}, {1, 0}},
+      {"", Qt::Key_Left, Qt::ControlModifier, {0, 16}, {0, 16}},
+      {"ctrl+left to the word start", Qt::Key_Left, Qt::ControlModifier, {0, 11}, {0, 11}},
+      {"home", Qt::Key_Home, Qt::ShiftModifier, {0, 0}, {0, 11}},
+  };
+  for (const Step& s : steps) {
+    Key(s.key, s.modifiers);
+    EXPECT_EQ(view.caret(), s.caret) << s.name;
+    EXPECT_EQ(view.anchor(), s.anchor) << s.name;
+  }
+  EXPECT_EQ(view.selectedText(), "alpha beta ");
+  QTest::keyClicks(&view, "X");  // replaces the selection
+  EXPECT_EQ(view.toPlainText(), "Xgamma\nsecond line\n\nlast");
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(view.toPlainText(), "amma\nsecond line\n\nlast");
+  Key(Qt::Key_End);
+  Key(Qt::Key_Return);
+  QTest::keyClicks(&view, "new");
+  EXPECT_EQ(view.toPlainText(), "amma\nnew\nsecond line\n\nlast");
+  EXPECT_EQ(view.caret(), (TextCursor{1, 3}));
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Backspace);  // joins the lines
+  EXPECT_EQ(view.toPlainText(), "ammanew\nsecond line\n\nlast");
+  EXPECT_EQ(view.caret(), (TextCursor{0, 4}));
+}
+
+TEST_F(TextViewTest, UpAndDownGoThroughWrappedRows) {
+  const QString words = QString("word ").repeated(200);
+  view.setPlainText(words + "\nshort");
+  const QStringList rows = view.displayedLines();
+  ASSERT_GT(rows.size(), 3);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(view.caret().line, 0) << "down moves to the next row of the same line";
+  EXPECT_EQ(view.caret().column, rows[0].size());
+  Key(Qt::Key_End);
+  EXPECT_EQ(view.caret().column, rows[0].size() + rows[1].size() - 1) << "end of a wrapped row: before its space";
+  Key(Qt::Key_Down, Qt::ControlModifier);  // not a motion: nothing happens
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(view.caret().line, 1) << "the line is shorter than a page";
+  Key(Qt::Key_Up);
+  EXPECT_EQ(view.caret().line, 0);
+  EXPECT_EQ(view.caret().column, words.size()) << "the goal column is past the end of the last row";
+}
+
+TEST_F(TextViewTest, DisplayedLinesWrapAtWordsAndFitTheWidth) {
+  const QString longWord(3000, u'x');
+  const QString text = QStringLiteral("中文的句子，没有空格也能换行。").repeated(20) + "\n" +
+                       QString("a few words that wrap ").repeated(30) + "\n\n" + longWord + " tail\n" + "\tTab";
+  view.setPlainText(text);
+  const QStringList rows = view.displayedLines();
+  const QFontMetrics metrics(view.font());
+  const int width = view.viewport()->width() - 8;
+  const QStringList lines = text.split('\n');
+  qsizetype row = 0;
+  for (const QString& line : lines) {
+    QString joined;
+    int rowsOfLine = 0;
+    while (joined.size() < line.size() || rowsOfLine == 0) {
+      ASSERT_LT(row, rows.size());
+      const QString& r = rows[row++];
+      ++rowsOfLine;
+      // A row may end in the space it broke at; the rest fits.
+      if (!r.startsWith('\t')) EXPECT_LE(metrics.horizontalAdvance(QString(r).remove(QRegularExpression(" +$"))), width) << r.toStdString();
+      joined += r;
+      if (r.isEmpty()) break;
+    }
+    EXPECT_EQ(joined, line);
+    if (line.startsWith("a few")) {
+      EXPECT_GT(rowsOfLine, 3);
+      for (qsizetype i = row - rowsOfLine; i < row - 1; ++i) EXPECT_TRUE(rows[i].endsWith(' ')) << "breaks at words";
+    }
+    if (line.startsWith("xxx")) EXPECT_GT(rowsOfLine, 10) << "a run longer than a row breaks anywhere";
+  }
+  EXPECT_EQ(row, rows.size());
+  // Narrower, more rows.
+  view.resize(250, 300);
+  QApplication::processEvents();
+  EXPECT_GT(view.displayedLines().size(), rows.size());
+}
+
+TEST_F(TextViewTest, MouseClickDragAndMultipleClicks) {
+  view.setPlainText("first line here\nsecond words line\nthird");
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, PointOf({1, 4}));
+  EXPECT_EQ(view.caret(), (TextCursor{1, 4}));
+  EXPECT_FALSE(view.hasSelection());
+
+  const QPoint from = PointOf({0, 2}), to = PointOf({2, 3}), extended = PointOf({0, 5});
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view.viewport(), to);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(view.anchor(), (TextCursor{0, 2}));
+  EXPECT_EQ(view.caret(), (TextCursor{2, 3}));
+  EXPECT_EQ(view.selectedText(), "rst line here\nsecond words line\nthi");
+
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, extended);
+  EXPECT_EQ(view.anchor(), (TextCursor{0, 2})) << "shift+click extends";
+  EXPECT_EQ(view.caret(), (TextCursor{0, 5}));
+
+  const QPoint word = PointOf({1, 9});
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, word);
+  EXPECT_EQ(view.selectedText(), "words");
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, word);  // the third click
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, word);
+  EXPECT_EQ(view.selectedText(), "second words line");
+
+  const int before = view.verticalScrollBar()->value();
+  view.setPlainText(QString("line\n").repeated(500));
+  QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.viewport(), &wheel);
+  EXPECT_EQ(view.verticalScrollBar()->value(), before + 3) << "a notch scrolls three rows";
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 2));
+  EXPECT_EQ(view.caret().line, 3) << "clicks land on the rows as scrolled";
+}
+
+TEST_F(TextViewTest, ClipboardUndoAndRedo) {
+  view.setPlainText("one two");
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "one two");
+  Key(Qt::Key_End);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(view.toPlainText(), "one twoone two");
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(view.toPlainText(), "twoone two");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "one ");
+  QTest::keyClicks(&view, "typed");
+  EXPECT_EQ(view.toPlainText(), "typedtwoone two");
+  Key(Qt::Key_Z, Qt::ControlModifier);  // the typing, one step
+  EXPECT_EQ(view.toPlainText(), "twoone two");
+  Key(Qt::Key_Z, Qt::ControlModifier);  // the cut
+  EXPECT_EQ(view.toPlainText(), "one twoone two");
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(view.toPlainText(), "typedtwoone two");
+  EXPECT_EQ(view.caret(), (TextCursor{0, 5}));
+
+  view.setReadOnly(true);
+  QTest::keyClicks(&view, "no");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(view.toPlainText(), "typedtwoone two");
+  std::unique_ptr<QMenu> menu(view.createStandardContextMenu());
+  QStringList items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items << action->text().section('\t', 0, 0);
+  }
+  EXPECT_EQ(items, (QStringList{"&Copy", "Select All"}));
+  view.setReadOnly(false);
+  menu.reset(view.createStandardContextMenu());
+  EXPECT_EQ(menu->actions().size(), 9);
+}
+
+TEST_F(TextViewTest, InputMethodPreeditAndCommit) {
+  view.setPlainText("ab\ncd");
+  view.setCaret({1, 1});
+  EXPECT_TRUE(view.inputMethodQuery(Qt::ImEnabled).toBool());
+  const QRectF before = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  QInputMethodEvent preedit(QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 5, 1, {}}});
+  QApplication::sendEvent(&view, &preedit);
+  EXPECT_EQ(view.toPlainText(), "ab\ncd") << "a preedit is shown, not put into the text";
+  const QRectF during = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  EXPECT_GT(during.left(), before.left()) << "the candidate window follows the preedit";
+  EXPECT_EQ(during.top(), before.top());
+  EXPECT_TRUE(view.viewport()->geometry().contains(during.center().toPoint()));
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("中"));
+  QApplication::sendEvent(&view, &commit);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("ab\nc中d"));
+  EXPECT_EQ(view.caret(), (TextCursor{1, 2}));
+  EXPECT_EQ(view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("c中d"));
+  EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+  EXPECT_LT(std::abs(view.inputMethodQuery(Qt::ImCursorRectangle).toRectF().left() - during.left()), 40);
+  // A commit that replaces text before the caret.
+  QInputMethodEvent replace;
+  replace.setCommitString(QStringLiteral("文"), -1, 1);
+  QApplication::sendEvent(&view, &replace);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("ab\nc文d"));
+  view.setReadOnly(true);
+  EXPECT_FALSE(view.inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+TEST_F(TextViewTest, PlainTextPropertyAndSignals) {
+  QSignalSpy changed(&view, &TextView::textChanged);
+  const QString text = QStringLiteral("第一行\r\n第二行\n");
+  ASSERT_TRUE(view.setProperty("plainText", text));
+  EXPECT_EQ(view.property("plainText").toString(), QStringLiteral("第一行\n第二行\n"));
+  EXPECT_EQ(changed.size(), 1);
+  QTest::keyClicks(&view, "ab");
+  EXPECT_EQ(changed.size(), 3);
+  view.appendLine("item");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("ab第一行\n第二行\nitem\n"));
+  EXPECT_EQ(view.caret(), view.store().end());
+  view.appendLine("next");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("ab第一行\n第二行\nitem\nnext\n"));
+  EXPECT_EQ(changed.size(), 5);
+}
+
+TEST_F(TextViewTest, ScrollsToTheCaretInManyLines) {
+  QString text;
+  for (int i = 0; i < 100000; ++i) text += QString::number(i) + u'\n';
+  view.setPlainText(text);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view.caret(), (TextCursor{100000, 0}));
+  EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  Key(Qt::Key_PageUp);
+  EXPECT_LT(view.caret().line, 100000 - 5);
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  view.verticalScrollBar()->setValue(50000);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 2));
+  EXPECT_NEAR(double(view.caret().line), 50000, 2) << "the scroll bar's place is the line's";
+}
+
+TEST_F(TextViewTest, AHugeLineOpensAndTakesKeys) {
+  // Words of 19,999 characters, 8,000,000 characters in one line.
+  QByteArray bytes;
+  const QByteArray word = QByteArray(19999, 'w');
+  while (bytes.size() < 8000000) bytes += word + ' ';
+  bytes.truncate(8000000);
+  kv::TextStoreBuilder builder;
+  for (qsizetype at = 0; at < bytes.size(); at += 1 << 16) builder.feed(bytes.mid(at, 1 << 16));
+  builder.finish();
+  view.takeFrom(builder);
+  ASSERT_EQ(view.store().lineCount(), 1);
+  view.setCaret({0, 4000000});
+  QTest::keyClicks(&view, "abc");
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(view.store().lineLength(0), 8000002);
+  EXPECT_EQ(view.store().line(0).mid(4000000, 2), "ab");
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view.caret(), (TextCursor{0, 8000002}));
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  Key(Qt::Key_Up);
+  EXPECT_LT(view.caret().column, 8000002);
+  EXPECT_GT(view.caret().column, 8000002 - 200);
+}
+
+// Typing into a long line cuts its segments again only near the edit: the rows afterwards are
+// those of the same text opened anew.
+TEST_F(TextViewTest, EditsInALongLineKeepItsRowsAsIfOpenedAnew) {
+  QString line;
+  for (int i = 0; line.size() < 60000; ++i) line += QString(i % 7 == 0 ? 5000 : 3 + i % 11, QChar(u'a' + i % 26)) + u' ';
+  view.setPlainText(line);
+  struct Edit {
+    qsizetype column;
+    qsizetype removed;
+    QString inserted;
+  } edits[] = {{4096, 0, "x"}, {4095, 2, ""}, {30000, 0, "     "}, {8000, 3000, ""}, {100, 0, QString(9000, u'y')},
+               {0, 1, ""}, {50000, 0, "z z z z"}};
+  for (const Edit& e : edits) {
+    view.setCaret({0, e.column});
+    view.setCaret({0, e.column + e.removed}, true);
+    view.insertText(e.inserted);
+    view.viewport()->repaint();
+    TextView fresh;
+    fresh.resize(view.size());
+    fresh.show();
+    ASSERT_EQ(fresh.viewport()->width(), view.viewport()->width());
+    fresh.setPlainText(view.toPlainText());
+    const QStringList rows = view.displayedLines(), expected = fresh.displayedLines();
+    qsizetype same = 0;
+    while (same < std::min(rows.size(), expected.size()) && rows[same] == expected[same]) ++same;
+    ASSERT_EQ(same, expected.size()) << "rows differ from row " << same << " of " << expected.size() << " ("
+                                     << rows.size() << " rows) after the edit at " << e.column;
+    ASSERT_EQ(rows.size(), expected.size());
+  }
+}
+
+TEST_F(TextViewTest, AccessibleAsEditableText) {
+  view.setPlainText(QStringLiteral("first line\n第二行 words"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+  EXPECT_TRUE(accessible->state().multiLine);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+  ASSERT_TRUE(text && editable);
+  EXPECT_EQ(text->characterCount(), 20);
+  EXPECT_EQ(text->text(6, 14), QStringLiteral("line\n第二行"));
+  text->setCursorPosition(12);
+  EXPECT_EQ(view.caret(), (TextCursor{1, 1}));
+  EXPECT_EQ(text->cursorPosition(), 12);
+  text->setSelection(0, 0, 5);
+  EXPECT_EQ(view.selectedText(), "first");
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 5);
+  const QRect second = text->characterRect(12);
+  EXPECT_GT(second.width(), 1);
+  EXPECT_EQ(text->offsetAtPoint(second.center() - QPoint(second.width() / 4, 0)), 12);
+  editable->replaceText(0, 5, "1st");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("1st line\n第二行 words"));
+  editable->deleteText(3, 8);
+  editable->insertText(0, ">");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral(">1st\n第二行 words"));
+  view.setReadOnly(true);
+  editable->insertText(0, "no");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral(">1st\n第二行 words"));
+  EXPECT_TRUE(accessible->state().readOnly);
+}
+
+#if KV_FAILING_ALLOC
+// Memory runs out for a long line: typing into it and pasting are reported, the text stays as
+// it was, and the view goes on working once memory is there again.
+TEST_F(TextViewTest, RunningOutOfMemoryIsReportedAndLeavesTheText) {
+  const QString line(1 << 20, u'a');
+  view.setPlainText(line);
+  view.setCaret({0, 1 << 19});
+  QGuiApplication::clipboard()->setText(QString(1 << 20, u'b'));
+  QSignalSpy reported(&view, &TextView::outOfMemory);
+  kvtest::FailAllocationsAbove(size_t(1) << 20);
+  QTest::keyClicks(&view, "x");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  kvtest::FailAllocationsAbove(0);
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_EQ(reported.first().first().toString(), "Out of memory.");
+  EXPECT_EQ(view.toPlainText(), line);
+  EXPECT_FALSE(view.store().canUndo());
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().lineLength(0), (1 << 20) + 1);
+}
+#endif
+
+TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
+  view.setPlainText(QString("old\n").repeated(100));
+  Key(Qt::Key_End, Qt::ControlModifier);
+  kv::TextStoreBuilder builder;
+  builder.feed(QByteArray("line one\r\nline two\r\n").repeated(5000));
+  view.takeFrom(builder);
+  EXPECT_EQ(view.store().line(1), "line two");
+  EXPECT_GT(view.store().lineCount(), 1000);
+  EXPECT_EQ(view.caret(), (TextCursor{0, 0})) << "the text was replaced";
+  EXPECT_EQ(view.displayedLines().first(), "line one");
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().line(0), "line one") << "no edits before the whole text is there";
+  builder.feed(QByteArray("tail"));
+  builder.finish();
+  view.takeFrom(builder);
+  EXPECT_EQ(view.store().lineCount(), 10001);
+  EXPECT_EQ(view.store().line(10000), "tail");
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view.caret(), (TextCursor{10000, 4}));
+  QTest::keyClicks(&view, "x");
+  EXPECT_EQ(view.store().line(10000), "tailx");
+}
+
+}  // namespace
