@@ -217,7 +217,8 @@ TEST_F(TextViewTest, ClipboardUndoAndRedo) {
   for (QAction* action : menu->actions()) {
     if (!action->isSeparator()) items << action->text().section('\t', 0, 0);
   }
-  EXPECT_EQ(items, (QStringList{"&Copy", "Select All"}));
+  // Qt's own Chinese texts, as the program loads them.
+  EXPECT_EQ(items, (QStringList{QStringLiteral("复制(&C)"), QStringLiteral("全选")}));
   view.setReadOnly(false);
   menu.reset(view.createStandardContextMenu());
   EXPECT_EQ(menu->actions().size(), 9);
