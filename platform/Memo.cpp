@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include "platform/Application.h"
+#include "platform/TextView.h"
 #include "platform/Ui.h"
 
 namespace kv {
@@ -121,5 +122,19 @@ void MarkParagraphLines(QPlainTextEdit* memo, int position) {
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
 }
+
+void ConfigureMemo(TextView* memo) {
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setTabChangesFocus(true);
+}
+
+bool MemoAtLineStart(const TextView* memo) { return memo->store().atLineStart(); }
+
+void MemoAddLine(TextView* memo, const QString& item) { memo->appendLine(item); }
+
+QString MemoText(const TextView* memo) { return memo->toPlainText(); }
+
+qsizetype CountMemoLineBreaks(const TextView* memo) { return memo->store().lineCount() - 1; }
 
 }  // namespace kv

@@ -8,6 +8,8 @@ class QPlainTextEdit;
 
 namespace kv {
 
+class TextView;
+
 void ConfigureMemo(QPlainTextEdit* memo);
 
 // True when the memo's text is empty or ends with a line break.
@@ -41,5 +43,13 @@ void MarkParagraphLines(QPlainTextEdit* memo, int position);
 // Text with "\n" between lines made into such paragraphs; its first and last line breaks stay
 // paragraph breaks, so that the text around it keeps its own paragraphs.
 QString ShareParagraphs(QString text);
+
+// The same rules for the memos on the program's own text view (platform/TextView.h), which
+// holds texts of any size: record windows and the generators' memos.
+void ConfigureMemo(TextView* memo);
+bool MemoAtLineStart(const TextView* memo);
+void MemoAddLine(TextView* memo, const QString& item);
+QString MemoText(const TextView* memo);
+qsizetype CountMemoLineBreaks(const TextView* memo);
 
 }  // namespace kv

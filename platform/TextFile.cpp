@@ -20,14 +20,6 @@
 
 namespace kv {
 
-// What the word-wrapping memo takes from a file. The memo costs about 4 bytes a character plus
-// a fixed cost a line, and lays out a long line whole, so lines need limits of their own.
-// Measured offscreen with lines sharing paragraphs (platform/Memo.h): 384 MiB of ASCII in
-// 7.3 M lines opens in 4.5 s at 1.6 GB, 4 Mi empty lines in 0.44 s at 75 MB; a single line of
-// 4 M characters 3.6 s / 0.25 GB, of 15.5 M 14.6 s / 0.92 GB.
-qint64 MaxTextFileBytes() { return qint64(384) << 20; }
-qsizetype MaxTextLines() { return qsizetype(8) << 20; }
-qsizetype MaxTextLineLength() { return qsizetype(8) << 20; }
 
 namespace {
 
@@ -302,45 +294,6 @@ void WriteInPlace(const QString& path, const QByteArray& target, const struct st
 }
 
 }  // namespace
-
-QString ReadTextFile(const QString& path) {
-  const QByteArray name = EncodedName(path);
-  // Non-blocking open so that a FIFO without a writer cannot hang the program.
-  FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw EFOpenError(path);
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) throw EFOpenError(path);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw EFOpenError(path);
-
-  const qint64 limit = MaxTextFileBytes();
-  if (S_ISREG(status.st_mode) && status.st_size > limit) throw EMemoCapacity();
-  // A regular file is read in one piece of its size; anything else grows as it comes.
-  // One byte more than the size shows at once that the file has not grown meanwhile.
-  QByteArray bytes(S_ISREG(status.st_mode) ? qsizetype(status.st_size) + 1 : qsizetype(1) << 16,
-                   Qt::Uninitialized);
-  qsizetype used = 0;
-  for (;;) {
-    if (used == bytes.size()) {
-      if (used > limit) throw EMemoCapacity();
-      bytes.resize(std::min<qsizetype>(bytes.size() * 2, limit + 1));
-    }
-    const ssize_t got = ::read(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError();
-    }
-    if (got == 0) break;
-    used += got;
-  }
-  if (used > limit) throw EMemoCapacity();
-  bytes.truncate(used);
-  Cp936Measure measure;
-  QString text = DecodeCp936Using(Cp936Blocks::Best, bytes, &measure);
-  bytes = QByteArray();
-  if (measure.lines > MaxTextLines() || measure.longestLine > MaxTextLineLength()) throw EMemoCapacity();
-  return text;
-}
 
 void WriteTextFile(const QString& path, const QString& text) {
   QByteArray target = EncodedName(path);

@@ -1,21 +1,12 @@
 #pragma once
-// Text files in code page 936 (core/Cp936.h): read whole, created or replaced whole.
+// Text files in code page 936 (core/Cp936.h), created or replaced whole; platform/TextFileReader.h
+// reads them.
 #include <QString>
 
 #include <functional>
 
 namespace kv {
 
-// Largest file the memo takes; a larger one gives "Text exceeds memo capacity".
-qint64 MaxTextFileBytes();
-// The most lines, and the most characters in one line, that the memo takes from a file:
-// laying out lines costs far more memory and time than holding their text.
-qsizetype MaxTextLines();
-qsizetype MaxTextLineLength();
-
-// Reads a whole file. Throws EFOpenError (cannot open), EMemoCapacity (too large, too many or
-// too long lines), EReadError (reading failed).
-QString ReadTextFile(const QString& path);
 // Creates or replaces the file whole, through symbolic links (a dangling one creates its
 // target), but not through a link that another user planted in a sticky world-writable folder.
 // The new content goes to an unnamed file in the target's folder, which takes the target's

@@ -94,6 +94,13 @@ void TextView::setStore(TextStore store) {
   afterReset();
 }
 
+TextStore TextView::takeStore() {
+  TextStore taken = std::move(store_);
+  store_ = TextStore();
+  afterReset();
+  return taken;
+}
+
 void TextView::afterReset() {
   caret_ = anchor_ = {};
   top_ = {};

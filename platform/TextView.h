@@ -33,6 +33,8 @@ class TextView : public QAbstractScrollArea {
   void setPlainText(const QString& text);
   // Replaces the text with the store's.
   void setStore(TextStore store);
+  // Hands the text over, undo history and all, leaving the view empty.
+  TextStore takeStore();
   // Takes what the builder has ready (see TextStore::takeFrom); the first call replaces the text
   // and forgets the undo history. Until the builder has finished and been taken from, the text
   // can be read and selected but not edited.

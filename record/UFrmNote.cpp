@@ -4,18 +4,20 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QPointer>
+#include <QScrollBar>
 
+#include <optional>
 #include <utility>
 
 #include "core/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
+#include "platform/Application.h"
 #include "platform/TextFile.h"
+#include "platform/TextFileReader.h"
+#include "platform/TextView.h"
 #include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 
@@ -35,7 +37,7 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setWindowTitle(QStringLiteral("记录文件"));
   setWindowIcon(kv::NoteIcon());
   setFont(kv::SongFont(12));
-  Memo = new QPlainTextEdit(this);
+  Memo = new kv::TextView(this);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setFont(kv::SongFont(12));
   kv::ConfigureMemo(Memo);
@@ -52,15 +54,75 @@ void TFrmNote::OpenFile() {
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
   const QString path = QFileInfo(*chosen).absoluteFilePath();
-  {
-    BusyCursor busy;
-    QString text = kv::ReadTextFile(path);
-    kv::AdaptWrapToText(Memo, text);
-    Memo->setPlainText(kv::ShareParagraphs(std::move(text)));  // moved: one copy of a large file
-    kv::MarkParagraphLines(Memo, 0);
+  if (Load(path)) {
+    FileName = path;
+    setWindowTitle(kv::LiteralTitle(path));
   }
-  FileName = path;
-  setWindowTitle(kv::LiteralTitle(path));
+}
+
+// The file is read on a worker thread; the memo shows its first lines as soon as they are in,
+// while the window keeps its old text aside. Only a completed read keeps the new text: a
+// cancel, an error or want of memory puts the old text back, caret and scroll position too.
+bool TFrmNote::Load(const QString& path) {
+  kv::TextFileReader reader(path);  // a file that cannot be opened or held changes nothing
+  std::optional<kv::TextStore> previous;
+  const kv::TextCursor caret = Memo->caret();
+  const kv::TextCursor anchor = Memo->anchor();
+  const int scrolled = Memo->verticalScrollBar()->value();
+  QString failure;
+  const QMetaObject::Connection watch =
+      connect(Memo, &kv::TextView::outOfMemory, this, [&failure](const QString& message) { failure = message; });
+  auto restore = [&] {
+    disconnect(watch);
+    if (!previous) return;
+    Memo->setStore(std::move(*previous));
+    Memo->setCaret(anchor);
+    Memo->setCaret(caret, true);
+    Memo->verticalScrollBar()->setValue(scrolled);
+  };
+  kv::ProgressRequest request;
+  request.owner = window();
+  request.caption = kv::NoticeCaption();
+  request.label = QStringLiteral("正在打开文件：%1").arg(path);
+  request.cancelText = QStringLiteral("取消");
+  request.maximum = 1000;
+  request.minimumDurationMs = 300;
+  request.resetAtMaximum = false;
+  std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
+  progress->setValue(0);
+  QPointer<TFrmNote> alive(this);
+  for (bool finished = false; !finished;) {
+    finished = reader.waitFinished(20);
+    if (reader.bytesRead() > 0 || finished) {
+      if (!previous) previous = Memo->takeStore();
+      Memo->takeFrom(reader.builder());
+    }
+    if (!failure.isEmpty()) break;
+    if (finished) break;
+    const qint64 size = reader.size();
+    const int permille = size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0;
+    // The first screen is painted while the dialog is not due yet; input waits for the end
+    // or for the dialog, whose own event handling then keeps the window answering.
+    if (!progress->isShown()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    progress->setValue(permille);
+    if (!alive) return false;
+    if (progress->wasCanceled()) {
+      reader.cancel();
+      restore();
+      return false;
+    }
+  }
+  progress.reset();
+  if (!failure.isEmpty()) {
+    restore();
+    throw kv::Exception(failure);
+  }
+  if (const std::exception_ptr error = reader.error()) {
+    restore();
+    std::rethrow_exception(error);
+  }
+  disconnect(watch);
+  return true;
 }
 
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
@@ -102,32 +164,10 @@ void TFrmNote::closeEvent(QCloseEvent* event) {
 // Every close frees the window at once, text and all, without a question.
 void TFrmNote::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
 
-QStringList TFrmNote::DisplayedLines() const {
-  // Laid out afresh at the memo's current width, so hidden or never-painted text wraps too.
-  const QTextDocument* doc = Memo->document();
-  const qreal width = qMax<qreal>(1, Memo->viewport()->width() - 2 * doc->documentMargin());
-  QTextOption option = doc->defaultTextOption();
-  option.setWrapMode(Memo->wordWrapMode());
-  QStringList lines;
-  for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-    const QString text = block.text();
-    if (text.isEmpty()) {
-      lines << text;
-      continue;
-    }
-    QTextLayout layout(text, Memo->font());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      QString shown = text.mid(line.textStart(), line.textLength());
-      if (shown.endsWith(QChar::LineSeparator)) shown.chop(1);  // a line break within the paragraph
-      lines << shown;
-    }
-    layout.endLayout();
-  }
+QStringList TFrmNote::DisplayedLines() {
+  QStringList lines = Memo->displayedLines();
   // The empty remainder after a final line break is no line of its own.
-  if (kv::MemoAtLineStart(Memo)) lines.removeLast();
+  if (kv::MemoAtLineStart(Memo) && !lines.isEmpty()) lines.removeLast();
   return lines;
 }
 

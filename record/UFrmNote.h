@@ -7,7 +7,9 @@
 #include "forms/RecordSink.h"
 #include "platform/Ui.h"
 
-class QPlainTextEdit;
+namespace kv {
+class TextView;
+}
 
 class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   Q_OBJECT
@@ -15,7 +17,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
  public:
   explicit TFrmNote(QWidget* owner = nullptr);
 
-  QPlainTextEdit* Memo;
+  kv::TextView* Memo;
   kv::FileDialogRequest OpenDlg;
   kv::FileDialogRequest SaveDlg;
   QString FileName;
@@ -29,13 +31,14 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void AppendLine(const QString& item) override;
 
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
-  QStringList DisplayedLines() const;
+  QStringList DisplayedLines();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormClose();
+  bool Load(const QString& path);
   bool WriteTo(const QString& path, bool nameFromDialog);
   bool SaveThroughDialog();
 };

@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "platform/Memo.h"
+#include "core/MemoryBudget.h"
 #include "platform/TextFile.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
@@ -449,9 +450,9 @@ TEST_F(FaultsTest, OpeningWhatCannotBeReadKeepsTheWindowAsItWas) {
       {"a folder", folder, [&] { QDir().mkdir(folder); }, "Cannot open file " + folder + "."},
       {"vanished after the dialog", vanished, [&] { WriteBytes(vanished, "here a moment ago"); },
        "Cannot open file " + vanished + ".", true},
-      {"larger than the memo takes", huge, [&] {
-         WriteBytes(huge, "x");
-         ASSERT_EQ(::truncate(Native(huge).constData(), kv::MaxTextFileBytes() + 1), 0);
+      {"larger than the process can hold", huge, [&] {
+         WriteBytes(huge, "x");  // sparse: it takes no room on the disk
+         ASSERT_EQ(::truncate(Native(huge).constData(), kv::AllocatableBytes()), 0);
        },
        QStringLiteral("Text exceeds memo capacity.")},
       // Opens, but reading from offset 0 of the process's own memory fails.

@@ -132,15 +132,16 @@ TEST_F(RecordTest, SaveAfterOpenWritesTheSameFileInCrLfWithoutADialog) {
   WriteBytes(path, "one\ntwo\n\xd6\xd0");
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
-  First()->Memo->appendPlainText(QStringLiteral("三€"));
+  First()->Memo->setCaret(First()->Memo->store().end());
+  First()->Memo->insertText(QStringLiteral("\n三€"));
   FrmMain->MnuSave->trigger();
   EXPECT_TRUE(ui.saveRequests.empty());
   EXPECT_EQ(ReadBytes(path), QByteArray("one\r\ntwo\r\n\xd6\xd0\r\n\xc8\xfd\x80"));
   EXPECT_EQ(First()->windowTitle(), path);
 }
 
-// A file's lines share paragraphs in the memo (U+2028 within them); nothing shows it: the text,
-// the scroll bar, the printed lines, appending and saving are as with a paragraph a line.
+// A file of many lines keeps them through every command: the text, the scroll bar, the
+// printed lines, appending and saving.
 TEST_F(RecordTest, AFileOfManyLinesReadsBackUnchangedThroughEveryCommand) {
   QByteArray bytes;
   QStringList lines;
@@ -157,7 +158,6 @@ TEST_F(RecordTest, AFileOfManyLinesReadsBackUnchangedThroughEveryCommand) {
   FrmMain->MnuOpen->trigger();
   const QString text = lines.join(u'\n') + u'\n';
   EXPECT_TRUE(kv::MemoText(note->Memo) == text);
-  EXPECT_LT(note->Memo->document()->blockCount(), 3000 / 32);
   EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 3000);
   EXPECT_GT(note->Memo->verticalScrollBar()->maximum(), 3000 - 50);
 
@@ -323,7 +323,7 @@ TEST_F(RecordTest, AppendLineStartsANewLineOnlyWhenNeeded) {
     note->Memo->setPlainText(c.before);
     for (const QString& item : c.items) note->AppendLine(item);
     EXPECT_EQ(kv::MemoText(note->Memo), c.after) << c.before.toStdString();
-    EXPECT_EQ(note->Memo->textCursor().position(), note->Memo->document()->characterCount() - 1);
+    EXPECT_EQ(note->Memo->caret(), note->Memo->store().end());
   }
   EXPECT_EQ(note->windowTitle(), QStringLiteral("记录文件"));
   EXPECT_TRUE(note->FileName.isEmpty());
@@ -461,13 +461,10 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
   TFrmNote* note = First();
   note->Memo->setPlainText(QStringLiteral("before"));
   note->AppendLine(manyLines);
-  EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-  note->AppendLine(oneLongLine);  // laid out at word boundaries this would take hours
-  EXPECT_EQ(note->Memo->wordWrapMode(), QTextOption::WrapAnywhere);
+  note->AppendLine(oneLongLine);
   EXPECT_TRUE(kv::MemoText(note->Memo) == QStringLiteral("before\n") + manyLines + oneLongLine + QLatin1Char('\n'))
       << "text lost or reordered at a piece boundary";
   EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 400000 + 2);
-  EXPECT_LT(note->Memo->document()->blockCount(), 400000 / 32);  // shares paragraphs
 }
 
 // Qt reads "[*]" in a title as the modified mark; a file name holding it is still shown whole,

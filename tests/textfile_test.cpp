@@ -17,7 +17,9 @@
 #include "support/FakeUi.h"
 #include "core/Errors.h"
 #include "core/Cp936.h"
+#include "core/MemoryBudget.h"
 #include "platform/TextFile.h"
+#include "platform/TextFileReader.h"
 #include "forms/SaveText.h"
 #include "support/Files.h"
 
@@ -240,6 +242,17 @@ TEST(Cp936Conversion, LargeTextsConvertAcrossChunkBoundaries) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
+// A whole file as the record window reads it: on the reader's worker, into a text store.
+QString ReadText(const QString& path) {
+  kv::TextFileReader reader(path);
+  while (!reader.waitFinished(1000)) {
+  }
+  if (const std::exception_ptr error = reader.error()) std::rethrow_exception(error);
+  kv::TextStore store;
+  store.takeFrom(reader.builder());
+  return store.text();
+}
+
 class TextFileTest : public ::testing::Test {
  protected:
   QString path(const QString& name) const { return dir_.filePath(name); }
@@ -252,20 +265,20 @@ class TextFileTest : public ::testing::Test {
 TEST_F(TextFileTest, ReadsWholeFileWithEveryKindOfLineBreak) {
   const QString file = path(u"记录.txt"_qs);
   WriteBytes(file, B("\xC4\xE3\xBA\xC3\r\nF=ma\rE=mc\x80\n\r\n\0tail"));
-  EXPECT_EQ(kv::ReadTextFile(file), u"你好\nF=ma\nE=mc€\n\n"_qs);
+  EXPECT_EQ(ReadText(file), u"你好\nF=ma\nE=mc€\n\n"_qs);
 }
 
 TEST_F(TextFileTest, ReadFailuresAreOpenErrors) {
   const QString missing = path("missing.txt");
-  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(missing); }), "Cannot open file " + missing);
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { ReadText(missing); }), "Cannot open file " + missing);
 
   const QString folder = path("folder.txt");
   ASSERT_TRUE(QDir().mkdir(folder));
-  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(folder); }), "Cannot open file " + folder);
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { ReadText(folder); }), "Cannot open file " + folder);
 
   const QString inFile = path("plain") + "/child.txt";
   WriteBytes(path("plain"), "x");
-  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(inFile); }), "Cannot open file " + inFile);
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { ReadText(inFile); }), "Cannot open file " + inFile);
 }
 
 TEST_F(TextFileTest, UnreadableFileIsAnOpenError) {
@@ -273,47 +286,15 @@ TEST_F(TextFileTest, UnreadableFileIsAnOpenError) {
   const QString file = path("secret.txt");
   WriteBytes(file, "x");
   ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0200), 0);
-  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { kv::ReadTextFile(file); }), "Cannot open file " + file);
+  EXPECT_EQ(ErrorOf<kv::EFOpenError>([&] { ReadText(file); }), "Cannot open file " + file);
 }
 
-TEST_F(TextFileTest, FileLargerThanTheMemoTakesIsRefused) {
+TEST_F(TextFileTest, FileLargerThanTheProcessCanHoldIsRefused) {
   // Sparse: no data blocks are written.
   const QString file = path("huge.txt");
   WriteBytes(file, "x");
-  ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), kv::MaxTextFileBytes() + 1), 0);
-  EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { kv::ReadTextFile(file); }), "Text exceeds memo capacity");
-}
-
-// Lines cost the memo far more than their text: too many or too long lines are refused too.
-TEST_F(TextFileTest, TooManyOrTooLongLinesAreRefused) {
-  const qsizetype lines = kv::MaxTextLines();
-  const qsizetype width = kv::MaxTextLineLength();
-  const QByteArray chinese = B("\xD6\xD0");  // one character in two bytes
-  const struct {
-    const char* name;
-    QByteArray bytes;
-    bool accepted;
-  } cases[] = {
-      {"most lines (CR LF)", B("x\r\n").repeated(lines - 1) + "x", true},
-      {"one line more (CR LF)", B("x\r\n").repeated(lines), false},
-      {"one line more (lone CR and LF)", B("\r\n\r").repeated(lines / 2), false},
-      {"longest line last", "a\r\n" + chinese.repeated(width), true},
-      {"longest line first", chinese.repeated(width) + "\r\n\r\n", true},
-      {"too long last line", "a\r\n" + chinese.repeated(width + 1), false},
-      {"too long first line", chinese.repeated(width + 1) + "\r\na", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString file = path("lines.txt");
-    WriteBytes(file, c.bytes);
-    if (c.accepted) {
-      QString text;
-      EXPECT_NO_THROW(text = kv::ReadTextFile(file));
-      EXPECT_EQ(text.size(), DecodeCp936(c.bytes).size());
-    } else {
-      EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { kv::ReadTextFile(file); }), "Text exceeds memo capacity");
-    }
-  }
+  ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), kv::AllocatableBytes()), 0);
+  EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { ReadText(file); }), "Text exceeds memo capacity");
 }
 
 TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
@@ -324,7 +305,7 @@ TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
   ::umask(oldMask);
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("\xB0\xEB\xBE\xB6 r=2\r\n\xC3\xE6\xBB\xFD S=12.566\x80\r\n\r\n")));
   EXPECT_EQ(ModeOf(file), mode_t(0644));
-  EXPECT_EQ(kv::ReadTextFile(file), text);
+  EXPECT_EQ(ReadText(file), text);
   EXPECT_EQ(entries(), QStringList{"new.txt"});
 
   kv::WriteTextFile(file, QString());
@@ -673,7 +654,7 @@ TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
   ui.answers.push_back(kv::MsgResult::No);
   const QString file = path("bad.txt");
   WriteBytes(file, B("ok\x81 "));
-  EXPECT_FALSE(kv::ConfirmLossyEncoding(nullptr, kv::ReadTextFile(file)));
+  EXPECT_FALSE(kv::ConfirmLossyEncoding(nullptr, ReadText(file)));
   EXPECT_EQ(ui.boxes.size(), 1u);
 }
 

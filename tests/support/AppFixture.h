@@ -13,6 +13,7 @@ class QDialog;
 #include "app/Startup.h"
 #include "app/UAbout.h"
 #include "app/UMain.h"
+#include "platform/TextView.h"
 #include "record/UFrmNote.h"
 #include "support/FakeUi.h"
 
