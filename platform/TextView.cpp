@@ -160,7 +160,7 @@ void TextView::afterEdit(const TextEdit& edit) {
   if (edit.from.line == edit.oldEnd.line && edit.from.line == edit.newEnd.line) {
     resegment(edit.from.line, edit.from.column, edit.oldEnd.column, edit.newEnd.column);
   } else {
-    forgetLayouts(edit.from.line);
+    resegmentLines(edit);
   }
   rowIndexDirty_ = true;
   top_.line = std::min(top_.line, store_.lineCount() - 1);
@@ -181,9 +181,40 @@ void TextView::forgetLayouts(qsizetype fromLine) {
   std::erase_if(lines_, [&](const auto& entry) { return entry.first >= fromLine; });
 }
 
-// After an edit within one line: its segments from the one before the edit's are cut again
-// until a cut falls where an old one falls, shifted; from there on nothing changed, and the
-// layouts of those segments stay.
+// The segments of a line after an edit, from those it had: the cuts of `before` (the old line
+// the new one begins with) that lie well before the column `keep` stay; from there the line is
+// cut again until a cut falls where one of `after` (the old line it ends with, from the old
+// column `oldEnd` on, which is now `newEnd`) falls, shifted; the rest of those follow.
+// `restart` tells the first segment that may differ, `kept` the first that is one of `after`
+// (or -1).
+std::vector<qsizetype> TextView::cutAgain(const QString& text, const std::vector<qsizetype>* before, qsizetype keep,
+                                          const std::vector<qsizetype>* after, qsizetype oldEnd, qsizetype newEnd,
+                                          qsizetype* restart, qsizetype* kept) {
+  std::vector<qsizetype> starts{0};
+  if (before && !before->empty()) {
+    const qsizetype edited = qsizetype(std::upper_bound(before->begin(), before->end(), keep) - before->begin()) - 1;
+    starts.assign(before->begin(), before->begin() + std::max<qsizetype>(0, edited - 1) + 1);
+    // A cut stands only where the rest of the line is long enough for another segment.
+    while (starts.size() >= 2 && text.size() - starts[starts.size() - 2] <= kSegment + kSegment / 2) starts.pop_back();
+  }
+  *restart = qsizetype(starts.size()) - 1;
+  *kept = -1;
+  const qsizetype delta = newEnd - oldEnd;
+  for (qsizetype cut = NextCut(text, starts.back()); cut > 0; cut = NextCut(text, cut)) {
+    if (after && cut >= newEnd) {
+      const auto same = std::lower_bound(after->begin(), after->end(), cut - delta);
+      if (same != after->end() && *same == cut - delta && cut - delta >= oldEnd) {
+        *kept = qsizetype(starts.size());
+        for (auto o = same; o != after->end(); ++o) starts.push_back(*o + delta);
+        break;
+      }
+    }
+    starts.push_back(cut);
+  }
+  return starts;
+}
+
+// After an edit within one line the layouts of the segments that did not change stay.
 void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd) {
   auto it = lines_.find(line);
   if (it == lines_.end()) {
@@ -194,24 +225,10 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
   info.text = store_.line(line);
   info.hasText = true;
   const std::vector<qsizetype> old = std::move(info.starts);
+  qsizetype restart = 0, kept = -1;
+  info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
+  const bool sameCount = info.starts.size() == old.size();
   const qsizetype delta = newEnd - oldEnd;
-  const qsizetype edited = qsizetype(std::upper_bound(old.begin(), old.end(), from) - old.begin()) - 1;
-  const qsizetype restart = std::max<qsizetype>(0, edited - 1);
-  std::vector<qsizetype> starts(old.begin(), old.begin() + restart + 1);
-  qsizetype kept = -1;  // the first new segment that is an old one
-  for (qsizetype cut = NextCut(info.text, starts.back()); cut > 0; cut = NextCut(info.text, cut)) {
-    if (cut >= newEnd) {
-      const auto same = std::lower_bound(old.begin(), old.end(), cut - delta);
-      if (same != old.end() && *same == cut - delta && cut - delta >= oldEnd) {
-        kept = qsizetype(starts.size());
-        for (auto o = same; o != old.end(); ++o) starts.push_back(*o + delta);
-        break;
-      }
-    }
-    starts.push_back(cut);
-  }
-  const bool sameCount = starts.size() == old.size();
-  info.starts = std::move(starts);
   for (auto entry = layouts_.begin(); entry != layouts_.end();) {
     const Key& key = entry->first;
     if (key.line != line || key.segment < restart) {
@@ -222,6 +239,26 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
       entry->second.start += delta;
       ++entry;
     }
+  }
+}
+
+// After an edit that ended or joined lines: the lines it left at its two ends are cut from
+// the segments of the old lines there; the lines after it are looked at afresh.
+void TextView::resegmentLines(const TextEdit& edit) {
+  std::vector<qsizetype> first, last;
+  if (auto it = lines_.find(edit.from.line); it != lines_.end()) first = it->second.starts;
+  if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
+  forgetLayouts(edit.from.line);
+  qsizetype restart = 0, kept = -1;
+  for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
+    if (lines_.count(line)) continue;
+    LineInfo info;
+    info.text = store_.line(line);
+    info.hasText = true;
+    const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
+    info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
+                           edit.oldEnd.column, edit.newEnd.column, &restart, &kept);
+    lines_.emplace(line, std::move(info));
   }
 }
 
