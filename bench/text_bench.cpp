@@ -202,6 +202,26 @@ void KeystrokeHugeLineView(benchmark::State& state) {
   }
 }
 
+// Splitting that line in two with Enter and joining it again with Backspace, each repainted.
+void SplitAndJoinHugeLineView(benchmark::State& state) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(HugeLine()));
+  view.setFocus();
+  view.setCaret({0, 4'000'000});
+  view.viewport()->repaint();
+  for (auto _ : state) {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(&view, &enter);
+    view.viewport()->repaint();
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(&view, &backspace);
+    view.viewport()->repaint();
+  }
+  state.counters["lines"] = double(view.store().lineCount());
+}
+
 // Opening it: indexing, the first screen laid out and painted.
 void OpenHugeLineView(benchmark::State& state) {
   const QByteArray bytes = HugeLine();
@@ -268,6 +288,7 @@ int main(int argc, char** argv) {
   Register("scroll bar jump in 10M lines:kv_text", ScrollTenMillionLines, kMicrosecond, 200);
   Register("open a line of 8M characters:kv_text", OpenHugeLineView, kMillisecond, 3);
   Register("keystroke in a line of 8M characters:kv_text", KeystrokeHugeLineView, kMicrosecond, 200);
+  Register("Enter and Backspace in a line of 8M characters:kv_text", SplitAndJoinHugeLineView, kMillisecond, 20);
   Register("keystroke in a line of 8M characters:QPlainTextEdit", KeystrokeHugeLinePlainTextEdit, kMillisecond, 3);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -178,7 +178,11 @@ class TextView : public QAbstractScrollArea {
   void afterEdit(const TextEdit& edit);
   void forgetLayouts(qsizetype fromLine);
   void forgetLayoutsOf(qsizetype line);
+  static std::vector<qsizetype> cutAgain(const QString& text, const std::vector<qsizetype>* before, qsizetype keep,
+                                         const std::vector<qsizetype>* after, qsizetype oldEnd, qsizetype newEnd,
+                                         qsizetype* restart, qsizetype* kept);
   void resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd);
+  void resegmentLines(const TextEdit& edit);
   void afterReset();
   void replaceSelection(const QString& text, TextStore::Merge merge);
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);

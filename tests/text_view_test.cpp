@@ -315,16 +315,32 @@ TEST_F(TextViewTest, AHugeLineOpensAndTakesKeys) {
 TEST_F(TextViewTest, EditsInALongLineKeepItsRowsAsIfOpenedAnew) {
   QString line;
   for (int i = 0; line.size() < 60000; ++i) line += QString(i % 7 == 0 ? 5000 : 3 + i % 11, QChar(u'a' + i % 26)) + u' ';
-  view.setPlainText(line);
+  // Segments of about half the longest: a space after every 2,100 letters.
+  const QString spaced = (QString(2100, u'q') + u' ').repeated(20);
+  view.setPlainText(line + "\n" + line + "\n" + spaced);
   struct Edit {
-    qsizetype column;
-    qsizetype removed;
+    TextCursor from;
+    TextCursor to;
     QString inserted;
-  } edits[] = {{4096, 0, "x"}, {4095, 2, ""}, {30000, 0, "     "}, {8000, 3000, ""}, {100, 0, QString(9000, u'y')},
-               {0, 1, ""}, {50000, 0, "z z z z"}};
+  } edits[] = {
+      {{2, 9000}, {2, 100000}, ""},  // the end comes near cuts made when it was far
+      {{0, 4096}, {0, 4096}, "x"},
+      {{0, 4095}, {0, 4097}, ""},
+      {{0, 30000}, {0, 30000}, "     "},
+      {{0, 8000}, {0, 11000}, ""},
+      {{0, 100}, {0, 100}, QString(9000, u'y')},
+      {{0, 0}, {0, 1}, ""},
+      {{0, 50000}, {0, 50000}, "z z z z"},
+      {{0, 30000}, {0, 30000}, "\n"},         // a line ended
+      {{0, 30000}, {1, 0}, ""},               // and joined again
+      {{0, 20000}, {1, 12000}, "a\nb c\nd"},  // lines ended and joined at once
+      {{1, 5000}, {1, 100000}, ""},           // to the end of a long line
+      {{0, 7000}, {2, 3000}, " "},
+  };
   for (const Edit& e : edits) {
-    view.setCaret({0, e.column});
-    view.setCaret({0, e.column + e.removed}, true);
+    view.setCaret(e.from);
+    view.setCaret(e.to, true);
+    const qsizetype column = e.from.column;
     view.insertText(e.inserted);
     view.viewport()->repaint();
     TextView fresh;
@@ -336,7 +352,7 @@ TEST_F(TextViewTest, EditsInALongLineKeepItsRowsAsIfOpenedAnew) {
     qsizetype same = 0;
     while (same < std::min(rows.size(), expected.size()) && rows[same] == expected[same]) ++same;
     ASSERT_EQ(same, expected.size()) << "rows differ from row " << same << " of " << expected.size() << " ("
-                                     << rows.size() << " rows) after the edit at " << e.column;
+                                     << rows.size() << " rows) after the edit at " << column;
     ASSERT_EQ(rows.size(), expected.size());
   }
 }

@@ -12,8 +12,6 @@
 
 #include "support/FailingAlloc.h"
 
-using kvtest::FailAllocationAfter;
-
 namespace {
 
 using kv::TextCursor;
@@ -280,15 +278,15 @@ TEST(TextStoreMemory, AFailedOperationLeavesTheStoreAsItWas) {
       const QString before = store.text();
       const bool couldUndo = store.canUndo(), couldRedo = store.canRedo();
       bool failed = false;
-      FailAllocationAfter(n);
+      kvtest::FailAllocationAfter(n);
       try {
         c.operation(store);
       } catch (const kv::EOutOfMemory& e) {
         failed = true;
-        FailAllocationAfter(0);
+        kvtest::FailAllocationAfter(0);
         EXPECT_EQ(e.message(), "Out of memory.");
       }
-      FailAllocationAfter(0);
+      kvtest::FailAllocationAfter(0);
       if (!failed) break;
       ++failures;
       ASSERT_EQ(store.text(), before) << "after failing at allocation " << n;
