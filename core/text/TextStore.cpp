@@ -522,8 +522,10 @@ qsizetype TextStore::takeFrom(TextStoreBuilder& builder) {
     chunks_.insert(chunks_.end(), taken.begin(), taken.end());
     if (finished) building_ = false;
     if (!finished || chunks_.empty()) chunks_.push_back(OwnedChunk({QString()}));
-    lineStartsValid_ = std::min(lineStartsValid_, kept + 1);
-    charStartsValid_ = std::min(charStartsValid_, kept + 1);
+    // The placeholder's start stays valid, but the entry after it (the end, when the take
+    // added nothing and the placeholder went) must be counted again.
+    lineStartsValid_ = std::min(lineStartsValid_, kept);
+    charStartsValid_ = std::min(charStartsValid_, kept);
     if (kept == 0) lineStartsValid_ = charStartsValid_ = 0;
     return added;
   });
