@@ -4,6 +4,7 @@
 
 #include "core/Cp936.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/TextFile.h"
 
 namespace kv {
@@ -46,7 +47,7 @@ bool ConfirmSavingText(QWidget* parent, const QString& text) {
 
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
   if (!ConfirmSavingText(parent, text)) return false;
-  WriteTextFile(path, text);
+  RunInBackground(parent, QStringLiteral("正在保存文件：%1").arg(path), [&] { WriteTextFile(path, text); });
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"
@@ -131,8 +132,7 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
   // Once the write is attempted the window names the file, even when the write fails, so that
   // the next Save tries the same path without a dialog; a declined question changes nothing.
   if (nameFromDialog) FileName = path;
-  BusyCursor busy;
-  kv::WriteTextFile(path, text);
+  kv::RunInBackground(window(), QStringLiteral("正在保存文件：%1").arg(path), [&] { kv::WriteTextFile(path, text); });
   return true;
 }
 
