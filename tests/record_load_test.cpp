@@ -59,6 +59,12 @@ class RecordLoadTest : public AppTest {
     return note;
   }
 
+  // A FIFO and a writer that holds it open: what is not written, a read waits for.
+  int HeldFifo(const QString& fifo) {
+    EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    return ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+  }
+
   QTemporaryDir dir_;
 };
 
@@ -66,9 +72,7 @@ TEST_F(RecordLoadTest, AFifoThatNeverDeliversCanBeCancelledAndChangesNothing) {
   TFrmNote* note = WindowWithWork();
   const WindowState before = StateOf(note);
   const QString fifo = path("silent.fifo");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  // A writer that holds the FIFO open and never writes: a read would wait for ever.
-  const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+  const int writer = HeldFifo(fifo);  // never writes: a read would wait for ever
   ASSERT_GE(writer, 0);
   ui.cancelAtStep = 5;
   ui.progresses.clear();
@@ -88,8 +92,7 @@ TEST_F(RecordLoadTest, TheFirstLinesShowAtOnceAndACancelPutsTheOldTextBack) {
   TFrmNote* note = WindowWithWork();
   const WindowState before = StateOf(note);
   const QString fifo = path("slow.fifo");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+  const int writer = HeldFifo(fifo);
   ASSERT_GE(writer, 0);
   QByteArray first;
   for (int i = 0; i < 3000; ++i) first += "first line " + QByteArray::number(i) + "\r\n";

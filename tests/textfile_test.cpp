@@ -561,36 +561,18 @@ TEST_F(TextFileTest, WriteFailingPartWayKeepsTheOldFile) {
   ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
   const QString text(100000, u'x');
 
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(channel[0]);
+  const QByteArray report = InChild([&] {
     const rlimit limit{4096, 4096};
-    QByteArray report = "no error";
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      report = "setrlimit failed";
-    } else {
-      try {
-        kv::WriteTextFile(file, text);
-      } catch (const kv::EWriteError& error) {
-        report = "EWriteError: " + error.message().toUtf8();
-      } catch (const std::exception& error) {
-        report = QByteArray("other error: ") + error.what();
-      }
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
+    try {
+      kv::WriteTextFile(file, text);
+    } catch (const kv::EWriteError& error) {
+      return "EWriteError: " + error.message().toUtf8();
+    } catch (const std::exception& error) {
+      return QByteArray("other error: ") + error.what();
     }
-    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), report.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  QByteArray report;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-  ::close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "child killed by signal " << WTERMSIG(status);
+    return QByteArray("no error");
+  });
 
   EXPECT_EQ(report, "EWriteError: Stream write error");
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(old));
