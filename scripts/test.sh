@@ -7,6 +7,8 @@ source "$(dirname "$0")/lib.sh"
 bash "$root/scripts/deps.sh" --tests
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-test.XXXXXX")
+# Like /tmp itself: some tests save as another user into folders made there.
+chmod 1777 "$scratch"
 kv_on_exit "rm -rf '$scratch'"
 export TMPDIR="$scratch"
 kv_runtime_dir
