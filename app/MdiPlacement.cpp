@@ -26,7 +26,9 @@ MdiPlacer* MdiPlacer::Of(QMdiArea* area) {
   return new MdiPlacer(area);
 }
 
-MdiPlacer::MdiPlacer(QMdiArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+MdiPlacer::MdiPlacer(QMdiArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+  viewport_->installEventFilter(this);
+}
 
 void MdiPlacer::place(QMdiSubWindow* window, int index) {
   window->setGeometry(DefaultMdiGeometry(area_->viewport()->size(), MdiStep(window), index));
@@ -48,7 +50,9 @@ void MdiPlacer::add(QMdiSubWindow* window) {
 }
 
 bool MdiPlacer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area_->viewport() && !pending_.empty() && area_->isVisible() &&
+  // The viewport as it was seen at the start: while the area is destroyed it still reports
+  // events, but is no scroll area any more.
+  if (watched == viewport_ && !pending_.empty() && area_->isVisible() &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     for (Pending& p : pending_) {
       // A window moved, resized or maximised since is the user's, no longer ours to place.

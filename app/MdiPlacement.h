@@ -42,6 +42,7 @@ class MdiPlacer : public QObject {
   void place(QMdiSubWindow* window, int index);
 
   QMdiArea* area_;
+  QObject* viewport_;
   int created_ = 0;
   struct Pending {
     QPointer<QMdiSubWindow> window;
