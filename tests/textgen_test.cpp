@@ -875,6 +875,7 @@ TEST_F(GenStrsTest, RunningOutOfMemoryLeavesTheMemoAsACancelWould) {
     std::vector<std::pair<void*, size_t>> heap;
     mapped.reserve(1 << 16);
     heap.reserve(size_t(1) << 22);
+    bool exhausted = false;  // the heap gave no more, rather than the list ran full
     ui.onProgress = [&](kvtest::ProgressSeen& progress) {
       if (progress.values.size() != 2 || !mapped.empty()) return;
       for (const size_t size : {size_t(1) << 20, size_t(1) << 16, size_t(4096)}) {
@@ -887,7 +888,10 @@ TEST_F(GenStrsTest, RunningOutOfMemoryLeavesTheMemoAsACancelWould) {
       for (const size_t size : {size_t(4096), size_t(256), size_t(32)})
         while (heap.size() < heap.capacity())
           if (void* block = std::malloc(size)) heap.emplace_back(block, size);
-          else break;
+          else {
+            exhausted = true;
+            break;
+          }
       for (size_t slack = 0; slack < (size_t(512) << 10) && !heap.empty(); heap.pop_back()) {
         std::free(heap.back().first);
         slack += heap.back().second;
@@ -917,8 +921,9 @@ TEST_F(GenStrsTest, RunningOutOfMemoryLeavesTheMemoAsACancelWould) {
       } else {
         Generate("R", "0", "999999", false);
       }
-      CHILD_EXPECT(!mapped.empty() && heap.size() < heap.capacity(), 10);
+      CHILD_EXPECT(!mapped.empty() && exhausted, 10);
       release();
+      exhausted = false;
       CHILD_EXPECT(ui.boxes.size() == 1, 11);
       CHILD_EXPECT(ui.boxes[0].text == "Out of memory.", 12);
       CHILD_EXPECT(ui.boxes[0].caption == "Kelvora" && ui.boxes[0].icon == kv::MsgIcon::Error, 13);
