@@ -42,6 +42,9 @@
 #include "record/UFrmNote.h"
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
+#include "core/GenLines.h"
+#include "platform/TextView.h"
+#include "textgen/MemoGeneration.h"
 
 extern char** environ;
 
@@ -560,6 +563,35 @@ void GenStrKelvora(benchmark::State& state) {
   form->Memo->clear();
 }
 
+// What the memo's store costs a generated line beyond two bytes a character (line breaks
+// counted), which kv::kStoreBytesPerLine rests on: the heap in use before and after a
+// generation of a million lines, for a header of range(0) characters.
+void GenStoreBytes(benchmark::State& state) {
+  constexpr qint64 kLines = 1'000'000;
+  const QString header(int(state.range(0)), QLatin1Char('h'));
+  TFrmGenStrs* form = Shown<TFrmGenStrs>();
+  kvbench::BenchUi ui;
+  form->EditHeader->setText(header);
+  form->EditBegNum->setText(QStringLiteral("0"));
+  form->EditEndNum->setText(QString::number(kLines - 1));
+  const qint64 chars = kv::NumberSetLines(header, 0, int(kLines - 1), false).Chars() + kLines;
+  double perLine = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->Memo->clear();
+    QApplication::processEvents();
+    const size_t before = mallinfo2().uordblks;
+    state.ResumeTiming();
+    form->BtnGenClick();
+    QApplication::processEvents();
+    perLine = (double(mallinfo2().uordblks) - double(before) - 2.0 * double(chars)) / double(kLines);
+  }
+  Check(ui.boxes == 0 && kv::CountMemoLineBreaks(form->Memo) == kLines, "store bytes generation");
+  state.counters["bytes/line"] = perLine;
+  state.counters["estimate"] = double(kv::kStoreBytesPerLine);
+  form->Memo->clear();
+}
+
 // The toolkit's floor for filling a memo: the same lines, made beforehand, given whole to
 // setPlainText of a shown QPlainTextEdit of the memo's size and font.
 void FillBareMemo(benchmark::State& state, const QString& text) {
@@ -665,6 +697,9 @@ void RegisterAll() {
   Register("save 64 MiB:kelvora", SaveKelvora);
   Register("save 64 MiB:iconv", SaveIconv);
   Register("save 64 MiB:iconv+fsync", SaveIconvFsync);
+  for (const int header : {0, 6, 30})
+    benchmark::RegisterBenchmark("generator store bytes", GenStoreBytes)
+        ->Arg(header)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   // Whole generations, timed once each: three times for a million lines, once for ten million.
   for (const qint64 lines : {qint64(1'000'000), qint64(10'000'000)}) {
     const bool large = lines > 1'000'000;

@@ -30,6 +30,10 @@ bool RecordMemo(QDialog* dialog, const QString& header, const QPlainTextEdit* me
   return RecordOutput(dialog, header, {MemoText(memo)}, variant);
 }
 
+bool RecordMemo(QDialog* dialog, const QString& header, const TextView* memo, NoRecordWindow variant) {
+  return RecordOutput(dialog, header, {MemoText(memo)}, variant);
+}
+
 QString FieldLine(const QString& label, const QLineEdit* field) { return label + field->text(); }
 
 }  // namespace kv

@@ -10,6 +10,8 @@ class QPlainTextEdit;
 
 namespace kv {
 
+class TextView;
+
 enum class NoRecordWindow { Silent, Message };
 
 inline QString Separator(int equalsSigns = 29) { return QString(equalsSigns, QLatin1Char('=')); }
@@ -22,6 +24,8 @@ bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& ite
 
 // A memo dialog's record: header, the memo's whole text as one item, separator.
 bool RecordMemo(QDialog* dialog, const QString& header, const QPlainTextEdit* memo,
+                NoRecordWindow variant = NoRecordWindow::Silent);
+bool RecordMemo(QDialog* dialog, const QString& header, const TextView* memo,
                 NoRecordWindow variant = NoRecordWindow::Silent);
 
 // A field line of a record: the label followed directly by the field's text as shown.

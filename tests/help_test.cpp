@@ -217,10 +217,13 @@ TEST_F(HelpExampleTest, WorkedExamplesAreWhatTheProgramWritesWithItsDefaults) {
       note->Memo->clear();
       record->click();
       EXPECT_EQ(RecordText(note), expected);
-    } else {
-      auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
-      ASSERT_NE(memo, nullptr) << example.dialog << ".Memo";
+    } else if (auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) {
       EXPECT_EQ(kv::MemoText(memo), expected);
+    } else {
+      // The generators' memos are the program's own text view.
+      auto* view = dialog->findChild<kv::TextView*>(QStringLiteral("Memo"));
+      ASSERT_NE(view, nullptr) << example.dialog << ".Memo";
+      EXPECT_EQ(kv::MemoText(view), expected);
     }
   }
 }

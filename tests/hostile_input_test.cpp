@@ -129,6 +129,18 @@ Outcome Respelled(Outcome o, const QString& from, const QString& to) {
 
 const QString kMemoBefore = QStringLiteral("前一次的结果\n");
 
+// A dialog's result memo, a QPlainTextEdit or (the generators') the program's own text view.
+QWidget* ResultMemo(QDialog* dialog) { return dialog->findChild<QWidget*>(QStringLiteral("Memo")); }
+void SetMemoText(QWidget* memo, const QString& text) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(memo)) edit->setPlainText(text);
+  else if (auto* view = qobject_cast<kv::TextView*>(memo)) view->setPlainText(text);
+}
+QString MemoTextOf(QWidget* memo) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(memo)) return kv::MemoText(edit);
+  if (auto* view = qobject_cast<kv::TextView*>(memo)) return kv::MemoText(view);
+  return {};
+}
+
 }  // namespace
 
 class HostileInputTest : public AppTest {
@@ -155,7 +167,7 @@ class HostileInputTest : public AppTest {
       const QSignalBlocker quiet(box);
       box->setChecked(checked);
     }
-    if (auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) memo->setPlainText(kMemoBefore);
+    if (QWidget* memo = ResultMemo(dialog)) SetMemoText(memo, kMemoBefore);
     ui.boxes.clear();
   }
 
@@ -178,7 +190,7 @@ class HostileInputTest : public AppTest {
     for (const kvtest::Shown& box : ui.boxes)
       outcome.boxes << box.text + " | " + box.caption + (box.icon == kv::MsgIcon::Error ? " | error" : " | other");
     for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) outcome.fields << edit->text();
-    if (auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) outcome.memo = kv::MemoText(memo);
+    if (QWidget* memo = ResultMemo(dialog)) outcome.memo = MemoTextOf(memo);
     return outcome;
   }
 
@@ -217,7 +229,7 @@ TEST_F(HostileInputTest, EveryNumericFieldTakesHostileTextsAsTheirPlainSpellingO
           // The memo: emptied first and then at most the lines written before this field is
           // read (what the default text gives, cut at a line), or else as it was.
           for (const QString& box : noNumber.boxes) EXPECT_EQ(box, invalidX + " | Kelvora | error");
-          if (dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) {
+          if (ResultMemo(dialog)) {
             if (dialogCase.clearsFirst) {
               const QString full = Run(dialog, field, button, DefaultText(field)).memo;
               EXPECT_TRUE(full.startsWith(noNumber.memo) && (noNumber.memo.isEmpty() || noNumber.memo.endsWith(u'\n')))

@@ -5,21 +5,25 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "core/MemoryBudget.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "support/AppFixture.h"
 #include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
@@ -585,7 +589,7 @@ TEST_F(GenStrsTest, LargeRangeCompletesInPieces) {
   QString expected = "old";
   for (int n = -50000; n <= 99999; ++n) expected += QStringLiteral("\nL%1").arg(n);
   EXPECT_EQ(MemoText(), expected);
-  EXPECT_EQ(FrmGenStrs->Memo->textCursor().position(), FrmGenStrs->Memo->document()->characterCount() - 1);
+  EXPECT_EQ(FrmGenStrs->Memo->caret(), FrmGenStrs->Memo->store().end());
   ASSERT_EQ(ui.progresses.size(), 1u);
   const kvtest::ProgressSeen& progress = *ui.progresses[0];
   EXPECT_FALSE(progress.open);  // gone when done
@@ -612,27 +616,24 @@ TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
   EXPECT_EQ(lines[83647], "-2147483648");
 }
 
-// Generated lines share paragraphs (ended by U+2028 within them), which the user never sees:
-// the old text keeps its paragraph, a later generation follows on, and the scroll bar counts
-// every line before any paragraph is laid out.
-TEST_F(GenStrsTest, GeneratedLinesShareParagraphsUnseen) {
+// A large generation on screen: the old text keeps its line, the scroll bar counts every line,
+// scrolling shows the lines where they belong, and copying gives exactly the text.
+TEST_F(GenStrsTest, LargeGenerationOnScreen) {
   FrmGenStrs->show();
   FrmGenStrs->Memo->setPlainText("old");
   Generate("L", "1", "100000", false);
-  QTextDocument* doc = FrmGenStrs->Memo->document();
-  EXPECT_EQ(doc->firstBlock().text(), "old");
-  EXPECT_LT(doc->blockCount(), 100000 / 32);
-  EXPECT_EQ(kv::CountMemoLineBreaks(FrmGenStrs->Memo), 100000);
-  EXPECT_GT(FrmGenStrs->Memo->verticalScrollBar()->maximum(), 100000 - 100);
-  FrmGenStrs->Memo->verticalScrollBar()->setValue(50000);
-  const QString top = FrmGenStrs->Memo->cursorForPosition(QPoint(4, 4)).block().text();
-  EXPECT_TRUE(top.contains(u"L49999\u2028L50000") || top.contains(u"L50000\u2028")) << top.left(40).toStdString();
+  kv::TextView* memo = FrmGenStrs->Memo;
+  EXPECT_EQ(memo->store().line(0), "old");
+  EXPECT_EQ(kv::CountMemoLineBreaks(memo), 100000);
+  EXPECT_GT(memo->verticalScrollBar()->maximum(), 100000 - 100);
+  memo->verticalScrollBar()->setValue(50000);
+  const QString top = memo->store().line(memo->cursorAtPoint(QPoint(4, 4)).line);
+  EXPECT_TRUE(top == "L49999" || top == "L50000" || top == "L50001") << top.toStdString();
   const QString saved = MemoText();
-  EXPECT_FALSE(saved.contains(QChar::LineSeparator));
   EXPECT_TRUE(saved.startsWith("old\nL1\nL2\n"));
   EXPECT_TRUE(saved.endsWith("\nL100000"));
-  FrmGenStrs->Memo->selectAll();
-  FrmGenStrs->Memo->copy();
+  memo->selectAll();
+  memo->copy();
   EXPECT_TRUE(QGuiApplication::clipboard()->text() == saved);
   Generate("M", "1", "2", false);
   EXPECT_EQ(MemoText(), saved + "\nM1\nM2");
@@ -679,41 +680,40 @@ TEST_F(GenStrsTest, CancelInTheRealProgressDialog) {
 }
 
 TEST_F(GenStrTest, CancelledBlockLeavesTheMemoAsItWas) {
-  // Long enough that putting it back after the clear goes in pieces as well.
   QString old;
   for (int i = 0; i < 60000; ++i) old += QStringLiteral("old line %1\n").arg(i);
   old += QStringLiteral("typed\x2028soft break");
   Fields f;
   f.rep = "P";
   f.count = "100000";
+  kv::TextView* memo = FrmGenStr->Memo;
+  FrmGenStr->show();
   for (bool autoClear : {true, false}) {
     FrmGenStr->ChkAutoClear->setChecked(autoClear);
-    FrmGenStr->Memo->setPlainText(old);
-    QTextCursor caret(FrmGenStr->Memo->document());
-    caret.setPosition(12);
-    caret.setPosition(20, QTextCursor::KeepAnchor);
-    FrmGenStr->Memo->setTextCursor(caret);
-    const QString raw = FrmGenStr->Memo->document()->toRawText();
+    memo->setPlainText(old);
+    memo->setCaret(memo->store().end());
+    memo->insertText("!");  // an edit to undo
+    const QString before = MemoText();
+    memo->setCaret(memo->store().cursorAt(12));
+    memo->setCaret(memo->store().cursorAt(20), true);
+    memo->verticalScrollBar()->setValue(3000);
+    const int scrolled = memo->verticalScrollBar()->value();
     ui.progresses.clear();
     ui.cancelAtStep = 2;
     Generate(f);
-    QStringList labels;
-    for (const auto& progress : ui.progresses) {
-      labels << progress->request.label;
-      EXPECT_FALSE(progress->open) << autoClear;
+    ASSERT_EQ(ui.progresses.size(), 1u) << autoClear;
+    EXPECT_EQ(ui.progresses[0]->request.label, QStringLiteral("正在产生字符串……"));
+    EXPECT_FALSE(ui.progresses[0]->open);
+    EXPECT_EQ(MemoText(), before) << autoClear;
+    EXPECT_EQ(memo->store().positionOf(memo->anchor()), 12) << autoClear;
+    EXPECT_EQ(memo->store().positionOf(memo->caret()), 20) << autoClear;
+    EXPECT_EQ(memo->verticalScrollBar()->value(), scrolled) << autoClear;
+    // The emptied memo's own text comes back whole, its undo history too.
+    if (autoClear) {
+      EXPECT_TRUE(memo->store().canUndo());
     }
-    // Putting a long text back shows its own progress, which cannot be cancelled.
-    const QStringList expected =
-        autoClear ? QStringList{"正在产生字符串……", "正在恢复结果区……"} : QStringList{"正在产生字符串……"};
-    EXPECT_EQ(labels, expected) << autoClear;
-    if (labels.size() == 2) {
-      EXPECT_TRUE(ui.progresses[1]->request.cancelText.isEmpty());
-      EXPECT_EQ(ui.progresses[1]->values.back(), ui.progresses[1]->maximum);
-    }
-    EXPECT_EQ(FrmGenStr->Memo->document()->toRawText(), raw) << autoClear;
-    EXPECT_EQ(FrmGenStr->Memo->textCursor().anchor(), 12) << autoClear;
-    EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), 20) << autoClear;
   }
+  FrmGenStr->hide();
   EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -727,95 +727,215 @@ TEST_F(GenStrTest, LargeBlockCompletes) {
   for (int i = 0; i < 100000; ++i) expected += QStringLiteral("P%1\t%2\n").arg(i).arg(-3 * i);
   Generate(f);
   EXPECT_EQ(MemoText(), expected + "\n");
-  EXPECT_EQ(FrmGenStr->Memo->textCursor().position(), FrmGenStr->Memo->document()->characterCount() - 1);
+  EXPECT_EQ(FrmGenStr->Memo->caret(), FrmGenStr->Memo->store().end());
   FrmGenStr->ChkAutoClear->setChecked(false);
   Generate(f);
   EXPECT_EQ(MemoText(), expected + "\n" + expected + "\n");
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-// Beyond what the memo can hold: a clear box naming the limit, and nothing written.
-TEST_F(GenStrsTest, GenerationBeyondTheMemoIsRefused) {
+// The limit a refusal names: the figure after "最多只能容纳", or -1.
+qint64 NamedLimit(const QString& box) {
+  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("最多只能容纳(\\d+)")).match(box);
+  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+const QString kTooMany = QStringLiteral(
+    "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，而结果区最多只能容纳%2行。请减少产生的个数%3。");
+const QString kTooLong = QStringLiteral(
+    "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，而结果区最多只能容纳%2个字符。"
+    "请减少产生的个数或者缩短字符串%3。");
+const QString kOrClear = QStringLiteral("，或者先清空结果区");
+
+// Beyond the memory the process can get (hundreds of gigabytes): a clear box naming the size and
+// the limit, and nothing written.
+TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
   struct Case {
     const char* name;
     QString header;
     QString beg;
     QString end;
-    QString box;
+    const QString& form;
+    qint64 size;  // the memo's lines or characters after the generation
   };
   const QString longHeader(30000, QLatin1Char('h'));
   const Case cases[] = {
-      {"2^31 lines", "R", "0", "2147483647",
-       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483649行，而结果区最多只能容纳"
-                      "20000000行。"
-                      "请减少产生的个数，或者先清空结果区。")},
-      {"every 32-bit number", "R", "-2147483648", "2147483647",
-       QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有4294967297行，而结果区最多只能容纳"
-                      "20000000行。"
-                      "请减少产生的个数，或者先清空结果区。")},
-      {"too many characters", longHeader, "0", "19999",
-       QStringLiteral(
-           "要产生的字符串太长，结果区容纳不下！产生后结果区将有600108895个字符，而结果区最多只能容纳"
-           "400000000个字符。请减少产生的个数或者缩短字符串，或者先清空结果区。")},
+      {"2^31 lines", "R", "0", "2147483647", kTooMany, 2147483649},
+      {"every 32-bit number", "R", "-2147483648", "2147483647", kTooMany, 4294967297},
+      // "held\n", then 10^7 lines of 30000 characters, their digits and breaks.
+      {"too many characters", longHeader, "0", "9999999", kTooLong, 5 + 300000000000 + 68888890 + 10000000},
   };
   FrmGenStrs->Memo->setPlainText("held\n");
   for (const Case& c : cases) {
     ui.boxes.clear();
     Generate(c.header, c.beg, c.end, false);
     ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
-    EXPECT_EQ(ui.boxes[0].text, c.box) << c.name;
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    EXPECT_GT(limit, 1) << c.name;
+    EXPECT_LT(limit, c.size) << c.name;
+    EXPECT_EQ(ui.boxes[0].text, c.form.arg(c.size).arg(limit).arg(kOrClear)) << c.name;
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
     EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
     EXPECT_EQ(MemoText(), "held\n") << c.name;
   }
+  EXPECT_TRUE(ui.progresses.empty());
 }
 
-TEST_F(GenStrTest, CountBeyondTheMemoIsRefused) {
+TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
   FrmGenStr->Memo->setPlainText("held\n");
   Fields f;
   f.count = "2147483647";
   Generate(f);
   ASSERT_EQ(ui.boxes.size(), 1u);
   // Cleared first, so the old text does not count and clearing is no way out.
-  EXPECT_EQ(ui.boxes[0].text,
-            QStringLiteral("要产生的字符串太多，结果区容纳不下！产生后结果区将有2147483648行，"
-                           "而结果区最多只能容纳20000000行。请减少产生的个数。"));
+  const qint64 limit = NamedLimit(ui.boxes[0].text);
+  EXPECT_GT(limit, 0);
+  EXPECT_EQ(ui.boxes[0].text, kTooMany.arg(2147483648).arg(limit).arg(QString()));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(MemoText(), "held\n");
 }
 
-// The limits count what the memo already holds, unless it is replaced.
-TEST(MemoGenerator, CapacityCountsTheMemosText) {
-  kvtest::FakeUi ui;
-  QWidget owner;
-  QPlainTextEdit memo(&owner);
-  kv::MemoGenerator generator(&owner, &memo, {10, 100});
-  struct Case {
-    const char* name;
-    QString before;
-    int lines;  // of "abc" + number
-    bool clearFirst;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"lines at the limit", "1\n2\n3\n4\n5\n", 5, false, false},  // 10 line breaks
-      {"one line more", "1\n2\n3\n4\n5\n", 6, false, true},
-      {"a replaced memo does not count", "1\n2\n3\n4\n5\n", 6, true, false},
-      {"the block's empty line counts", "", 10, true, true},
-      {"chars at the limit", QString(95, 'x'), 1, false, false},  // 95 + "\nabc0"
-      {"one char more", QString(96, 'x'), 1, false, true},
-      {"breaks within a paragraph count", QStringLiteral("1\u20282\u20283\u20284\u20285\n"), 6, false, true},
-  };
-  for (const Case& c : cases) {
-    memo.setPlainText(c.before);
-    ui.boxes.clear();
-    kv::NumberSetLines lines("abc", 0, c.lines - 1, false);
-    const kv::GenOutcome outcome =
-        generator.Run(lines, c.clearFirst ? kv::MemoJoin::OneBlock : kv::MemoJoin::EachLine, c.clearFirst);
-    EXPECT_EQ(outcome == kv::GenOutcome::Refused, c.refused) << c.name;
-    EXPECT_EQ(ui.boxes.size(), c.refused ? 1u : 0u) << c.name;
-    if (c.refused) {
-      EXPECT_EQ(memo.document()->toRawText(), QString(c.before).replace(u'\n', QChar::ParagraphSeparator)) << c.name;
-    }
+// ---------------------------------------------------------------------------------------------
+// Under an address-space limit, in a child process (the limit must not reach the other tests)
+
+#define CHILD_EXPECT(condition, code)                                                   \
+  do {                                                                                  \
+    if (!(condition)) {                                                                 \
+      std::fprintf(stderr, "line %d: %s\n", __LINE__, #condition);                      \
+      return code;                                                                      \
+    }                                                                                   \
+  } while (false)
+
+// Runs check in a child whose address space may grow by room bytes; returns its exit code.
+template <class Check>
+int UnderAddressLimit(qint64 room, Check check) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    long long pages = 0;
+    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
+    std::fclose(statm);
+    const rlim_t cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + room);
+    const struct rlimit limit {cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
+    std::fflush(stderr);
+    ::_exit(check());
   }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
+// The limit follows the memory the process can really get, counts what the memo holds, and what it
+// promises is there: a generation close to it completes.
+TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(400 * kMiB, [this]() -> int {
+    FrmGenStrs->Memo->setPlainText("held\n");
+    Generate("R", "0", "99999999", false);  // 6.4 GB at the least
+    CHILD_EXPECT(ui.boxes.size() == 1, 1);
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(100000001).arg(limit).arg(kOrClear), 2);
+    // The room less the margin kept for the program, a line at its cost.
+    const qint64 room = kv::AllocatableBytes();
+    CHILD_EXPECT(limit > 1 + (room - 100 * kMiB) / kv::kStoreBytesPerLine, 3);
+    CHILD_EXPECT(limit <= 1 + room / kv::kStoreBytesPerLine, 4);
+    CHILD_EXPECT(MemoText() == "held\n" && ui.progresses.empty(), 5);
+
+    // Lines of "R" and up to seven digits: 64 + 2 * 9 bytes each; most of what the limit allows.
+    const qint64 lines = (limit - 1) * kv::kStoreBytesPerLine / (kv::kStoreBytesPerLine + 18) * 85 / 100;
+    ui.boxes.clear();
+    Generate("R", "1", QString::number(lines), false);
+    if (!ui.boxes.empty()) std::fprintf(stderr, "box: %s\n", qPrintable(ui.boxes[0].text));
+    CHILD_EXPECT(ui.boxes.empty(), 6);
+    CHILD_EXPECT(kv::CountMemoLineBreaks(FrmGenStrs->Memo) == 1 + lines, 7);
+    CHILD_EXPECT(FrmGenStrs->Memo->store().line(qsizetype(lines)) == QStringLiteral("R%1").arg(lines), 8);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Allocation fails half-way although the check let the generation start (something else took
+// the memory meanwhile): the memo is left as a cancel leaves it and the error box says why.
+TEST_F(GenStrsTest, RunningOutOfMemoryLeavesTheMemoAsACancelWould) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(400 * kMiB, [this]() -> int {
+    // At the second piece, all the address space left is taken, in mappings of its own, and then
+    // what the heap still has free but a little for the toolkit's small allocations (an event
+    // loop turn is no place to run out of memory); giving both back afterwards leaves the
+    // process as it was. The next piece needs large blocks and fails.
+    std::vector<std::pair<void*, size_t>> mapped;
+    std::vector<std::pair<void*, size_t>> heap;
+    mapped.reserve(1 << 16);
+    heap.reserve(size_t(1) << 22);
+    bool exhausted = false;  // the heap gave no more, rather than the list ran full
+    ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+      if (progress.values.size() != 2 || !mapped.empty()) return;
+      for (const size_t size : {size_t(1) << 20, size_t(1) << 16, size_t(4096)}) {
+        for (;;) {
+          void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+          if (block == MAP_FAILED) break;
+          mapped.emplace_back(block, size);
+        }
+      }
+      for (const size_t size : {size_t(4096), size_t(256), size_t(32)})
+        while (heap.size() < heap.capacity())
+          if (void* block = std::malloc(size)) heap.emplace_back(block, size);
+          else {
+            exhausted = true;
+            break;
+          }
+      for (size_t slack = 0; slack < (size_t(512) << 10) && !heap.empty(); heap.pop_back()) {
+        std::free(heap.back().first);
+        slack += heap.back().second;
+      }
+    };
+    auto release = [&] {
+      for (const auto& [block, size] : mapped) ::munmap(block, size);
+      for (const auto& [block, size] : heap) std::free(block);
+      mapped.clear();
+      heap.clear();
+    };
+    struct Case {
+      bool autoClear;  // the advanced generator (one block), else the string set generator
+      const char* before;
+    };
+    for (const Case c : {Case{false, "held\n"}, Case{false, "typed"}, Case{true, "kept\n"}}) {
+      ui.boxes.clear();
+      ui.progresses.clear();
+      kv::TextView* memo = c.autoClear ? FrmGenStr->Memo : FrmGenStrs->Memo;
+      memo->setPlainText(QString::fromUtf8(c.before));
+      QApplication::processEvents();  // nothing left pending for the turns between the pieces
+      if (c.autoClear) {
+        FrmGenStr->ChkAutoClear->setChecked(true);
+        FrmGenStr->EditRep->setText("P");
+        FrmGenStr->EditCount->setText("1000000");
+        FrmGenStr->BtnGen->click();
+      } else {
+        Generate("R", "0", "999999", false);
+      }
+      CHILD_EXPECT(!mapped.empty() && exhausted, 10);
+      release();
+      exhausted = false;
+      CHILD_EXPECT(ui.boxes.size() == 1, 11);
+      CHILD_EXPECT(ui.boxes[0].text == "Out of memory.", 12);
+      CHILD_EXPECT(ui.boxes[0].caption == "Kelvora" && ui.boxes[0].icon == kv::MsgIcon::Error, 13);
+      CHILD_EXPECT(kv::MemoText(memo) == QString::fromUtf8(c.before), 14);
+      CHILD_EXPECT(ui.progresses.size() == 1 && !ui.progresses[0]->open, 15);
+    }
+    // The memo works on.
+    ui.onProgress = nullptr;
+    ui.boxes.clear();
+    Generate("X", "1", "2", false);
+    CHILD_EXPECT(MemoText() == "typed\nX1\nX2" && ui.boxes.empty(), 16);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }

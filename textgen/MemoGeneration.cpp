@@ -1,20 +1,35 @@
 #include "textgen/MemoGeneration.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
+#include <QGroupBox>
+#include <QLayout>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 
+#include "core/GenLines.h"
+#include "core/MemoryBudget.h"
+#include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "platform/Ui.h"
-#include "core/GenLines.h"
 
 namespace kv {
+
+TextView* AddResultMemo(QGroupBox* box) {
+  auto* memo = new TextView(box);
+  memo->setObjectName(QStringLiteral("Memo"));
+  if (QLayout* fill = box->layout()) fill->addWidget(memo);
+  else memo->setGeometry(box->rect().marginsRemoved(QMargins(8, 20, 8, 8)));
+  ConfigureMemo(memo);
+  return memo;
+}
+
+qint64 GenerationBytes(qint64 lines, qint64 chars) { return lines * kStoreBytesPerLine + 2 * chars; }
 
 JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
   const QString lineBreak(QLatin1Char('\n'));
@@ -24,6 +39,10 @@ JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
 }
 
 namespace {
+
+// Lines removed at a time when a generation is taken back: each removal copies what it removes
+// (for the undo step that is dropped at once), so it stays small when memory is short.
+constexpr qsizetype kRemoveLines = 2048;
 
 std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool cancellable, int maximum) {
   ProgressRequest request;
@@ -42,94 +61,57 @@ std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool
 
 // Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
 // once it is up, it is modal and its cancel button must work.
-void LetEventsRun(const Progress& progress, bool userInput) {
-  QCoreApplication::processEvents(userInput && progress.isShown() ? QEventLoop::AllEvents
-                                                                     : QEventLoop::ExcludeUserInputEvents);
+void LetEventsRun(const Progress& progress) {
+  QCoreApplication::processEvents(progress.isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
-// Removes everything after position start, from the end backwards in pieces of blocks, so a
-// long removal shows its progress.
-void RemoveFrom(QPlainTextEdit* memo, int start, QWidget* owner) {
-  QTextDocument* doc = memo->document();
-  if (start == 0) {
-    memo->clear();
-    return;
+// The largest estimate CanAllocate grants now, so that the limit a refusal names agrees with
+// the decision.
+qint64 GrantableBytes() {
+  if (!CanAllocate(0)) return 0;
+  qint64 low = 0;
+  qint64 high = std::max<qint64>(0, AllocatableBytes());
+  while (low < high) {
+    const qint64 middle = low + (high - low + 1) / 2;
+    if (CanAllocate(middle)) low = middle;
+    else high = middle - 1;
   }
-  const int total = doc->characterCount() - 1 - start;
-  std::unique_ptr<Progress> progress;
-  const int firstBlock = doc->findBlock(start).blockNumber();
-  if (total > MemoGenerator::kPieceChars || doc->blockCount() - firstBlock > MemoGenerator::kPieceBlocks)
-    progress = NewProgress(owner, QStringLiteral("正在撤销已产生的字符串……"), false, total);
-  QTextCursor cursor(doc);
+  return low;
+}
+
+// Removes everything after start, from the end backwards.
+void Truncate(TextStore& store, TextCursor start) {
   for (;;) {
-    const int end = doc->characterCount() - 1;
-    if (end <= start) break;
-    const int fromBlock = std::max(firstBlock, doc->blockCount() - MemoGenerator::kPieceBlocks);
-    const int from = std::max(start, doc->findBlockByNumber(fromBlock).position() - 1);
-    cursor.setPosition(from);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    if (progress) {
-      progress->setValue(total - (from - start));
-      LetEventsRun(*progress, false);
-    }
+    const TextCursor end = store.end();
+    if (end <= start) return;
+    const TextCursor from = end.line - start.line > kRemoveLines ? TextCursor{end.line - kRemoveLines, 0} : start;
+    store.remove(from, end);
+    store.clearUndo();
   }
 }
 
-// Puts text back into an emptied memo, in pieces so a long text shows its progress.
-void PutBack(QPlainTextEdit* memo, const QString& raw, QWidget* owner) {
-  memo->clear();
-  constexpr qsizetype kSlice = MemoGenerator::kPieceChars / 4;
-  std::unique_ptr<Progress> progress;
-  if (raw.size() > kSlice)
-    progress = NewProgress(owner, QStringLiteral("正在恢复结果区……"), false, int(raw.size()));
-  QTextCursor cursor(memo->document());
-  for (qsizetype from = 0; from < raw.size();) {
-    qsizetype size = std::min(kSlice, raw.size() - from);
-    if (from + size < raw.size() && raw.at(from + size - 1).isHighSurrogate()) --size;
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(raw.mid(from, size));
-    from += size;
-    if (progress) {
-      progress->setValue(int(from));
-      LetEventsRun(*progress, false);
-    }
-  }
-}
-
-void MoveCaretToEnd(QPlainTextEdit* memo) {
-  QTextCursor cursor(memo->document());
-  cursor.movePosition(QTextCursor::End);
-  memo->setTextCursor(cursor);
+// The refusal's text: the memo after the generation against what it could hold.
+void ShowRefusal(QWidget* owner, bool tooMany, qint64 after, qint64 limit, bool clearFirst) {
+  const QString orClear = clearFirst ? QString() : QStringLiteral("，或者先清空结果区");
+  const QString text =
+      tooMany ? QStringLiteral(
+                    "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，"
+                    "而结果区最多只能容纳%2行。请减少产生的个数%3。")
+                    .arg(after)
+                    .arg(limit)
+                    .arg(orClear)
+              : QStringLiteral(
+                    "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，"
+                    "而结果区最多只能容纳%2个字符。请减少产生的个数或者缩短字符串%3。")
+                    .arg(after)
+                    .arg(limit)
+                    .arg(orClear);
+  MessageBox(owner, text, NoticeCaption(), MsgIcon::Warning);
 }
 
 }  // namespace
 
-MemoGenerator::MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity)
-    : owner_(owner), memo_(memo), capacity_(capacity) {}
-
-bool MemoGenerator::Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst) const {
-  const QString orClear = clearFirst ? QString() : QStringLiteral("，或者先清空结果区");
-  QString text;
-  if (linesAfter > capacity_.lines)
-    text = QStringLiteral(
-               "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，"
-               "而结果区最多只能容纳%2行。请减少产生的个数%3。")
-               .arg(linesAfter)
-               .arg(capacity_.lines)
-               .arg(orClear);
-  else if (charsAfter > capacity_.chars)
-    text = QStringLiteral(
-               "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，"
-               "而结果区最多只能容纳%2个字符。请减少产生的个数或者缩短字符串%3。")
-               .arg(charsAfter)
-               .arg(capacity_.chars)
-               .arg(orClear);
-  else
-    return false;
-  MessageBox(owner_, text, NoticeCaption(), MsgIcon::Warning);
-  return true;
-}
+MemoGenerator::MemoGenerator(QWidget* owner, TextView* memo) : owner_(owner), memo_(memo) {}
 
 GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst) {
   // A click that arrives while a generation runs does nothing.
@@ -140,55 +122,50 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
     ~Idle() { busy = false; }
   } idle{busy_};
 
-  QTextDocument* const shown = memo_->document();
-  const JoinPlan plan = PlanJoin(join, clearFirst || MemoAtLineStart(memo_));
+  const TextStore& shown = memo_->store();
+  const JoinPlan plan = PlanJoin(join, clearFirst || shown.atLineStart());
   const qint64 count = lines.Count();
-  const qint64 linesAfter = (clearFirst ? 0 : CountMemoLineBreaks(memo_)) + count + lines.InnerBreaks() +
-                            plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
+  const qint64 breaks =
+      count + lines.InnerBreaks() + plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
+  const qint64 breaksBefore = clearFirst ? 0 : shown.lineCount() - 1;
   // Lines first: counting the characters may run through every line.
-  if (Refuse(linesAfter, 0, clearFirst)) return GenOutcome::Refused;
-  const qint64 added = lines.Chars() + count + plan.lead.size() + plan.tail.size();
-  if (Refuse(linesAfter, (clearFirst ? 0 : shown->characterCount() - 1) + added, clearFirst))
+  const qint64 lineBytes = GenerationBytes(breaks, 0);
+  if (!CanAllocate(lineBytes)) {
+    ShowRefusal(owner_, true, breaksBefore + breaks, breaksBefore + GrantableBytes() / kStoreBytesPerLine,
+                clearFirst);
     return GenOutcome::Refused;
+  }
+  const qint64 added = lines.Chars() + count + plan.lead.size() + plan.tail.size();
+  const qint64 charsBefore = clearFirst ? 0 : shown.length();
+  if (!CanAllocate(GenerationBytes(breaks, added))) {
+    const qint64 room = std::max<qint64>(0, GrantableBytes() - lineBytes);
+    ShowRefusal(owner_, false, charsBefore + added, charsBefore + room / 2, clearFirst);
+    return GenOutcome::Refused;
+  }
   if (added == 0 && !clearFirst) return GenOutcome::Done;
 
-  // The memo is emptied at once; a cancel puts its old text back (raw, so that line breaks
-  // within a paragraph stay what they were), with the caret and the scroll position.
-  const QString oldText = clearFirst ? shown->toRawText() : QString();
-  const QTextCursor oldCaret = memo_->textCursor();
-  const int oldAnchor = oldCaret.anchor();
-  const int oldPosition = oldCaret.position();
+  // The lines go into the store away from the view, which shows it again when the generation
+  // ends; a cancel or want of memory takes them out again, or puts the replaced store back.
+  const TextCursor oldCaret = memo_->caret();
+  const TextCursor oldAnchor = memo_->anchor();
   const int oldScroll = memo_->verticalScrollBar()->value();
-  const bool undo = shown->isUndoRedoEnabled();
-  if (clearFirst) memo_->clear();
-  // Undo records would double the memory of a large generation.
-  shown->setUndoRedoEnabled(false);
-  const int start = shown->characterCount() - 1;
-  auto restore = [&] {
-    if (clearFirst) {
-      PutBack(memo_, oldText, owner_);
-      QTextCursor caret(shown);
-      caret.setPosition(oldAnchor);
-      caret.setPosition(oldPosition, QTextCursor::KeepAnchor);
-      memo_->setTextCursor(caret);
-      memo_->verticalScrollBar()->setValue(oldScroll);
-    } else {
-      RemoveFrom(memo_, start, owner_);
-    }
-    shown->setUndoRedoEnabled(undo);
-  };
+  std::optional<TextStore> replaced;
+  if (clearFirst) replaced = memo_->takeStore();
+  TextStore work = clearFirst ? TextStore() : memo_->takeStore();
+  const TextCursor start = work.end();
 
+  // Progress values are ints; a count beyond their range is shown scaled down.
+  const qint64 scale = count / std::numeric_limits<int>::max() + 1;
   std::unique_ptr<Progress> progress;
   if (count > kPieceLines || added > kPieceChars)
-    progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count));
+    progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
 
   bool cancelled = false;
+  bool outOfMemory = false;
   try {
-    QTextCursor cursor(shown);
     const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
     QString piece = plan.lead;
-    piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count))) +
-                  2);
+    piece.reserve(qsizetype(std::min<qint64>(kPieceChars, perLine * std::min<qint64>(kPieceLines, count))) + 2);
     qint64 done = 0;
     do {
       for (int inPiece = 0; done < count && inPiece < kPieceLines && piece.size() < kPieceChars;
@@ -198,31 +175,45 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
         if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
       }
       if (done == count) piece.append(plan.tail);
-      cursor.movePosition(QTextCursor::End);
-      const int pieceStart = cursor.position();
-      cursor.insertText(ShareParagraphs(piece));
-      MarkParagraphLines(memo_, pieceStart);
+      work.insert(work.end(), piece);
+      // Undo steps would double the memory of a large generation.
+      work.clearUndo();
       piece.truncate(0);  // keeps its buffer for the next piece
       if (progress && done < count) {
-        progress->setValue(int(done));
-        LetEventsRun(*progress, true);
+        progress->setValue(int(done / scale));
+        LetEventsRun(*progress);
         cancelled = progress->wasCanceled();
       }
     } while (done < count && !cancelled);
-  } catch (...) {
-    progress.reset();
-    restore();
-    throw;
+  } catch (const EOutOfMemory&) {
+    outOfMemory = true;
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
   }
   progress.reset();
 
-  if (cancelled) {
-    restore();
-    return GenOutcome::Cancelled;
+  if (!cancelled && !outOfMemory) {
+    memo_->setStore(std::move(work));
+    memo_->setCaret(memo_->store().end());
+    return GenOutcome::Done;
   }
-  shown->setUndoRedoEnabled(undo);
-  MoveCaretToEnd(memo_);
-  return GenOutcome::Done;
+  if (replaced) {
+    work = TextStore();
+    memo_->setStore(std::move(*replaced));
+  } else {
+    try {
+      Truncate(work, start);
+    } catch (const EOutOfMemory&) {
+      // What is left cannot be taken back now; the memo shows it rather than nothing.
+    }
+    memo_->setStore(std::move(work));
+  }
+  memo_->setCaret(oldAnchor);
+  memo_->setCaret(oldCaret, true);
+  memo_->verticalScrollBar()->setValue(oldScroll);
+  if (!outOfMemory) return GenOutcome::Cancelled;
+  ShowErrorBox(EOutOfMemory().message());
+  return GenOutcome::OutOfMemory;
 }
 
 }  // namespace kv

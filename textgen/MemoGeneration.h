@@ -1,26 +1,29 @@
 #pragma once
 // Writes a generation's lines into a result memo. Small generations go in at once; large ones
 // in pieces behind a modal progress dialog that can cancel, which leaves the memo as it was.
-// A generation the memo cannot hold is refused before anything changes.
+// A generation the memory the process can get would not hold is refused before anything
+// changes; one that runs out of memory all the same leaves the memo as a cancel would.
 #include <QString>
 #include <QtGlobal>
 
-class QPlainTextEdit;
+class QGroupBox;
 class QWidget;
 
 namespace kv {
 
 class LineSource;
+class TextView;
 
-struct MemoCapacity {
-  qint64 lines;  // line breaks
-  qint64 chars;  // characters, line breaks included
-};
+// The result memo of a generator dialog, filling the group box below its caption.
+TextView* AddResultMemo(QGroupBox* box);
 
-// Generated lines share paragraphs (kLinesPerParagraph, platform/Memo.h). Measured offscreen on
-// a shown memo: one million lines "PUSH R<n>" 0.28 s, ten million 1.9 s at a process peak of
-// 0.6 GB. At these limits the memo would hold about 1.5 GB.
-inline constexpr MemoCapacity kGeneratorMemoCapacity{20'000'000, 400'000'000};
+// What a generation costs the memo's text store: every line its QString (object, heap header,
+// terminating NUL, allocator overhead) and its share of a chunk, then two bytes a character.
+// Measured with mallinfo2 over a million generated lines of 7 to 37 characters
+// (bench/micro_bench.cpp, "generator store bytes"): 51 to 61 bytes a line beyond the characters.
+inline constexpr qint64 kStoreBytesPerLine = 64;
+// lines: the line breaks added; chars: the characters added, line breaks included.
+qint64 GenerationBytes(qint64 lines, qint64 chars);
 
 // How a generation's lines join the memo's text.
 enum class MemoJoin {
@@ -37,28 +40,23 @@ struct JoinPlan {
 };
 JoinPlan PlanJoin(MemoJoin join, bool atLineStart);
 
-enum class GenOutcome { Done, Cancelled, Refused };
+enum class GenOutcome { Done, Cancelled, Refused, OutOfMemory };
 
 class MemoGenerator {
  public:
   // Lines and characters that one piece holds at most, and so what counts as large.
   static constexpr int kPieceLines = 32768;
   static constexpr int kPieceChars = 1 << 20;
-  // Text blocks that a cancel removes at a time (each costs ~1 µs).
-  static constexpr int kPieceBlocks = 32768;
 
-  MemoGenerator(QWidget* owner, QPlainTextEdit* memo, MemoCapacity capacity = kGeneratorMemoCapacity);
+  MemoGenerator(QWidget* owner, TextView* memo);
 
   // clearFirst: the memo is emptied first (a cancel puts its text back).
   GenOutcome Run(LineSource& lines, MemoJoin join, bool clearFirst);
   bool Busy() const { return busy_; }
 
  private:
-  bool Refuse(qint64 linesAfter, qint64 charsAfter, bool clearFirst) const;
-
   QWidget* owner_;
-  QPlainTextEdit* memo_;
-  MemoCapacity capacity_;
+  TextView* memo_;
   bool busy_ = false;
 };
 

@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <iterator>
 
@@ -13,6 +12,7 @@
 #include "platform/Application.h"
 #include "core/Conversions.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
 
@@ -56,7 +56,7 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
       kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {12, 282, 200, 20}, true);
 
   GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {326, 3, 361, 329});
-  Memo = kv::AddMemo(GroupBox2);
+  Memo = kv::AddResultMemo(GroupBox2);
 
   BtnSave = kv::AddButton(this, "BtnSave", QStringLiteral("产生并保存"), {468, 335, 105, 30});
   BtnClose = kv::AddButton(this, "BtnClose", QStringLiteral("退出"), {582, 335, 105, 30});

@@ -7,11 +7,11 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace kv {
 class MemoGenerator;
+class TextView;
 }
 
 // A given number of lines of a repeated text, a suffix number, a tab and a tail number; suffix
@@ -41,7 +41,7 @@ class TFrmGenStr : public kv::CalcDialog {
   QCheckBox* ChkEndInc;
   QCheckBox* ChkAutoClear;
   QGroupBox* GroupBox2;
-  QPlainTextEdit* Memo;
+  kv::TextView* Memo;
   QPushButton* BtnSave;
   QPushButton* BtnClose;
 

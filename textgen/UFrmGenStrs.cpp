@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <iterator>
 
@@ -13,6 +12,7 @@
 #include "platform/Application.h"
 #include "core/Conversions.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "forms/SaveText.h"
 #include "core/GenLines.h"
 #include "textgen/MemoGeneration.h"
@@ -36,7 +36,7 @@ TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
   BtnSave = kv::AddButton(GroupBox1, "BtnSave", QStringLiteral("保存文件"), {142, 295, 110, 30});
 
   GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {271, 3, 313, 337});
-  Memo = kv::AddMemo(GroupBox2);
+  Memo = kv::AddResultMemo(GroupBox2);
 
   BtnSaveClose =
       kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存结果并退出"), {351, 342, 120, 30});

@@ -8,11 +8,11 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace kv {
 class MemoGenerator;
+class TextView;
 }
 
 // A numbered set of lines: the header followed by every number from the start number to the
@@ -36,7 +36,7 @@ class TFrmGenStrs : public kv::CalcDialog {
   QPushButton* BtnClear;
   QPushButton* BtnSave;
   QGroupBox* GroupBox2;
-  QPlainTextEdit* Memo;
+  kv::TextView* Memo;
   QPushButton* BtnSaveClose;
   QPushButton* BtnClose;
   // One dialog object for every save, so that it offers the name chosen last.
