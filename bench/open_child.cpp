@@ -1,6 +1,11 @@
 // Opening a code page 936 file, as a whole process so that its peak memory can be measured:
 //   kv_open kelvora FILE   the program: every form created, TFrmNote::OpenFile into the record
 //                          window through the file dialog, until the window has been repainted
+//   kv_open kelvora-load FILE  the same open, seen as a user sees it: the time from the open call
+//                          to the first paint of the memo showing text, to the whole file
+//                          indexed, and the longest gap between the ticks of a zero-interval
+//                          timer of the window's thread meanwhile (the longest time the
+//                          window could not have answered input)
 //   kv_open floor FILE     read the file, ucnv_toUChars, setPlainText into a bare QPlainTextEdit
 //                          of the record window's size and font in an MDI area, repainted
 //   kv_open memo-floor FILE  the same editor with the settings of the program's memos
@@ -14,7 +19,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include "BenchUi.h"
@@ -23,6 +30,7 @@
 #include "app/UMain.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "record/UFrmNote.h"
 
 namespace {
@@ -30,6 +38,66 @@ namespace {
 QByteArray Extra(const QPlainTextEdit* memo) {
   return "blocks=" + QByteArray::number(memo->document()->blockCount()) +
          " chars=" + QByteArray::number(memo->document()->characterCount());
+}
+
+QByteArray Extra(const kv::TextView* memo) { return "lines=" + QByteArray::number(memo->store().lineCount()); }
+
+// Times the end of the memo's first paint that shows text: the paint is delivered from inside
+// the filter so that the time taken includes drawing it.
+class FirstTextPaint final : public QObject {
+ public:
+  explicit FirstTextPaint(kv::TextView* memo) : memo_(memo) { memo->viewport()->installEventFilter(this); }
+  qint64 doneNs = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || doneNs != 0 || inside_) return false;
+    const kv::TextStore& store = memo_->store();
+    if (store.lineCount() < 2 && store.lineSizeHint(0) == 0) return false;
+    inside_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    inside_ = false;
+    doneNs = kvbench::MonotonicNs();
+    return true;
+  }
+
+ private:
+  kv::TextView* memo_;
+  bool inside_ = false;
+};
+
+int RunKelvoraLoad(const QString& path) {
+  kvbench::BenchUi ui;
+  ui.openPath = path;
+  kv::CreateForms();
+  FrmMain->showMaximized();
+  TFrmNote* note = FrmMain->FindRecordWindow();
+  if (!note || !kvbench::WaitPainted(note->Memo->viewport())) return 3;
+  FirstTextPaint firstPaint(note->Memo);
+  QTimer ticker;
+  ticker.setInterval(0);
+  qint64 lastTick = 0;
+  qint64 longestGap = 0;
+  qint64 ticks = 0;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = kvbench::MonotonicNs();
+    longestGap = std::max(longestGap, now - lastTick);
+    lastTick = now;
+    ++ticks;
+  });
+  ticker.start();
+  const qint64 start = kvbench::MonotonicNs();
+  lastTick = start;
+  note->OpenFile();
+  const qint64 loaded = kvbench::MonotonicNs();
+  // The wait after the last chunk until the call returns counts too.
+  longestGap = std::max(longestGap, loaded - lastTick);
+  ticker.stop();
+  if (ui.boxes != 0 || firstPaint.doneNs == 0) return 4;
+  const QByteArray extra = Extra(note->Memo) + " first_screen_ms=" +
+                           QByteArray::number(double(firstPaint.doneNs - start) / 1e6, 'f', 2) +
+                           " longest_gap_ms=" + QByteArray::number(double(longestGap) / 1e6, 'f', 2) +
+                           " ticks=" + QByteArray::number(ticks) + " from_process_start_ms=" +
+                           QByteArray::number(double(loaded - kvbench::ProcessStartNs()) / 1e6, 'f', 1);
+  kvbench::ReportAndExit(loaded - start, extra.constData());
 }
 
 int RunKelvora(const QString& path) {
@@ -80,7 +148,7 @@ int RunFloor(const QString& path, bool memoSettings) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kv_open kelvora|floor|memo-floor FILE\n");
+    std::fprintf(stderr, "usage: kv_open kelvora|kelvora-load|floor|memo-floor FILE\n");
     return 2;
   }
   kvbench::PrepareEnvironment();
@@ -88,6 +156,7 @@ int main(int argc, char** argv) {
   kv::InstallFonts();
   const QString path = QString::fromLocal8Bit(argv[2]);
   if (std::strcmp(argv[1], "kelvora") == 0) return RunKelvora(path);
+  if (std::strcmp(argv[1], "kelvora-load") == 0) return RunKelvoraLoad(path);
   if (std::strcmp(argv[1], "floor") == 0) return RunFloor(path, false);
   if (std::strcmp(argv[1], "memo-floor") == 0) return RunFloor(path, true);
   return 2;
