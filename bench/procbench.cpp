@@ -162,9 +162,25 @@ void Measure(const std::string& figure, std::vector<Variant> variants, int reps)
   }
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) Fail("cannot write " + path.toStdString());
+// The file is made in a child process. A child started by posix_spawn shares this process's
+// memory until it executes, and the kernel then counts this process's peak as the child's:
+// after a gigabyte made here, every child would report a peak of a gigabyte.
+void WriteFile(const QString& path, const std::function<QByteArray()>& make) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    const QByteArray bytes = make();
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    file.close();
+    std::_Exit(written ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("cannot write " + path.toStdString());
 }
 
 }  // namespace
@@ -207,7 +223,7 @@ int main(int argc, char** argv) {
   }
   if (wanted("open 64 MiB")) {
     const QString file = work + "/open-64mib.txt";
-    WriteFile(file, kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed));
+    WriteFile(file, [] { return kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed); });
     const std::string path = file.toStdString();
     Measure("open 64 MiB" + suffix,
             {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
@@ -217,7 +233,7 @@ int main(int argc, char** argv) {
   }
   if (wanted("open one 8 MiB line")) {
     const QString file = work + "/open-8mib-line.txt";
-    WriteFile(file, kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false));
+    WriteFile(file, [] { return kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false); });
     const std::string path = file.toStdString();
     Measure("open one 8 MiB line" + suffix,
             {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
@@ -241,7 +257,7 @@ int main(int argc, char** argv) {
   for (const Large& l : large) {
     if (!wanted(l.figure)) continue;
     const QString file = work + "/" + QString::fromStdString(l.file);
-    if (!QFileInfo::exists(file)) WriteFile(file, l.make());
+    if (!QFileInfo::exists(file)) WriteFile(file, l.make);
     Measure(l.figure + suffix, {{"kelvora", {bindir + "/kv_open", "kelvora-load", file.toStdString()}, {}}},
             openReps);
     std::printf("{\"name\": \"%s:the file's size\", \"time_ms\": null, \"peak_mib\": %.1f}\n",
