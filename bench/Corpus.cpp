@@ -101,4 +101,23 @@ QString MakeRecordLines(qsizetype lines) {
   return kv::DecodeCp936(bytes);
 }
 
+QByteArray MakeNumberedLines(qsizetype lines) {
+  QByteArray bytes;
+  bytes.reserve(lines * 14);
+  for (qsizetype i = 0; i < lines; ++i) {
+    bytes += "line ";
+    bytes += QByteArray::number(i);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+QByteArray MakeLongWordsLine() {
+  QByteArray bytes;
+  const QByteArray word(19999, 'w');
+  while (bytes.size() < 8'000'000) bytes += word + ' ';
+  bytes.truncate(8'000'000);
+  return bytes;
+}
+
 }  // namespace kvbench

@@ -14,6 +14,12 @@ enum class Mix {
 // with lineBreaks false, one line of whole characters without any break.
 QByteArray MakeCp936(qsizetype bytes, Mix mix, bool lineBreaks = true);
 
+// "line 0" … "line N-1", CR LF after each: many short lines, cheap to make.
+QByteArray MakeNumberedLines(qsizetype lines);
+
+// 8,000,000 bytes of words of 19,999 letters separated by spaces, without a line break.
+QByteArray MakeLongWordsLine();
+
 // Lines like the record windows hold ("\n" between them), each ending with a line break.
 QString MakeRecordLines(qsizetype lines);
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -35,6 +37,7 @@
 #include "core/Conversions.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 #include "core/Cp936.h"
 #include "platform/TextFile.h"
 #include "app/Startup.h"
@@ -356,19 +359,59 @@ QString TwentyLineRecord() {
 
 constexpr qsizetype kLargeWindowLines = 1'000'000;
 
+// A shown record window holding `lines` lines: a million as record lines, more as short
+// numbered lines read from bytes (ten million record lines would be gigabytes of text).
+TFrmNote* LargeNote(qsizetype lines) {
+  TFrmNote* n = NewNote();
+  if (lines <= kLargeWindowLines)
+    n->Memo->setPlainText(kvbench::MakeRecordLines(lines));
+  else
+    n->Memo->setStore(kv::TextStore::fromCp936(kvbench::MakeNumberedLines(lines)));
+  QApplication::processEvents();
+  return n;
+}
+
 void AppendLineKelvora(benchmark::State& state) {
-  static TFrmNote* note = [] {
-    TFrmNote* n = NewNote();
-    n->Memo->setPlainText(kvbench::MakeRecordLines(kLargeWindowLines));
-    QApplication::processEvents();
-    return n;
-  }();
+  KeepHeap(false);
+  const qsizetype lines = state.range(0);
+  static std::map<qsizetype, TFrmNote*> notes;
+  TFrmNote*& note = notes[lines];
+  if (!note) note = LargeNote(lines);
   const QString item = TwentyLineRecord();
   for (auto _ : state) {
     note->AppendLine(item);
     QApplication::processEvents();  // the repaint it causes
   }
-  Check(note->Memo->document()->blockCount() > kLargeWindowLines, "large record window");
+  Check(note->Memo->store().lineCount() > lines, "large record window");
+  // Ten million lines are half a gigabyte; the figures after this need none of it.
+  if (lines > kLargeWindowLines) {
+    note->close();
+    note = nullptr;
+    QApplication::processEvents();
+  }
+}
+
+// A typed letter at the start, the middle or the end of a record window holding one line of
+// 8,000,000 characters in words of 19,999 letters, with the repaint.
+void KeystrokeLongLineKelvora(benchmark::State& state) {
+  KeepHeap(false);
+  static TFrmNote* note = [] {
+    TFrmNote* n = NewNote();
+    n->Memo->setStore(kv::TextStore::fromCp936(kvbench::MakeLongWordsLine()));
+    QApplication::processEvents();
+    return n;
+  }();
+  kv::TextView* memo = note->Memo;
+  memo->setFocus();
+  const qsizetype length = memo->store().lineLength(0);
+  memo->setCaret({0, length * state.range(0) / 2});
+  QApplication::processEvents();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(memo, &press);
+    memo->viewport()->repaint();
+  }
+  Check(memo->store().lineLength(0) > length, "keystroke in the long line");
 }
 
 void AppendLineBare(benchmark::State& state) {
@@ -686,8 +729,18 @@ void RegisterAll() {
   micro("FloatToStr(long double):snprintf", FloatToStrSnprintf);
   micro("FloatToStr(double):kelvora", FloatToStrKelvoraDouble);
   micro("FloatToStr(double):snprintf", FloatToStrSnprintfDouble);
-  Register("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora);
+  benchmark::RegisterBenchmark("AppendLine 20 lines into 1M:kelvora", AppendLineKelvora)
+      ->Arg(kLargeWindowLines)->Unit(benchmark::kMillisecond)->UseRealTime();
   Register("AppendLine 20 lines into 1M:appendPlainText", AppendLineBare);
+  benchmark::RegisterBenchmark("AppendLine 20 lines into 10M:kelvora", AppendLineKelvora)
+      ->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const int at : {0, 1, 2}) {
+    const char* where[] = {"start", "middle", "end"};
+    benchmark::RegisterBenchmark(
+        (std::string("keystroke in the 8M-character line (") + where[at] + "):kelvora").c_str(),
+        KeystrokeLongLineKelvora)
+        ->Arg(at)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
   for (const int windows : {1000, 2000})
     benchmark::RegisterBenchmark(("open " + std::to_string(windows) + " record windows:kelvora").c_str(),
                                  OpenWindowsKelvora)

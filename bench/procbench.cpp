@@ -10,12 +10,16 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -30,7 +34,21 @@ struct Sample {
   double ms = 0;
   double peakMiB = 0;
   std::string extra;
+  std::map<std::string, double> figures;  // the numbers among the extra's key=value words
 };
+
+std::map<std::string, double> NumbersIn(const std::string& extra) {
+  std::map<std::string, double> numbers;
+  std::istringstream words(extra);
+  for (std::string word; words >> word;) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str() + eq + 1, &end);
+    if (end && *end == '\0' && end != word.c_str() + eq + 1) numbers[word.substr(0, eq)] = value;
+  }
+  return numbers;
+}
 
 qint64 MonotonicNs() {
   timespec now {};
@@ -96,6 +114,7 @@ Sample RunChild(const std::vector<std::string>& args) {
   while (!sample.extra.empty() && (sample.extra.back() == '\n' || sample.extra.back() == ' ')) sample.extra.pop_back();
   while (!sample.extra.empty() && sample.extra.front() == ' ') sample.extra.erase(0, 1);
   sample.peakMiB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  sample.figures = NumbersIn(sample.extra);
   return sample;
 }
 
@@ -126,17 +145,42 @@ void Measure(const std::string& figure, std::vector<Variant> variants, int reps)
       peak.push_back(s.peakMiB);
       list += (list.empty() ? "" : ", ") + std::to_string(s.ms);
     }
+    std::string numbers;
+    for (const auto& [key, value] : v.samples.back().figures) {
+      std::vector<double> all;
+      for (const Sample& s : v.samples) all.push_back(s.figures.count(key) ? s.figures.at(key) : value);
+      char item[128];
+      std::snprintf(item, sizeof item, "%s\"%s\": %.3f", numbers.empty() ? "" : ", ", key.c_str(), Median(all));
+      numbers += item;
+    }
     std::printf(
         "{\"name\": \"%s:%s\", \"time_ms\": %.3f, \"peak_mib\": %.1f, \"reps\": %d, \"extra\": \"%s\", "
-        "\"samples_ms\": [%s]}\n",
-        figure.c_str(), v.name.c_str(), Median(ms), Median(peak), reps, v.samples.back().extra.c_str(), list.c_str());
+        "\"medians\": {%s}, \"samples_ms\": [%s]}\n",
+        figure.c_str(), v.name.c_str(), Median(ms), Median(peak), reps, v.samples.back().extra.c_str(),
+        numbers.c_str(), list.c_str());
     std::fflush(stdout);
   }
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) Fail("cannot write " + path.toStdString());
+// The file is made in a child process. A child started by posix_spawn shares this process's
+// memory until it executes, and the kernel then counts this process's peak as the child's:
+// after a gigabyte made here, every child would report a peak of a gigabyte.
+void WriteFile(const QString& path, const std::function<QByteArray()>& make) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    const QByteArray bytes = make();
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    file.close();
+    std::_Exit(written ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("cannot write " + path.toStdString());
 }
 
 }  // namespace
@@ -179,7 +223,7 @@ int main(int argc, char** argv) {
   }
   if (wanted("open 64 MiB")) {
     const QString file = work + "/open-64mib.txt";
-    WriteFile(file, kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed));
+    WriteFile(file, [] { return kvbench::MakeCp936(qsizetype(64) << 20, kvbench::Mix::Mixed); });
     const std::string path = file.toStdString();
     Measure("open 64 MiB" + suffix,
             {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
@@ -189,13 +233,36 @@ int main(int argc, char** argv) {
   }
   if (wanted("open one 8 MiB line")) {
     const QString file = work + "/open-8mib-line.txt";
-    WriteFile(file, kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false));
+    WriteFile(file, [] { return kvbench::MakeCp936(qsizetype(8) << 20, kvbench::Mix::Mixed, false); });
     const std::string path = file.toStdString();
     Measure("open one 8 MiB line" + suffix,
             {{"kelvora", {bindir + "/kv_open", "kelvora", path}, {}},
              {"floor", {bindir + "/kv_open", "floor", path}, {}},
              {"floor with the memo's settings", {bindir + "/kv_open", "memo-floor", path}, {}}},
             openReps);
+  }
+  // Large files through the record window as a user opens them: the first screen, the longest
+  // stall of the window's thread, the whole load, and the peak memory beside the file's size.
+  // The files are kept for bench/peers.py, which times other editors on the same bytes.
+  struct Large {
+    std::string figure;
+    std::string file;
+    std::function<QByteArray()> make;
+  };
+  const std::vector<Large> large = {
+      {"open 300 MiB", "open-300mib.txt", [] { return kvbench::MakeCp936(qsizetype(300) << 20, kvbench::Mix::Mixed); }},
+      {"open 1 GiB", "open-1gib.txt", [] { return kvbench::MakeCp936(qsizetype(1) << 30, kvbench::Mix::Mixed); }},
+      {"open the 8M-character line", "open-8m-line.txt", [] { return kvbench::MakeLongWordsLine(); }},
+  };
+  for (const Large& l : large) {
+    if (!wanted(l.figure)) continue;
+    const QString file = work + "/" + QString::fromStdString(l.file);
+    if (!QFileInfo::exists(file)) WriteFile(file, l.make);
+    Measure(l.figure + suffix, {{"kelvora", {bindir + "/kv_open", "kelvora-load", file.toStdString()}, {}}},
+            openReps);
+    std::printf("{\"name\": \"%s:the file's size\", \"time_ms\": null, \"peak_mib\": %.1f}\n",
+                (l.figure + suffix).c_str(), double(QFileInfo(file).size()) / (1 << 20));
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -11,6 +11,7 @@ import sys
 # the limit is on Kelvora's own value (milliseconds).
 GOALS = [
     ("start-up", "floor", "time", 1.3),
+    ("start-up", "floor with a Chinese menu", "time", 1.71),
     ("start-up", "floor", "peak", None),
     ("open 64 MiB", "floor", "time", 1.5),
     ("open 64 MiB", "floor", "peak", 1.5),
@@ -22,7 +23,25 @@ GOALS = [
     ("generate 1M lines (TFrmGenStrs)", None, "time", 1000.0),
     ("generate 1M lines (TFrmGenStr)", None, "time", 1000.0),
     ("AppendLine 20 lines into 1M", None, "time", 50.0),
+    ("AppendLine 20 lines into 10M", None, "time", 1.0),
+    ("keystroke in the 8M-character line (start)", None, "time", 16.0),
+    ("keystroke in the 8M-character line (middle)", None, "time", 16.0),
+    ("keystroke in the 8M-character line (end)", None, "time", 16.0),
+    ("open 300 MiB", "the file's size", "peak", 1.5),
+    ("open 1 GiB", "the file's size", "peak", 1.5),
+    ("open the 8M-character line", None, "time", 1000.0),
+    ("open 300 MiB until indexed (Xvfb)", "gvim", "time", 0.5),
+    ("open 300 MiB until indexed (Xvfb)", "glogg", "time", 0.5),
 ]
+for _large in ("open 300 MiB", "open 1 GiB", "open the 8M-character line"):
+    GOALS += [(_large + ": first screen", None, "time", 50.0),
+              (_large + ": longest stall of the window's thread", None, "time", 50.0),
+              (_large + ": longest wait of a key", None, "time", 50.0)]
+
+# The figures kv_open kelvora-load reports beside its time, each shown as a figure of its own.
+DERIVED = [("first_screen_ms", "first screen"),
+           ("longest_gap_ms", "longest stall of the window's thread"),
+           ("longest_key_wait_ms", "longest wait of a key")]
 
 
 def load_bench(path):
@@ -60,6 +79,11 @@ def load_proc(paths):
                 figure, variant = r["name"].split(":", 1)
                 figures.setdefault(figure, {})[variant] = {
                     "ms": r["time_ms"], "peak": r["peak_mib"], "mbps": None, "ns_call": None}
+                medians = r.get("medians", {})
+                for key, label in DERIVED:
+                    if key in medians:
+                        figures.setdefault(f"{figure}: {label}", {})[variant] = {
+                            "ms": medians[key], "mbps": None, "ns_call": None}
     return figures
 
 
@@ -71,6 +95,8 @@ def show(entry, what):
     if entry.get("ns_call"):
         return f"{entry['ns_call']:.0f} ns/call"
     ms = entry["ms"]
+    if ms is None:
+        return ""
     return f"{ms:.0f} ms" if ms >= 10 else f"{ms:.2f} ms"
 
 
@@ -91,13 +117,16 @@ def goal_for(figure, floor, what):
 def rows(figures):
     out = []
     for figure, variants in figures.items():
-        kelvora = variants.get("kelvora")
+        # kv_text_bench names the text store and its view "kv_text".
+        subject = "kelvora" if "kelvora" in variants else "kv_text"
+        kelvora = variants.get(subject)
         if kelvora is None:
             continue
         whats = ["time", "peak"] if "peak" in kelvora else ["time"]
         for what in whats:
             label = figure + (" peak memory" if what == "peak" else "")
-            floors = [v for v in variants if v != "kelvora"]
+            key = "peak" if what == "peak" else "ms"
+            floors = [v for v in variants if v != subject and variants[v].get(key) is not None]
             first = True
             for floor in floors:
                 r = ratio(kelvora, variants[floor], what)
@@ -108,6 +137,8 @@ def rows(figures):
                             show(variants[floor], what), f"{r:.2f}x", goal, verdict])
                 first = False
             limit = goal_for(figure, None, what)
+            if not floors and limit is None:
+                out.append([label, show(kelvora, what), "", "", "", "", ""])
             if limit is not None:
                 verdict = "met" if kelvora["ms"] <= limit else "MISSED"
                 out.append(["" if floors else label, "" if floors else show(kelvora, what), "(absolute)",

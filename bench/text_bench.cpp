@@ -95,16 +95,7 @@ void FirstScreenPlainTextEdit(benchmark::State& state) {
   }
 }
 
-QByteArray TenMillionLines() {
-  QByteArray bytes;
-  bytes.reserve(qsizetype(10'000'000) * 12);
-  for (int i = 0; i < 10'000'000; ++i) {
-    bytes += "line ";
-    bytes += QByteArray::number(i);
-    bytes += "\r\n";
-  }
-  return bytes;
-}
+QByteArray TenMillionLines() { return kvbench::MakeNumberedLines(10'000'000); }
 
 const QString& Record() {
   static const QString record = kvbench::MakeRecordLines(20);
@@ -178,13 +169,7 @@ void ShowTenMillionLines(benchmark::State& state) {
   }
 }
 
-QByteArray HugeLine() {
-  QByteArray bytes;
-  const QByteArray word(19999, 'w');
-  while (bytes.size() < 8'000'000) bytes += word + ' ';
-  bytes.truncate(8'000'000);
-  return bytes;
-}
+QByteArray HugeLine() { return kvbench::MakeLongWordsLine(); }
 
 // A typed key in the middle of a line of 8,000,000 characters, with the repaint.
 void KeystrokeHugeLineView(benchmark::State& state) {

@@ -93,7 +93,8 @@ bool TFrmNote::Load(const QString& path) {
   progress->setValue(0);
   QPointer<TFrmNote> alive(this);
   for (bool finished = false; !finished;) {
-    finished = reader.waitFinished(20);
+    // Until the first lines are in, look often, so that they are shown as soon as they are read.
+    finished = reader.waitFinished(previous ? 20 : 1);
     if (reader.bytesRead() > 0 || finished) {
       if (!previous) previous = Memo->takeStore();
       Memo->takeFrom(reader.builder());
