@@ -297,17 +297,19 @@ void TFrmMain::NoteFocused(QWidget* now) {
 TFrmNote* TFrmMain::FindRecordWindow() const {
   const QList<QMdiSubWindow*> children = MdiClient->subWindowList();
   if (children.isEmpty()) return nullptr;
-  return focusOrder_.first([&](TFrmNote* note) { return note->Tag == 0 && children.contains(note); });
+  return focusOrder_.first(
+      [&](TFrmNote* note) { return note->Tag == 0 && !note->Loading() && children.contains(note); });
 }
 
 void TFrmMain::AddErrorInfo(const QString& line) { kv::MemoAddLine(MemoError, line); }
 
 TFrmNote* TFrmMain::ActiveRecordWindow() const { return qobject_cast<TFrmNote*>(MdiClient->activeSubWindow()); }
 
-// The File commands act on the active child only when it is a record window with tag 0.
+// The File commands act on the active child only when it is a record window with tag 0 that
+// is not reading a file.
 TFrmNote* TFrmMain::ActiveRoutable() const {
   TFrmNote* note = ActiveRecordWindow();
-  return note && note->Tag == 0 ? note : nullptr;
+  return note && note->Tag == 0 && !note->Loading() ? note : nullptr;
 }
 
 void TFrmMain::MnuNoteClick() { NewRecordWindow(); }

@@ -92,6 +92,13 @@ bool TFrmNote::Load(const QString& path) {
   std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
   progress->setValue(0);
   QPointer<TFrmNote> alive(this);
+  loading_ = true;
+  struct Loaded {
+    QPointer<TFrmNote>& note;
+    ~Loaded() {
+      if (note) note->loading_ = false;
+    }
+  } loaded{alive};
   for (bool finished = false; !finished;) {
     // Until the first lines are in, look often, so that they are shown as soon as they are read.
     finished = reader.waitFinished(previous ? 20 : 1);
@@ -103,9 +110,9 @@ bool TFrmNote::Load(const QString& path) {
     if (finished) break;
     const qint64 size = reader.size();
     const int permille = size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0;
-    // The first screen is painted while the dialog is not due yet; input waits for the end
-    // or for the dialog, whose own event handling then keeps the window answering.
-    if (!progress->isShown()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Until the dialog is due the program goes on answering; the window itself takes no
+    // command meanwhile (Loading()), and once the dialog is up it is modal.
+    if (!progress->isShown()) QCoreApplication::processEvents();
     progress->setValue(permille);
     if (!alive) return false;
     if (progress->wasCanceled()) {
@@ -158,6 +165,10 @@ void TFrmNote::SaveFileAs() { SaveThroughDialog(); }
 void TFrmNote::CloseFile() { close(); }
 
 void TFrmNote::closeEvent(QCloseEvent* event) {
+  if (loading_) {  // a file is still being read into it: it closes once that is done or cancelled
+    event->ignore();
+    return;
+  }
   FormClose();
   QMdiSubWindow::closeEvent(event);
 }

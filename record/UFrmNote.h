@@ -30,6 +30,9 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void PrintFile();
   void AppendLine(const QString& item) override;
 
+  // While a file is read into the window it takes no command and no record output.
+  bool Loading() const { return loading_; }
+
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
   QStringList DisplayedLines();
 
@@ -41,4 +44,6 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   bool Load(const QString& path);
   bool WriteTo(const QString& path, bool nameFromDialog);
   bool SaveThroughDialog();
+
+  bool loading_ = false;
 };

@@ -69,16 +69,31 @@ class RecordLoadTest : public AppTest {
 };
 
 TEST_F(RecordLoadTest, AFifoThatNeverDeliversCanBeCancelledAndChangesNothing) {
+  ui.saveRequests.clear();
   TFrmNote* note = WindowWithWork();
   const WindowState before = StateOf(note);
   const QString fifo = path("silent.fifo");
   const int writer = HeldFifo(fifo);  // never writes: a read would wait for ever
   ASSERT_GE(writer, 0);
+  // Meanwhile the window takes no command, no close and no record output.
+  bool checkedWhileLoading = false;
+  ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+    if (progress.values.size() != 3) return;
+    checkedWhileLoading = true;
+    EXPECT_TRUE(note->Loading());
+    EXPECT_FALSE(note->close());
+    FrmMain->MnuSave->trigger();
+    EXPECT_TRUE(ui.saveRequests.empty());
+    EXPECT_EQ(FrmMain->FindRecordWindow(), nullptr);
+  };
   ui.cancelAtStep = 5;
   ui.progresses.clear();
   ui.openAnswers = {fifo};
   FrmMain->MnuOpen->trigger();
   ::close(writer);
+  EXPECT_TRUE(checkedWhileLoading);
+  EXPECT_FALSE(note->Loading());
+  EXPECT_EQ(FrmMain->FindRecordWindow(), note);
   ASSERT_EQ(ui.progresses.size(), 1u);
   EXPECT_EQ(ui.progresses[0]->request.cancelText, QStringLiteral("取消"));
   EXPECT_TRUE(ui.progresses[0]->canceled);
