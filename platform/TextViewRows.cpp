@@ -294,19 +294,26 @@ void TextView::refreshRowIndex() {
   if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
   const bool widthChanged = perRow != rowWidthChars_;
   rowWidthChars_ = perRow;
-  // The figures of chunks that did not change are kept, whatever their place now.
+  const qsizetype count = store_.chunkCount();
+  // The chunks before the first one that changed keep their figures and places as they are
+  // (after an append, all but the last); of the others, the figures of chunks that did not
+  // change are kept, whatever their place now.
+  qsizetype same = 0;
+  if (!widthChanged) {
+    const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
+    while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
+  }
   std::unordered_map<quint64, qsizetype> known;
   if (!widthChanged) {
-    known.reserve(chunkSerials_.size());
-    for (size_t k = 0; k < chunkSerials_.size(); ++k) known.emplace(chunkSerials_[k], chunkRows_[k]);
+    known.reserve(chunkSerials_.size() - size_t(same));
+    for (size_t k = size_t(same); k < chunkSerials_.size(); ++k) known.emplace(chunkSerials_[k], chunkRows_[k]);
   }
-  const qsizetype count = store_.chunkCount();
   chunkSerials_.resize(size_t(count));
   chunkRows_.resize(size_t(count));
   chunkRowStarts_.resize(size_t(count) + 1);
   std::vector<qsizetype> sizes;
   chunkRowStarts_[0] = 0;
-  for (qsizetype k = 0; k < count; ++k) {
+  for (qsizetype k = same; k < count; ++k) {
     const quint64 serial = store_.chunkInfo(k).serial;
     const auto it = known.find(serial);
     qsizetype rows = 0;
