@@ -32,7 +32,7 @@ void MdiPlacer::place(QMdiSubWindow* window, int index) {
   window->setGeometry(DefaultMdiGeometry(area_->viewport()->size(), MdiStep(window), index));
 }
 
-void MdiPlacer::add(QMdiSubWindow* window) {
+void MdiPlacer::open(QMdiSubWindow* window) {
   const int index = created_++;
   // QMdiArea searches for the least-overlapping spot of every child it adds, at a cost that
   // grows with the number of children, unless the child has no size yet.
@@ -45,6 +45,14 @@ void MdiPlacer::add(QMdiSubWindow* window) {
     place(window, index);  // marks it moved, so QMdiArea does not place it when shown
     pending_.push_back({window, index, window->geometry()});
   }
+  // QMdiArea raises a child again when it is activated, and the raise walks every child and
+  // looks each one up in the area's list, unless the child raised stays on top. The flag is
+  // held only while the window is shown and without telling the window, so its system menu
+  // and its stacking afterwards are those of an ordinary child.
+  const Qt::WindowFlags flags = window->windowFlags();
+  window->overrideWindowFlags(flags | Qt::WindowStaysOnTopHint);
+  window->show();
+  window->overrideWindowFlags(flags);
 }
 
 bool MdiPlacer::eventFilter(QObject* watched, QEvent* event) {
