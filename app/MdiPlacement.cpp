@@ -1,6 +1,9 @@
 #include "app/MdiPlacement.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -34,6 +37,12 @@ void MdiPlacer::place(QMdiSubWindow* window, int index) {
 
 void MdiPlacer::open(QMdiSubWindow* window) {
   const int index = created_++;
+  // QMdiArea raises a child when it is added and again when it is activated, and each raise
+  // walks every child and looks each one up in the area's list, unless the child raised stays
+  // on top. The window stays on top for those two steps only; afterwards its flags, its system
+  // menu (whose one checkable item is "Stay on Top") and its stacking are an ordinary child's.
+  const bool borrowOnTop = !(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  if (borrowOnTop) window->overrideWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint);
   // QMdiArea searches for the least-overlapping spot of every child it adds, at a cost that
   // grows with the number of children, unless the child has no size yet.
   window->resize(0, 0);
@@ -45,14 +54,16 @@ void MdiPlacer::open(QMdiSubWindow* window) {
     place(window, index);  // marks it moved, so QMdiArea does not place it when shown
     pending_.push_back({window, index, window->geometry()});
   }
-  // QMdiArea raises a child again when it is activated, and the raise walks every child and
-  // looks each one up in the area's list, unless the child raised stays on top. The flag is
-  // held only while the window is shown and without telling the window, so its system menu
-  // and its stacking afterwards are those of an ordinary child.
-  const Qt::WindowFlags flags = window->windowFlags();
-  window->overrideWindowFlags(flags | Qt::WindowStaysOnTopHint);
   window->show();
-  window->overrideWindowFlags(flags);
+  if (!borrowOnTop) return;
+  window->overrideWindowFlags(window->windowFlags() & ~Qt::WindowStaysOnTopHint);
+  if (QMenu* menu = window->systemMenu()) {
+    for (QAction* action : menu->actions()) {
+      if (!action->isCheckable()) continue;
+      const QSignalBlocker quiet(action);  // its toggle would set the flag again
+      action->setChecked(false);
+    }
+  }
 }
 
 bool MdiPlacer::eventFilter(QObject* watched, QEvent* event) {

@@ -471,4 +471,16 @@ TEST_F(ShellTest, ANewRecordWindowIsInFrontWithoutStayingOnTop) {
   EXPECT_EQ(stacking().back(), first);
   second->raise();
   EXPECT_EQ(stacking().back(), second);
+
+  // The menu's "Stay on Top" still works on a window that held the flag while it was opened.
+  QAction* onTop = nullptr;
+  for (QAction* action : third->systemMenu()->actions())
+    if (action->isCheckable()) onTop = action;
+  ASSERT_TRUE(onTop);
+  onTop->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(third->windowFlags() & Qt::WindowStaysOnTopHint);
+  FrmMain->MdiClient->setActiveSubWindow(first);
+  QApplication::processEvents();
+  EXPECT_EQ(stacking().back(), third);  // in front of the active window
 }
