@@ -483,4 +483,11 @@ TEST_F(ShellTest, ANewRecordWindowIsInFrontWithoutStayingOnTop) {
   FrmMain->MdiClient->setActiveSubWindow(first);
   QApplication::processEvents();
   EXPECT_EQ(stacking().back(), third);  // in front of the active window
+
+  // A window opened while another stays on top opens below that one.
+  TFrmNote* fourth = FrmMain->NewRecordWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), fourth);
+  EXPECT_EQ(stacking().back(), third);
+  EXPECT_EQ(stacking()[stacking().size() - 2], fourth);
 }
