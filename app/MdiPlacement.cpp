@@ -1,6 +1,9 @@
 #include "app/MdiPlacement.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -34,8 +37,29 @@ void MdiPlacer::place(QMdiSubWindow* window, int index) {
   window->setGeometry(DefaultMdiGeometry(area_->viewport()->size(), MdiStep(window), index));
 }
 
-void MdiPlacer::add(QMdiSubWindow* window) {
+namespace {
+
+bool StaysOnTop(const QWidget* window) { return window->windowFlags() & Qt::WindowStaysOnTopHint; }
+
+// Gives `window` the stays-on-top flag without telling it, or takes it away again.
+void HoldOnTop(QMdiSubWindow* window, bool hold) {
+  if (window) window->overrideWindowFlags(window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, hold));
+}
+
+}  // namespace
+
+void MdiPlacer::open(QMdiSubWindow* window) {
   const int index = created_++;
+  // QMdiArea raises the new child when it is added, the previously active one when that is
+  // deactivated and the new one again when it is activated; each raise walks every child and
+  // looks each one up in the area's list, unless the child raised stays on top. While no child
+  // stays on top the walk changes nothing, so the two hold the flag for those steps only, and
+  // afterwards their flags, the new one's system menu (whose one checkable item is "Stay on
+  // Top") and their stacking are an ordinary child's.
+  const QList<QMdiSubWindow*> children = area_->subWindowList();
+  const bool borrow = std::none_of(children.begin(), children.end(), StaysOnTop) && !StaysOnTop(window);
+  QMdiSubWindow* previous = borrow ? area_->activeSubWindow() : nullptr;
+  if (borrow) HoldOnTop(window, true);
   // QMdiArea searches for the least-overlapping spot of every child it adds, at a cost that
   // grows with the number of children, unless the child has no size yet.
   window->resize(0, 0);
@@ -46,6 +70,18 @@ void MdiPlacer::add(QMdiSubWindow* window) {
   } else {
     place(window, index);  // marks it moved, so QMdiArea does not place it when shown
     pending_.push_back({window, index, window->geometry()});
+  }
+  HoldOnTop(previous, true);
+  window->show();
+  HoldOnTop(previous, false);
+  if (!borrow) return;
+  HoldOnTop(window, false);
+  if (QMenu* menu = window->systemMenu()) {
+    for (QAction* action : menu->actions()) {
+      if (!action->isCheckable()) continue;
+      const QSignalBlocker quiet(action);  // its toggle would set the flag again
+      action->setChecked(false);
+    }
   }
 }
 

@@ -27,9 +27,9 @@ class MdiPlacer : public QObject {
  public:
   static MdiPlacer* Of(QMdiArea* area);
 
-  // Adds `window` to the area at its default place; the caller shows it. A window added while
-  // the area is hidden is placed when the area first has its size.
-  void add(QMdiSubWindow* window);
+  // Adds `window` to the area at its default place and shows it, in front and active. A window
+  // added while the area is hidden is placed when the area first has its size.
+  void open(QMdiSubWindow* window);
   // The children not minimised, each `MdiStep` below and right of the previous one in stacking
   // order (the active one in front), at the default size, wrapping like the placement.
   void cascade();

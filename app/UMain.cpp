@@ -272,9 +272,8 @@ void TFrmMain::SptMoved() {
 
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
-  kv::MdiPlacer::Of(MdiClient)->add(note);
   focusOrder_.append(note);
-  note->show();
+  kv::MdiPlacer::Of(MdiClient)->open(note);
   return note;
 }
 

@@ -329,8 +329,9 @@ QPlainTextEdit* NewBareEditor() {
 }
 
 // Record windows opened one after another through the main window, then shown by one turn of
-// the event loop. The forms are made afresh each time.
-void OpenWindowsKelvora(benchmark::State& state) {
+// the event loop; or from the menu, as a user does, with a turn of the event loop after each
+// (each one painted). The forms are made afresh each time.
+void OpenWindowsKelvora(benchmark::State& state, bool fromMenu) {
   const int count = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -339,10 +340,18 @@ void OpenWindowsKelvora(benchmark::State& state) {
     FrmMain->show();
     QApplication::processEvents();
     state.ResumeTiming();
-    for (int i = 1; i < count; ++i) FrmMain->NewRecordWindow();  // the first came with the forms
+    for (int i = 1; i < count; ++i) {  // the first came with the forms
+      if (!fromMenu) {
+        FrmMain->NewRecordWindow();
+        continue;
+      }
+      FrmMain->MnuNote->trigger();
+      QCoreApplication::processEvents();
+    }
     QApplication::processEvents();  // laid out and painted
     state.PauseTiming();
     Check(FrmMain->RecordWindows().size() == count, "record windows");
+    Check(FrmMain->ActiveRecordWindow() == FrmMain->RecordWindows().back(), "newest record window active");
     kv::DestroyForms();
     QApplication::processEvents();
     state.ResumeTiming();
@@ -743,8 +752,11 @@ void RegisterAll() {
   }
   for (const int windows : {1000, 2000})
     benchmark::RegisterBenchmark(("open " + std::to_string(windows) + " record windows:kelvora").c_str(),
-                                 OpenWindowsKelvora)
+                                 [](benchmark::State& s) { OpenWindowsKelvora(s, false); })
         ->Arg(windows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("open 1000 record windows from the menu:kelvora",
+                               [](benchmark::State& s) { OpenWindowsKelvora(s, true); })
+      ->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   Register("print 10000 lines to PDF:kelvora", PrintKelvora);
   Register("print 10000 lines to PDF:QPainter", PrintFloor);
   Register("save 64 MiB:kelvora", SaveKelvora);

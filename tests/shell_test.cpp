@@ -446,3 +446,48 @@ TEST_F(ShellTest, TheBottomPaneSnapsClosedBelowThirtyPixels) {
     EXPECT_NEAR(FrmMain->Spt->height() - handle->geometry().bottom() - 1, FrmMain->Spt->sizes()[1], 1);
   }
 }
+
+// A new window is shown in front and active as an ordinary child: it does not stay on top, its
+// system menu says so, and an older window activated afterwards comes in front of it.
+TEST_F(ShellTest, ANewRecordWindowIsInFrontWithoutStayingOnTop) {
+  TFrmNote* first = FrmMain->RecordWindows().front();
+  const Qt::WindowFlags flags = first->windowFlags();
+  TFrmNote* second = FrmMain->NewRecordWindow();
+  TFrmNote* third = FrmMain->NewRecordWindow();
+  QApplication::processEvents();
+  auto stacking = [] { return FrmMain->MdiClient->subWindowList(QMdiArea::StackingOrder); };
+  EXPECT_EQ(stacking(), (QList<QMdiSubWindow*>{first, second, third}));
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), third);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(third->Memo));
+  for (TFrmNote* note : {first, second, third}) {
+    EXPECT_EQ(note->windowFlags(), flags);
+    EXPECT_FALSE(note->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(note->systemMenu());
+    for (QAction* action : note->systemMenu()->actions())
+      EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
+  }
+  FrmMain->MdiClient->setActiveSubWindow(first);
+  QApplication::processEvents();
+  EXPECT_EQ(stacking().back(), first);
+  second->raise();
+  EXPECT_EQ(stacking().back(), second);
+
+  // The menu's "Stay on Top" still works on a window that held the flag while it was opened.
+  QAction* onTop = nullptr;
+  for (QAction* action : third->systemMenu()->actions())
+    if (action->isCheckable()) onTop = action;
+  ASSERT_TRUE(onTop);
+  onTop->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(third->windowFlags() & Qt::WindowStaysOnTopHint);
+  FrmMain->MdiClient->setActiveSubWindow(first);
+  QApplication::processEvents();
+  EXPECT_EQ(stacking().back(), third);  // in front of the active window
+
+  // A window opened while another stays on top opens below that one.
+  TFrmNote* fourth = FrmMain->NewRecordWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), fourth);
+  EXPECT_EQ(stacking().back(), third);
+  EXPECT_EQ(stacking()[stacking().size() - 2], fourth);
+}
