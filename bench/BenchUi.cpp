@@ -1,8 +1,25 @@
 #include "BenchUi.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
 #include "platform/QtPrinter.h"
 
 namespace kvbench {
+
+void PrepareOffscreen() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("QT_QPA_PLATFORMTHEME");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QByteArray runtime = "/tmp/kelvora-bench-runtime-" + QByteArray::number(getuid());
+    QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
+}
+
 
 BenchUi::BenchUi() { kv::SetUi(this); }
 BenchUi::~BenchUi() { kv::SetUi(nullptr); }

@@ -8,6 +8,10 @@
 
 namespace kvbench {
 
+// Before the application object: Qt's offscreen platform, no desktop theme, a private runtime
+// folder when there is none.
+void PrepareOffscreen();
+
 class BenchUi final : public kv::UiServices {
  public:
   BenchUi();   // installs itself

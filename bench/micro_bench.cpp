@@ -792,14 +792,7 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("QT_QPA_PLATFORMTHEME");
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QByteArray runtime = "/tmp/kelvora-bench-runtime-" + QByteArray::number(getuid());
-    QDir().mkpath(QString::fromLocal8Bit(runtime));
-    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime);
-  }
+  kvbench::PrepareOffscreen();
   benchmark::Initialize(&argc, argv);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "BenchUi.h"
 #include "Corpus.h"
 #include "core/text/TextStore.h"
 #include "platform/Fonts.h"
@@ -171,15 +172,20 @@ void ShowTenMillionLines(benchmark::State& state) {
 
 QByteArray HugeLine() { return kvbench::MakeLongWordsLine(); }
 
-// A typed key in the middle of a line of 8,000,000 characters, with the repaint.
-void KeystrokeHugeLineView(benchmark::State& state) {
-  kv::TextView view;
+// A shown view holding the line of 8,000,000 characters, the caret in its middle.
+void ShowHugeLineAtItsMiddle(kv::TextView& view) {
   view.resize(800, 600);
   view.show();
   view.setStore(kv::TextStore::fromCp936(HugeLine()));
   view.setFocus();
   view.setCaret({0, 4'000'000});
   view.viewport()->repaint();
+}
+
+// A typed key in the middle of a line of 8,000,000 characters, with the repaint.
+void KeystrokeHugeLineView(benchmark::State& state) {
+  kv::TextView view;
+  ShowHugeLineAtItsMiddle(view);
   for (auto _ : state) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(&view, &press);
@@ -190,12 +196,7 @@ void KeystrokeHugeLineView(benchmark::State& state) {
 // Splitting that line in two with Enter and joining it again with Backspace, each repainted.
 void SplitAndJoinHugeLineView(benchmark::State& state) {
   kv::TextView view;
-  view.resize(800, 600);
-  view.show();
-  view.setStore(kv::TextStore::fromCp936(HugeLine()));
-  view.setFocus();
-  view.setCaret({0, 4'000'000});
-  view.viewport()->repaint();
+  ShowHugeLineAtItsMiddle(view);
   for (auto _ : state) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(&view, &enter);
@@ -248,14 +249,7 @@ void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUn
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("QT_QPA_PLATFORMTHEME");
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QByteArray runtime = "/tmp/kelvora-bench-runtime-" + QByteArray::number(getuid());
-    QDir().mkpath(QString::fromLocal8Bit(runtime));
-    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime);
-  }
+  kvbench::PrepareOffscreen();
   benchmark::Initialize(&argc, argv);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
