@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   kvbench::PrepareEnvironment();
   QApplication app(argc, argv);
   kv::InstallFonts();
+  kv::InstallTranslations();
+  kv::InstallMathErrorBox();
   kv::SetApplicationTitle(QStringLiteral("Kelvora"));
   kv::CreateForms();
   FrmMain->showMaximized();

@@ -6,6 +6,9 @@
 #include <QPrinterInfo>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 #include "core/Errors.h"
 
@@ -66,43 +69,81 @@ int QtPrinterDevice::physicalPageHeight() {
 
 namespace {
 
+// The CUPS library, loaded when a job is handed over: linked to the program it would be loaded,
+// with all it needs, at every start.
+struct CupsLibrary {
+  decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
+  decltype(&::cupsCancelJob2) cupsCancelJob2 = nullptr;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+  decltype(&::cupsAddOption) cupsAddOption = nullptr;
+  decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+  decltype(&::cupsFreeOptions) cupsFreeOptions = nullptr;
+  decltype(&::cupsCreateJob) cupsCreateJob = nullptr;
+  decltype(&::cupsStartDocument) cupsStartDocument = nullptr;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
+  decltype(&::cupsFinishDocument) cupsFinishDocument = nullptr;
+  bool loaded = false;
+};
+
+const CupsLibrary& Cups() {
+  static const CupsLibrary library = [] {
+    CupsLibrary l;
+    void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return l;
+    auto load = [handle](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      return function != nullptr;
+    };
+    l.loaded = load(l.cupsLastErrorString, "cupsLastErrorString") && load(l.cupsCancelJob2, "cupsCancelJob2") &&
+               load(l.cupsGetNamedDest, "cupsGetNamedDest") && load(l.cupsAddOption, "cupsAddOption") &&
+               load(l.cupsFreeDests, "cupsFreeDests") && load(l.cupsFreeOptions, "cupsFreeOptions") &&
+               load(l.cupsCreateJob, "cupsCreateJob") && load(l.cupsStartDocument, "cupsStartDocument") &&
+               load(l.cupsWriteRequestData, "cupsWriteRequestData") &&
+               load(l.cupsFinishDocument, "cupsFinishDocument");
+    return l;
+  }();
+  return library;
+}
+
 // Hands the document to the CUPS queue, checking every step; a refusal cancels the job.
 void SubmitToQueue(const QString& printer, const QByteArray& pdf, const QString& title) {
+  const CupsLibrary& cups = Cups();
+  if (!cups.loaded) throw EPrinter(QStringLiteral("Printer %1 cannot be reached: the CUPS library is missing").arg(printer));
   const QByteArray name = printer.toLocal8Bit();
   const QByteArray jobTitle = title.toUtf8();
   auto refused = [&](int job) {
-    QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    QString reason = QString::fromUtf8(cups.cupsLastErrorString()).trimmed();
     while (reason.endsWith(u'.')) reason.chop(1);
-    if (job > 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+    if (job > 0) cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
     throw EPrinter(QStringLiteral("Printer %1 did not accept the job: %2").arg(printer, reason));
   };
   cups_option_t* options = nullptr;
   int optionCount = 0;
-  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr)) {
+  if (cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr)) {
     for (int i = 0; i < dest->num_options; ++i)
-      optionCount = cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
-    cupsFreeDests(1, dest);
+      optionCount = cups.cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
+    cups.cupsFreeDests(1, dest);
   }
   struct FreeOptions {
     int& count;
     cups_option_t*& options;
-    ~FreeOptions() { cupsFreeOptions(count, options); }
+    ~FreeOptions() { Cups().cupsFreeOptions(count, options); }
   } freeOptions{optionCount, options};
 
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), optionCount, options);
+  const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), optionCount, options);
   if (job <= 0) refused(0);
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+  if (cups.cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
       HTTP_STATUS_CONTINUE)
     refused(job);
   for (qsizetype done = 0; done < pdf.size();) {
     const size_t piece = size_t(std::min<qsizetype>(pdf.size() - done, qsizetype(1) << 16));
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + done, piece) != HTTP_STATUS_CONTINUE) {
-      cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+    if (cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + done, piece) != HTTP_STATUS_CONTINUE) {
+      cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
       refused(job);
     }
     done += qsizetype(piece);
   }
-  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) refused(job);
+  if (cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) refused(job);
 }
 
 }  // namespace
