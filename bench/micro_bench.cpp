@@ -32,6 +32,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchUi.h"
 #include "Corpus.h"
 #include "core/Conversions.h"
@@ -791,16 +792,4 @@ void RegisterAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  kvbench::PrepareOffscreen();
-  benchmark::Initialize(&argc, argv);
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  kv::InstallFonts();
-  RegisterAll();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  // The windows made for the figures are many hundreds of megabytes; the process ends here.
-  std::_Exit(0);
-}
+int main(int argc, char** argv) { kvbench::RunBenchmarks(argc, argv, RegisterAll); }

@@ -135,13 +135,19 @@ class KeyProbe final : public QObject {
   std::thread thread_;
 };
 
-int RunKelvoraLoad(const QString& path) {
-  kvbench::BenchUi ui;
-  ui.openPath = path;
+// Every form created, the main window shown, its first record window painted; nullptr if not.
+TFrmNote* ShownRecordWindow() {
   kv::CreateForms();
   FrmMain->showMaximized();
   TFrmNote* note = FrmMain->FindRecordWindow();
-  if (!note || !kvbench::WaitPainted(note->Memo->viewport())) return 3;
+  return note && kvbench::WaitPainted(note->Memo->viewport()) ? note : nullptr;
+}
+
+int RunKelvoraLoad(const QString& path) {
+  kvbench::BenchUi ui;
+  ui.openPath = path;
+  TFrmNote* note = ShownRecordWindow();
+  if (!note) return 3;
   // A key addressed to no window goes to the focus window; none is active until the window
   // system's activation has been handled.
   FrmMain->activateWindow();
@@ -188,10 +194,8 @@ int RunKelvoraLoad(const QString& path) {
 int RunKelvora(const QString& path) {
   kvbench::BenchUi ui;
   ui.openPath = path;
-  kv::CreateForms();
-  FrmMain->showMaximized();
-  TFrmNote* note = FrmMain->FindRecordWindow();
-  if (!note || !kvbench::WaitPainted(note->Memo->viewport())) return 3;
+  TFrmNote* note = ShownRecordWindow();
+  if (!note) return 3;
   const qint64 start = kvbench::MonotonicNs();
   note->OpenFile();
   if (!kvbench::WaitPainted(note->Memo->viewport()) || ui.boxes != 0) return 4;

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "BenchUi.h"
+#include "BenchMain.h"
 #include "Corpus.h"
 #include "core/text/TextStore.h"
 #include "platform/Fonts.h"
@@ -246,14 +246,7 @@ void Register(const char* name, void (*fn)(benchmark::State&), benchmark::TimeUn
   if (iterations > 0) b->Iterations(iterations);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  kvbench::PrepareOffscreen();
-  benchmark::Initialize(&argc, argv);
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  kv::InstallFonts();
+void RegisterAll() {
   using benchmark::kMicrosecond;
   using benchmark::kMillisecond;
   Register("index 300 MiB:kv_text", IndexStore, kMillisecond, 3);
@@ -269,8 +262,8 @@ int main(int argc, char** argv) {
   Register("keystroke in a line of 8M characters:kv_text", KeystrokeHugeLineView, kMicrosecond, 200);
   Register("Enter and Backspace in a line of 8M characters:kv_text", SplitAndJoinHugeLineView, kMillisecond, 20);
   Register("keystroke in a line of 8M characters:QPlainTextEdit", KeystrokeHugeLinePlainTextEdit, kMillisecond, 3);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { kvbench::RunBenchmarks(argc, argv, RegisterAll); }

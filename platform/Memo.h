@@ -1,6 +1,7 @@
 #pragma once
-// The memo of the form library on QPlainTextEdit: word wrap, vertical scroll bar only, and the
-// one way the program adds text to a memo.
+// The memo of the form library: word wrap, vertical scroll bar only, and the one way the program
+// adds text to a memo — on QPlainTextEdit for the dialogs' small memos, on the program's own
+// text view for texts of any size.
 #include <QString>
 #include <QtGlobal>
 
@@ -33,7 +34,7 @@ QString MemoText(const QPlainTextEdit* memo);
 qsizetype CountMemoLineBreaks(const QPlainTextEdit* memo);
 
 // A memo holds one text block for each paragraph, and adding a block costs ~3 µs however short
-// it is. Text put into a memo in bulk (a file, a large record, a generation) therefore ends its
+// it is. An item of many lines (the neutron dialog's table) therefore ends its
 // lines with U+2028 and starts a new paragraph only every kLinesPerParagraph lines: the lines
 // look, copy and save the same, and a million of them go in 15–40 times faster.
 // MarkParagraphLines then tells the memo how many lines each new paragraph holds, from
