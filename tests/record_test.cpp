@@ -470,7 +470,7 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
 // Qt reads "[*]" in a title as the modified mark; a file name holding it is still shown whole,
 // in the window menu and in the frame's caption while the window is maximised.
 TEST_F(RecordTest, ACaptionShowsTheFileNameExactlyEvenWithTheModifiedMark) {
-  for (const QString title : {QStringLiteral("a[*]b"), QStringLiteral("a[*][*]b"), QStringLiteral("[*][*][*]x"),
+  for (const QString& title : {QStringLiteral("a[*]b"), QStringLiteral("a[*][*]b"), QStringLiteral("[*][*][*]x"),
                               QStringLiteral("记录[*]"), QStringLiteral("plain")}) {
     QWidget probe;  // what Qt itself shows for a title
     probe.setWindowTitle(kv::LiteralTitle(title));

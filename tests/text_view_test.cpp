@@ -130,7 +130,9 @@ TEST_F(TextViewTest, DisplayedLinesWrapAtWordsAndFitTheWidth) {
       const QString& r = rows[row++];
       ++rowsOfLine;
       // A row may end in the space it broke at; the rest fits.
-      if (!r.startsWith('\t')) EXPECT_LE(metrics.horizontalAdvance(QString(r).remove(QRegularExpression(" +$"))), width) << r.toStdString();
+      if (!r.startsWith('\t')) {
+        EXPECT_LE(metrics.horizontalAdvance(QString(r).remove(QRegularExpression(" +$"))), width) << r.toStdString();
+      }
       joined += r;
       if (r.isEmpty()) break;
     }
@@ -139,7 +141,9 @@ TEST_F(TextViewTest, DisplayedLinesWrapAtWordsAndFitTheWidth) {
       EXPECT_GT(rowsOfLine, 3);
       for (qsizetype i = row - rowsOfLine; i < row - 1; ++i) EXPECT_TRUE(rows[i].endsWith(' ')) << "breaks at words";
     }
-    if (line.startsWith("xxx")) EXPECT_GT(rowsOfLine, 10) << "a run longer than a row breaks anywhere";
+    if (line.startsWith("xxx")) {
+      EXPECT_GT(rowsOfLine, 10) << "a run longer than a row breaks anywhere";
+    }
   }
   EXPECT_EQ(row, rows.size());
   // Narrower, more rows.
