@@ -47,15 +47,15 @@ QStringList DefaultHead() {
           "中子在原子内碰撞的平均几率ratio_n2s（%）:1.02547668642846E-8",
           kPlus,
           "元素质量（kg）:2",
-          "元素原子的个数:1.19493952020954E24",
+          "元素原子的个数:1.19493952020954E27",
           "初始反应的中子数:1",
           "自发射的中子率（%）:0.01",
-          "自发射的中子数:1.19493952020954E20"};
+          "自发射的中子数:1.19493952020954E23"};
 }
 
 QStringList DefaultLines() {
-  return DefaultHead() + Level(0, "2.15089113637717E20", "2.15089113637717E22", kChain) +
-         Level(1, "8.17338631823323E20", "380", kChain) + Level(2, "2.50363728274302E21", "306.315789473684", kChain);
+  return DefaultHead() + Level(0, "2.15089113637717E23", "2.15089113637717E25", kChain) +
+         Level(1, "8.17338631823323E23", "380", kChain) + Level(2, "2.50363728274302E24", "306.315789473684", kChain);
 }
 
 }  // namespace
@@ -85,10 +85,10 @@ TEST_F(NCalcTest, LevelCountsAndMultiplication) {
   const Case cases[] = {
       {"2.5", "0.9", "2", DefaultLines().mid(19)},
       {"3", "0.9", "2", DefaultLines().mid(19)},
-      {"1e0", "0.9", "2", Level(0, "2.15089113637717E20", "2.15089113637717E22", kChain)},
+      {"1e0", "0.9", "2", Level(0, "2.15089113637717E23", "2.15089113637717E25", kChain)},
       {"0", "0.9", "2", {}},
       {"-4", "0.9", "2", {}},
-      {"0.001", "0.9", "2", Level(0, "2.15089113637717E20", "2.15089113637717E22", kChain)},
+      {"0.001", "0.9", "2", Level(0, "2.15089113637717E23", "2.15089113637717E25", kChain)},
       // Nothing shatters or nothing is released: every level keeps its count.
       {"3", "0", "2", Level(0, "1", "100", kNoChain) + Level(1, "1", "100", kNoChain) + Level(2, "1", "100", kNoChain)},
       {"2", "0.9", "0", Level(0, "1", "100", kNoChain) + Level(1, "1", "100", kNoChain)},
@@ -112,8 +112,8 @@ TEST_F(NCalcTest, OverflowEndsTheTableAfterTheLastWholeLevel) {
     QStringList lastLevel;
   };
   const Case cases[] = {
-      {"1000", "0.9", "2", 644, Level(643, "1.11459761434265E308", "280", kChain)},
-      {"100000", "0.01", "1", 66686, Level(66685, "1.78845490490769E308", "101", kChain)},
+      {"1000", "0.9", "2", 637, Level(636, "8.2606056450338E307", "280", kChain)},
+      {"100000", "0.01", "1", 65992, Level(65991, "1.79243984268916E308", "101", kChain)},
   };
   for (const Case& c : cases) {
     ui.boxes.clear();
@@ -132,8 +132,8 @@ TEST_F(NCalcTest, OverflowEndsTheTableAfterTheLastWholeLevel) {
     ASSERT_FALSE(ui.progresses.empty());
     EXPECT_FALSE(ui.progresses.back()->open) << "the progress outlived its fault";
   }
-  EXPECT_EQ(MemoLines().mid(19, 6), Level(0, "1.19493952020954E18", "1.19493952020954E20", kChain) +
-                                        Level(1, "2.40182843562117E18", "201", kChain));
+  EXPECT_EQ(MemoLines().mid(19, 6), Level(0, "1.19493952020954E21", "1.19493952020954E23", kChain) +
+                                        Level(1, "2.40182843562117E21", "201", kChain));
 }
 
 TEST_F(NCalcTest, EchoesTypedRadiiButShowsConvertedNumbers) {

@@ -23,7 +23,7 @@ QStringList PowerBlock(const QString& f, const QString& v, const QString& p, con
           "速度V（m/s）：" + v,
           kOut,
           "功率（Nm/s）：" + p,
-          "功率（W/s）：" + p,
+          "功率（W）：" + p,
           "功率（J/s）：" + p,
           "功率（Hp）：" + hp};
 }
@@ -52,8 +52,8 @@ TEST_F(F2PTest, CalculationsWriteTheirBlocks) {
       // Formatted from the extended product; rounded to double first it would end in ...174.
       {&TFrmF2P::BtnCalcP, "48", "1", "x", PowerBlock("48", "1", "48", "0.0652618331940175")},
       {&TFrmF2P::BtnCalcP, "3", "0.7", "x", PowerBlock("3", "0.7", "2.1", "0.00285520520223826")},
-      {&TFrmF2P::BtnCalcV, "1.0", "x", "1.0", {kIn, "力的大小F（N）：1", "功率P（W）：1", kOut, "速度（Nm/s）：1"}},
-      {&TFrmF2P::BtnCalcV, "4", "x", "10", {kIn, "力的大小F（N）：4", "功率P（W）：10", kOut, "速度（Nm/s）：2.5"}},
+      {&TFrmF2P::BtnCalcV, "1.0", "x", "1.0", {kIn, "力的大小F（N）：1", "功率P（W）：1", kOut, "速度（m/s）：1"}},
+      {&TFrmF2P::BtnCalcV, "4", "x", "10", {kIn, "力的大小F（N）：4", "功率P（W）：10", kOut, "速度（m/s）：2.5"}},
       {&TFrmF2P::BtnCalcF, "x", "1.0", "1.0", {kIn, "速度V（m/s）：1", "功率P（W）：1", kOut, "力的大小F（N）：1"}},
       {&TFrmF2P::BtnCalcF, "x", "3", "-2",
        {kIn, "速度V（m/s）：3", "功率P（W）：-2", kOut, "力的大小F（N）：-0.666666666666667"}},
@@ -97,7 +97,7 @@ TEST_F(F2PTest, FailuresLeaveTheMemoAsItWasEvenWithAutoClear) {
 
 TEST_F(F2PTest, AutoClearDecidesBetweenOneBlockAndAccumulation) {
   const QStringList first = PowerBlock("1", "1", "1", "0.00135962152487536");
-  const QStringList second = {kIn, "力的大小F（N）：1", "功率P（W）：1", kOut, "速度（Nm/s）：1"};
+  const QStringList second = {kIn, "力的大小F（N）：1", "功率P（W）：1", kOut, "速度（m/s）：1"};
   FrmF2P->BtnCalcP->click();
   FrmF2P->BtnCalcV->click();
   EXPECT_EQ(MemoText(), Lines(second));

@@ -68,7 +68,7 @@ void TFrmF2P::BtnCalcPClick() {
   const kv::Power result = kv::PowerOf(f, v);
   const QString power = kv::FloatToStr(result.watts);
   WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("速度V（m/s）：") + kv::FloatToStr(v)},
-             {QStringLiteral("功率（Nm/s）：") + power, QStringLiteral("功率（W/s）：") + power,
+             {QStringLiteral("功率（Nm/s）：") + power, QStringLiteral("功率（W）：") + power,
               QStringLiteral("功率（J/s）：") + power, QStringLiteral("功率（Hp）：") + kv::FloatToStr(result.horsepower)});
 }
 
@@ -77,7 +77,7 @@ void TFrmF2P::BtnCalcVClick() {
   const double p = kv::StrToFloat(EditP->text());
   const double v = kv::SpeedFromPower(p, f);
   WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("功率P（W）：") + kv::FloatToStr(p)},
-             {QStringLiteral("速度（Nm/s）：") + kv::FloatToStr(v)});
+             {QStringLiteral("速度（m/s）：") + kv::FloatToStr(v)});
 }
 
 void TFrmF2P::BtnCalcFClick() {

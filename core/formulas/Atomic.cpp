@@ -22,7 +22,7 @@ double AreaRatio(double part, double whole) { return StoreDouble(Ext(part) / who
 
 Ext AsPercent(double fraction) { return Ext(fraction) * 100; }
 
-double AtomCount(double mass, double atomicWeight) { return StoreDouble((Ext(mass) / atomicWeight) * kAvogadro); }
+double AtomCount(double mass, double atomicWeight) { return StoreDouble(((Ext(mass) / atomicWeight) * kAvogadro) * 1000); }
 
 double SpontaneousNeutrons(double atoms, double percent) { return StoreDouble((Ext(atoms) * percent) * 0.01); }
 

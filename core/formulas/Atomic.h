@@ -15,7 +15,9 @@ namespace kv {
 double AreaRatio(double part, double whole);
 // fraction × 100, left at extended precision: the dialogs write percentages unrounded.
 Ext AsPercent(double fraction);
-// (mass ÷ atomic weight) × Avogadro's number 6.0221367e23.
+// The atoms in a mass in kilograms of an element of the given atomic weight (grams per mole):
+// ((mass ÷ atomic weight) × Avogadro's number 6.0221367e23) × 1000 grams per kilogram, the
+// factor last.
 double AtomCount(double mass, double atomicWeight);
 // (atoms × percent) × 0.01.
 double SpontaneousNeutrons(double atoms, double percent);

@@ -23,7 +23,10 @@ CapacitorLife CapacitorLifeOf(const CapacitorDesign& in) {
   const double iCrms = out.chargeRms = Sqrt(StoreDouble(Ext(icPeak) * icPeak * tc * frec));
   const double idcPeak = out.dischargePeak = StoreDouble((Ext(uMax) - uMin) * c / tdc);
   const double iDccrms = out.dischargeRms = Sqrt(StoreDouble(Ext(idcPeak) * idcPeak * tdc * frec));
-  const double iRms = out.rippleRms = Sqrt(StoreDouble(Ext(iCrms) * iCrms - Ext(iDccrms) * iDccrms));
+  // The capacitor carries the charge current during Tc and the discharge current during TDC,
+  // never both at once, and their mean is zero: all of it is ripple, whose square is the sum of
+  // the two mean squares.
+  const double iRms = out.rippleRms = Sqrt(StoreDouble(Ext(iCrms) * iCrms + Ext(iDccrms) * iDccrms));
   const double pLoss = out.lossPower = StoreDouble(Ext(iRms) * iRms * in.lossResistance);
   const double tCore = out.coreTemp = StoreDouble(Ext(pLoss) * in.thermalResistance + in.surfaceTemp);
   // The margin is multiplied by 0.1, as the rule is written.

@@ -32,7 +32,7 @@ struct CapacitorLife {
   double chargeRms;            // I_CRMS = sqrt(Icpeak²·Tc·frec)
   double dischargePeak;        // Idcpeak = (Umax − Umin)·C ÷ TDC
   double dischargeRms;         // I_DCCRMS = sqrt(Idcpeak²·TDC·frec)
-  double rippleRms;            // I_RMS = sqrt(I_CRMS² − I_DCCRMS²): the difference, not the sum
+  double rippleRms;            // I_RMS = sqrt(I_CRMS² + I_DCCRMS²)
   double lossPower;            // Ploss = I_RMS²·R
   double coreTemp;             // Tcore = Ploss·Rth + Ta
   double life;                 // Lx = 2^((TMax − Tcore)·0.1)·Lo

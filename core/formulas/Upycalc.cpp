@@ -5,7 +5,7 @@
 using kv::Ext;
 using kv::StoreDouble;
 
-double CalcEnergy(double m, double v) { return StoreDouble(Ext(m) * v * v); }
+double CalcEnergy(double m, double v) { return StoreDouble(Ext(m) * v * v * 0.5); }
 
 double CalcMomentum(double m, double v) { return StoreDouble(Ext(m) * v); }
 

@@ -3,7 +3,7 @@
 // formed at extended precision and stored as a double; a division by zero, an invalid operation
 // or a result beyond the double range raises at that step (kv::EMathError).
 
-// m × v × v, in that order; the dialog shows it as the kinetic energy (no factor 1/2).
+// The kinetic energy ½·m·v²: m × v × v × 0.5, multiplied in that order and stored once.
 double CalcEnergy(double m, double v);
 // m × v.
 double CalcMomentum(double m, double v);

@@ -120,15 +120,18 @@ TEST(Upycalc, FormulasWithExtendedIntermediates) {
     double x, y, expected;
   };
   const Case cases[] = {
-      {CalcEnergy, 2, 3, 18},        // m × v², no factor 1/2
-      {CalcEnergy, 2, -3, 18},
-      {CalcEnergy, -2, 3, -18},
+      {CalcEnergy, 1, 1, 0.5},  // ½·m·v²
+      {CalcEnergy, 2, 3, 9},
+      {CalcEnergy, 2, -3, 9},
+      {CalcEnergy, -2, 3, -9},
       {CalcMomentum, 2, -3, -6},
       {CalcForce, 4, 2.5, 10},
       {CalcMass, 10, 2.5, 4},
-      // m × v rounded to double first would give ...e978p-8 and ...ced9p-6.
-      {CalcEnergy, 0.7, 0.1, 0x1.cac083126e979p-8},
-      {CalcEnergy, 0.3, 0.3, 0x1.ba5e353f7ced8p-6},
+      // m × v rounded to double first would give ...e978p-9 and ...ced9p-7.
+      {CalcEnergy, 0.7, 0.1, 0x1.cac083126e979p-9},
+      {CalcEnergy, 0.3, 0.3, 0x1.ba5e353f7ced8p-7},
+      // m × v × v lies beyond the double range only before the halving: stored once, it fits.
+      {CalcEnergy, 1.5e308, 1.2, 0x1.33981e28e01a2p+1023},
   };
   for (const Case& c : cases) EXPECT_EQ(c.fn(c.x, c.y), c.expected) << c.x << ", " << c.y;
 }
@@ -247,9 +250,10 @@ TEST(Atomic, CrossSectionRatiosAndAtomCounts) {
   EXPECT_EQ(Text(kv::AsPercent(kv::AreaRatio(sn, sc))), "28.4444444444444");
   EXPECT_EQ(Text(kv::AsPercent(kv::AreaRatio(sn, s))), "1.02547668642846E-8");
 
+  // 2 kg of hydrogen: 2000 g ÷ 1.00794 g/mol × Avogadro's number.
   const double atoms = kv::AtomCount(2, 1.00794);
-  EXPECT_EQ(Text(atoms), "1.19493952020954E24");
-  EXPECT_EQ(Text(kv::SpontaneousNeutrons(atoms, 0.01)), "1.19493952020954E20");
+  EXPECT_EQ(Text(atoms), "1.19493952020954E27");
+  EXPECT_EQ(Text(kv::SpontaneousNeutrons(atoms, 0.01)), "1.19493952020954E23");
 
   struct Case {
     const char* what;
@@ -263,6 +267,7 @@ TEST(Atomic, CrossSectionRatiosAndAtomCounts) {
       {"atomic weight 0", [] { kv::AtomCount(2, 0); }, Fault::ZeroDivide},
       {"mass and atomic weight 0", [] { kv::AtomCount(0, 0); }, Fault::InvalidOp},
       {"atom count beyond the double range", [] { kv::AtomCount(1e300, 1); }, Fault::Overflow},
+      {"beyond the range only in grams", [] { kv::AtomCount(1e282, 1); }, Fault::Overflow},
   };
   for (const Case& c : cases) EXPECT_EQ(FaultOf(c.step), c.fault) << c.what;
 }
@@ -279,9 +284,9 @@ TEST(Atomic, ChainReactionLevels) {
   const double s = kv::SpontaneousNeutrons(kv::AtomCount(2, 1.00794), 0.01);
   const Case cases[] = {
       {1, 0.9, 2,
-       {{"2.15089113637717E20", "2.15089113637717E22", true},
-        {"8.17338631823323E20", "380", true},
-        {"2.50363728274302E21", "306.315789473684", true}}},
+       {{"2.15089113637717E23", "2.15089113637717E25", true},
+        {"8.17338631823323E23", "380", true},
+        {"2.50363728274302E24", "306.315789473684", true}}},
       // Nothing shatters, or nothing is released: every level keeps its count.
       {1, 0, 2, {{"1", "100", false}, {"1", "100", false}}},
       {1, 0.9, 0, {{"1", "100", false}, {"1", "100", false}}},
@@ -310,8 +315,8 @@ TEST(Atomic, ChainReactionFaults) {
     const char *lastNeutrons, *lastGrowth;
   };
   const Case cases[] = {
-      {0.9, 2, 644, "1.11459761434265E308", "280"},
-      {0.01, 1, 66686, "1.78845490490769E308", "101"},
+      {0.9, 2, 637, "8.2606056450338E307", "280"},
+      {0.01, 1, 65992, "1.79243984268916E308", "101"},
   };
   const double s = kv::SpontaneousNeutrons(kv::AtomCount(2, 1.00794), 0.01);
   for (const Case& c : cases) {
@@ -429,10 +434,17 @@ TEST_F(Electronics, CapacitorLifeDigitForDigit) {
     QStringList reports;
   };
   const Case cases[] = {
-      // I_CRMS and I_DCCRMS are equal: I_RMS 0 without a root error, Tcore = Ta, Lx = Lo × 2^4.
+      // A full discharge every cycle: I_RMS = √(2 × 6.36396103067893²) = 9, Ploss 16.2 W,
+      // Tcore = 80 + 16.2 × 0.2, Lx = Lo × 2^3.676.
       {"defaults", kDefaults,
        {"0.000555555555555556", "555.555555555556", "555555555.555556", "0.005", "0.005", "9", "6.36396103067893",
-        "9", "6.36396103067893", "0", "80", "16000000"},
+        "9", "6.36396103067893", "9", "83.24", "12781630.6631864"},
+       {}},
+      // The discharge is shorter than the charge, so its mean square is the larger one; the root
+      // of the sum takes it without a report.
+      {"fmain 40", {1.0, 6.0, 0.0, 100, 40, 0.0075, 0.2, 80, 0.2, 120, 1e6},
+       {"0.000555555555555556", "555.555555555556", "555555555.555556", "0.00625", "0.00375", "7.2",
+        "5.69209978830308", "12", "7.34846922834953", "9.2951600308978", "83.456", "12591689.7994377"},
        {}},
       // The discharge time turns negative: one root of a negative number, then the power of a
       // not-a-number exponent.
@@ -446,14 +458,14 @@ TEST_F(Electronics, CapacitorLifeDigitForDigit) {
        {"acos: DOMAIN error", "pow: OVERFLOW error"}},
       {"ripple 6 to 4.5", {1.0, 6.0, 4.5, 100, 50, 0.0075, 0.2, 80, 0.2, 120, 1e6},
        {"0.00126984126984127", "1269.84126984127", "1269841269.84127", "0.00230053456162616", "0.00769946543837384",
-        "4.89016778432914", "2.34551460395587", "1.46114039864773", "1.28210098996869", "1.96409159890561",
-        "80.1543062323557", "15829780.8408159"},
+        "4.89016778432914", "2.34551460395587", "1.46114039864773", "1.28210098996869", "2.6730547517492",
+        "80.285808868234", "15686146.9209368"},
        {}},
       // Every input different, and the mains frequency apart from twice the ripple frequency.
       {"all fields", {20, 15, 12, 120, 60, 0.0047, 0.05, 60, 8, 105, 5000},
        {"0.00411522633744856", "4115.22633744856", "4115226337.44856", "0.00170693970582611", "0.00662639362750722",
-        "8.26039721958192", "3.73852806536645", "2.12785427377399", "1.89745340686553", "3.22122067923125",
-        "64.1505050657228", "84852.0487155155"},
+        "8.26039721958192", "3.73852806536645", "2.12785427377399", "1.89745340686553", "4.19248393279667",
+        "67.0307686107033", "69495.6722596105"},
        {}},
   };
   for (const Case& c : cases) {
@@ -475,6 +487,9 @@ TEST_F(Electronics, FaultsRaiseBeforeLaterLibraryCalls) {
       {"frec 0", {1.0, 6.0, 0.0, 0, 50, 0.0075, 0.2, 80, 0.2, 120, 1e6}, Fault::ZeroDivide},
       {"fmain 0", {1.0, 6.0, 0.0, 100, 0, 0.0075, 0.2, 80, 0.2, 120, 1e6}, Fault::ZeroDivide},
       {"Cmin beyond the double range", {1e300, 6.0, 0.0, 1e-10, 50, 0.0075, 0.2, 80, 0.2, 120, 1e6},
+       Fault::Overflow},
+      // Each mean square fits a double, their sum does not.
+      {"I_RMS squared beyond the double range", {1.0, 6.0, 0.0, 100, 50, 1.2e151, 0.2, 80, 0.2, 120, 1e6},
        Fault::Overflow},
   };
   for (const Case& c : cases) {
