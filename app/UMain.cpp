@@ -22,6 +22,7 @@
 #include "forms/CalcDialog.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
+#include "platform/HelpViewer.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/WindowTitle.h"
@@ -451,11 +452,9 @@ void TFrmMain::MnuContentClick() {
   const QString folder = exe.left(exe.lastIndexOf(QLatin1Char('/')) + 1);
   const QString path = folder + QStringLiteral("Kelvora.chm");
   if (QFileInfo(path).isFile()) {
-    // Without a viewer for compiled help the shell cannot open the file; say what is missing.
-    if (!kv::Ui().shellOpen(path))
-      kv::MessageBox(this,
-                     QStringLiteral("不能打开帮助文件") + path +
-                         QStringLiteral("。请安装CHM帮助文件查看器（例如 xchm）后再试。"),
+    const kv::HelpOpening opening = kv::OpenHelpFile(path);
+    if (!opening.opened)
+      kv::MessageBox(this, QStringLiteral("不能打开帮助文件") + path + QStringLiteral("。") + opening.reason,
                      QStringLiteral("系统提示"), kv::MsgIcon::Warning);
     return;
   }

@@ -42,6 +42,8 @@ std::optional<QString> BenchUi::saveFileName(const kv::FileDialogRequest&) {
 
 bool BenchUi::shellOpen(const QString&) { return false; }
 
+bool BenchUi::startProgram(const QString&, const QStringList&) { return false; }
+
 std::unique_ptr<kv::PrinterDevice> BenchUi::defaultPrinter() {
   if (pdfPath.isEmpty()) return nullptr;
   return kv::MakePdfPrinter(pdfPath);

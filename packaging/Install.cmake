@@ -28,8 +28,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libicu72, libjpeg62-turbo, libcups2, libstdc++6, libc6, fonts-noto-cjk, qt6-translations-l10n, qt6-wayland")
-# The help command opens Kelvora.chm in the desktop's CHM viewer; xchm shows its Chinese contents.
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), libicu72, libjpeg62-turbo, libcups2, libstdc++6, libc6, fonts-noto-cjk, qt6-translations-l10n, qt6-wayland, xdg-utils")
+# The help command hands Kelvora.chm to the desktop's application for CHM files through
+# xdg-open (xdg-utils), or starts a CHM viewer directly when the desktop names none; xchm shows
+# its Chinese contents.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xchm)
 include(CPack)
 

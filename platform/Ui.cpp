@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QUrl>
 
@@ -93,6 +94,10 @@ class QtUiServices final : public UiServices {
   bool shellOpen(const QString& fileOrUrl) override {
     const QUrl url = QUrl::fromUserInput(fileOrUrl, QString(), QUrl::AssumeLocalFile);
     return QDesktopServices::openUrl(url);
+  }
+
+  bool startProgram(const QString& program, const QStringList& arguments) override {
+    return QProcess::startDetached(program, arguments);
   }
 
   std::unique_ptr<PrinterDevice> defaultPrinter() override { return MakeDefaultQtPrinter(); }

@@ -85,6 +85,8 @@ class UiServices {
   virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;
   // The shell's "open" of a file or a web address; the result is whether it started.
   virtual bool shellOpen(const QString& fileOrUrl) = 0;
+  // A program started directly, detached from this one; the result is whether it started.
+  virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
   // The default printer, or nothing when no printer is installed.
   virtual std::unique_ptr<PrinterDevice> defaultPrinter() = 0;
   virtual std::unique_ptr<Progress> progress(const ProgressRequest& request) = 0;

@@ -6,7 +6,7 @@
 #                      check need as well
 set -euo pipefail
 program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev libcups2-dev
-         fp-utils fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-wayland xchm)
+         fp-utils fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-wayland xchm xdg-utils)
 virtual_display=(xvfb xauth imagemagick)
 tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream desktop-file-utils
        imagemagick weston)

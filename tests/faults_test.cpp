@@ -133,6 +133,9 @@ class AfterDialog final : public kv::UiServices {
     return Then(fake_.saveFileName(request));
   }
   bool shellOpen(const QString& fileOrUrl) override { return fake_.shellOpen(fileOrUrl); }
+  bool startProgram(const QString& program, const QStringList& arguments) override {
+    return fake_.startProgram(program, arguments);
+  }
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override { return fake_.defaultPrinter(); }
   std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override {
     return fake_.progress(request);
@@ -499,6 +502,9 @@ TEST_F(FaultsTest, PrintingWithNoPrinterInstalledShowsTheErrorAndChangesNothing)
     std::optional<QString> openFileName(const kv::FileDialogRequest& r) override { return fake_.openFileName(r); }
     std::optional<QString> saveFileName(const kv::FileDialogRequest& r) override { return fake_.saveFileName(r); }
     bool shellOpen(const QString& target) override { return fake_.shellOpen(target); }
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+      return fake_.startProgram(program, arguments);
+    }
     std::unique_ptr<kv::PrinterDevice> defaultPrinter() override { return real_->defaultPrinter(); }
     std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& r) override { return fake_.progress(r); }
     void showModal(QDialog* dialog) override { fake_.showModal(dialog); }

@@ -162,7 +162,8 @@ TEST_F(ShellTest, SavingAPaneWhereNoFileCanBeCreatedShowsTheFileError) {
   EXPECT_EQ(kv::MemoText(FrmMain->MemoInfo), QStringLiteral("就绪\n\n"));
 }
 
-TEST_F(ShellTest, HelpOpensTheFileBesideTheProgramOrWarns) {
+// Opening a help file that is there: help_open_test.cpp.
+TEST_F(ShellTest, HelpWithoutItsFileWarnsAndAFailingWebSiteIsIgnored) {
   QTemporaryDir dir;
   kv::SetExeFileName(dir.filePath("kelvora"));
   FrmMain->MnuContent->trigger();
@@ -171,13 +172,7 @@ TEST_F(ShellTest, HelpOpensTheFileBesideTheProgramOrWarns) {
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
   EXPECT_TRUE(ui.shellOpened.empty());
-
-  QFile chm(dir.filePath("Kelvora.chm"));
-  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-  chm.close();
-  FrmMain->MnuContent->trigger();
-  EXPECT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.shellOpened, std::vector<QString>{dir.filePath("Kelvora.chm")});
+  EXPECT_TRUE(ui.programsStarted.empty());
   kv::SetExeFileName(QString());
 
   ui.shellResult = false;  // a failing shell is ignored
@@ -396,26 +391,6 @@ TEST_F(ShellTest, CascadeKeepsTheSizeAndPutsTheActiveWindowInFront) {
   EXPECT_EQ(FrmMain->ActiveRecordWindow(), first);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(stacking[i]->geometry(), QRect(QPoint(i * s, i * s), size)) << i;
   (void)third;
-}
-
-TEST_F(ShellTest, HelpThatTheShellCannotOpenNamesTheFileAndTheViewer) {
-  QTemporaryDir dir;
-  kv::SetExeFileName(dir.filePath("kelvora"));
-  QFile chm(dir.filePath("Kelvora.chm"));
-  ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-  chm.close();
-  ui.shellResult = false;
-  FrmMain->MnuContent->trigger();
-  kv::SetExeFileName(QString());
-  EXPECT_EQ(ui.shellOpened, std::vector<QString>{dir.filePath("Kelvora.chm")});
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("不能打开帮助文件") + dir.filePath("Kelvora.chm") +
-                                          QStringLiteral("。")))
-      << ui.boxes[0].text.toStdString();
-  EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("xchm")));
-  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
-  EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
-  EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::Ok);
 }
 
 // Dragging the splitter's handle with the mouse: the bottom pane follows down to 30 pixels and

@@ -46,6 +46,11 @@ bool FakeUi::shellOpen(const QString& fileOrUrl) {
   return shellResult;
 }
 
+bool FakeUi::startProgram(const QString& program, const QStringList& arguments) {
+  programsStarted.push_back(QStringList{program} + arguments);
+  return startResult;
+}
+
 std::unique_ptr<kv::PrinterDevice> FakeUi::defaultPrinter() { return printer ? printer() : nullptr; }
 
 void ProgressSeen::cancel() {

@@ -71,6 +71,7 @@ class FakeUi final : public kv::UiServices {
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
   bool shellOpen(const QString& fileOrUrl) override;
+  bool startProgram(const QString& program, const QStringList& arguments) override;
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
   std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override;
   void showModal(QDialog* dialog) override;
@@ -91,6 +92,9 @@ class FakeUi final : public kv::UiServices {
 
   std::vector<QString> shellOpened;
   bool shellResult = true;
+  // Each program started: the program followed by its arguments.
+  std::vector<QStringList> programsStarted;
+  bool startResult = true;
 
   // The printer to hand out; none by default (no printer installed).
   std::function<std::unique_ptr<kv::PrinterDevice>()> printer;
