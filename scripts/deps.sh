@@ -4,7 +4,9 @@
 #   --virtual-display  those that run it on a virtual display for a screenshot (scripts/run.sh)
 #   --tests            those the tests, the fuzz targets, the sanitizer build and the package
 #                      check need as well
+# While another apt or dpkg holds the package system it waits (scripts/apt.sh).
 set -euo pipefail
+source "$(dirname "$0")/apt.sh"
 program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turbo-dev libcups2-dev
          fp-utils fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-wayland xchm xdg-utils)
 virtual_display=(xvfb xauth imagemagick)
@@ -25,8 +27,6 @@ done
 if ((${#missing[@]})); then
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  kv_apt_update
+  kv_apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi

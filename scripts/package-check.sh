@@ -2,9 +2,10 @@
 # Builds the Debian package, checks its desktop metadata, installs it and starts the installed
 # program offscreen to prove that it runs. Needs root (it installs the package). Afterwards it
 # removes what it installed: the package, unless it was installed before, and any package that
-# came with it.
+# came with it. While another apt or dpkg holds the package system it waits (scripts/apt.sh).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$root/scripts/apt.sh"
 if [[ $(id -u) -ne 0 ]]; then
   echo "package check skipped: installing the package needs root"
   exit 0
@@ -25,11 +26,11 @@ remove_new_packages() {
   new=$(installed | comm -13 "$before" -)
   if [[ -n $new ]]; then
     echo "package check: removing what it installed: $(echo $new)"
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $new >/dev/null
+    kv_apt_get purge -y -qq $new >/dev/null
   fi
 }
 kv_on_exit remove_new_packages
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+kv_apt_get install -y -qq --no-install-recommends "./$deb" >/dev/null
 
 test -x /usr/lib/kelvora/kelvora -o -x /usr/lib/x86_64-linux-gnu/kelvora/kelvora
 test -f "$(dirname "$(readlink -f /usr/bin/kelvora)")/Kelvora.chm"
