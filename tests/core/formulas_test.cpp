@@ -134,6 +134,13 @@ TEST(Upycalc, FormulasWithExtendedIntermediates) {
       {CalcEnergy, 1.5e308, 1.2, 0x1.33981e28e01a2p+1023},
   };
   for (const Case& c : cases) EXPECT_EQ(c.fn(c.x, c.y), c.expected) << c.x << ", " << c.y;
+
+  // The energy dialog and the rotation dialog give one body the same kinetic energy.
+  for (double m : {1.0, 2.0, 0.7})
+    for (double n : {50.0, 1500.0}) {
+      const kv::Rotation r = kv::RotationOf(m, 0.5, n, 7.5, 9.81);
+      EXPECT_EQ(CalcEnergy(m, r.speed), r.kineticEnergy) << m << " " << n;
+    }
 }
 
 TEST(Upycalc, FaultsRaiseAtTheirStep) {
