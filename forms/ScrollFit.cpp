@@ -43,7 +43,6 @@ QScrollArea* PutInScrollFrame(QWidget* form, QSize designed) {
 
 QMargins FrameMargins(const QWidget* window) {
   for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
-    if (!w->isVisible()) continue;
     const QRect outer = w->frameGeometry();
     const QRect inner = w->geometry();
     const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),

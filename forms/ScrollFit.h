@@ -24,7 +24,8 @@ QSize FittedClientSize(QSize designed, QSize room, int barExtent);
 QScrollArea* PutInScrollFrame(QWidget* form, QSize designed);
 
 // The window frame's extent around a top-level widget's client area: its own once the window
-// system has framed it, else that of the window it belongs to, else none.
+// system has framed it (kept while it is hidden between showings), else that of the window it
+// belongs to, else none.
 QMargins FrameMargins(const QWidget* window);
 
 // Where a window of `frame` (the frame's outer size and place) lies inside `available` once
