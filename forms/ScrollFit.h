@@ -8,7 +8,6 @@
 #include <QRect>
 #include <QSize>
 
-class QScreen;
 class QScrollArea;
 class QWidget;
 

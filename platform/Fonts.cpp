@@ -7,16 +7,16 @@
 namespace kv {
 
 namespace {
-// Draws the interface font's Chinese characters.
+// Draws the interface font's Chinese characters, and those a Song face lacks.
 QString ChineseSans() { return QStringLiteral("Noto Sans CJK SC"); }
 }  // namespace
 
 void InstallFonts() {
-  const QStringList song{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+  const QStringList song{QStringLiteral("Noto Serif CJK SC"), ChineseSans()};
   QFont::insertSubstitutions(QStringLiteral("宋体"), song);
   QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+                             QStringList{QStringLiteral("DejaVu Sans"), ChineseSans()});
   // The application font stays the platform theme's general font (the desktop's face and size,
   // "Sans Serif" 9 pt where no desktop says otherwise), and so do the fonts the theme gives
   // menus and other kinds of widget. fontconfig would take their Chinese characters from the
