@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -72,6 +73,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
   }
   BuildPanes();
   BuildMenus();
+  // The bars are the platform's, not the form's: the desktop's interface font, as in every program.
+  for (QWidget* bar : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(StatusBar1),
+                       static_cast<QWidget*>(PageCtrlInfo->tabBar())})
+    kv::UseInterfaceFont(bar);
   SaveInfoDlg.parent = this;
   SaveInfoDlg.defaultExt = QStringLiteral("txt");
   SaveInfoDlg.filter = QStringLiteral("信息文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");

@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
+#include "forms/ScrollFit.h"
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
 #include "platform/Ui.h"
@@ -22,8 +25,19 @@ CalcDialog::CalcDialog(QWidget* parent)
   setSizeGripEnabled(false);
 }
 
+namespace {
+
+QRect AvailableArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
 void CalcDialog::FinishDesign(int clientWidth, int clientHeight) {
-  setFixedSize(clientWidth, clientHeight);
+  designedSize_ = QSize(clientWidth, clientHeight);
+  scrollFrame_ = PutInScrollFrame(this, designedSize_);
+  setFixedSize(designedSize_);
   for (QPushButton* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -51,18 +65,28 @@ void CalcDialog::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void CalcDialog::setVisible(bool visible) {
+  if (visible && !isVisible()) FitToScreen();
+  QDialog::setVisible(visible);
+}
+
+void CalcDialog::FitToScreen() {
+  const QRect available = AvailableArea();
+  if (!scrollFrame_ || available.isEmpty()) return;
+  const QMargins frame = FrameMargins(this);
+  const QSize room = available.size().shrunkBy(frame);
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollFrame_);
+  setFixedSize(FittedClientSize(designedSize_, room, bar));
+}
+
 void CalcDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (designedPosition_) {
-    move(*designedPosition_);
-    return;
-  }
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
-  }
+  const QRect available = AvailableArea();
+  if (available.isEmpty()) return;
+  QRect frame = frameGeometry();
+  if (designedPosition_) frame.moveTopLeft(*designedPosition_);
+  else frame.moveCenter(available.center());
+  move(KeptOnScreen(frame, available));
 }
 
 }  // namespace kv

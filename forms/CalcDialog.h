@@ -1,13 +1,16 @@
 #pragma once
 // What every calculator and generator dialog shares: one instance for the whole run, shown
 // modally and reused with its state; a fixed border; centred; no default button (Enter presses
-// nothing); Esc closes only where a dialog asks for it.
+// nothing); Esc closes only where a dialog asks for it. On a screen too small for the design the
+// controls scroll inside a frame that fits (forms/ScrollFit.h), and a dialog shown at its
+// designed position is moved only as far as it takes to stay on the screen.
 #include <QDialog>
 #include <QPoint>
 #include <optional>
 
 class QAbstractButton;
 class QKeyEvent;
+class QScrollArea;
 class QShowEvent;
 
 namespace kv {
@@ -22,8 +25,8 @@ class CalcDialog : public QDialog {
   explicit CalcDialog(QWidget* parent = nullptr);
 
  protected:
-  // Call at the end of the constructor, after the controls exist: fixes the size to the
-  // designed client size, sets the font, and makes sure no button is a default button.
+  // Call at the end of the constructor, after the controls exist: puts them in the scroll frame,
+  // fixes the size to the designed client size, and makes sure no button is a default button.
   void FinishDesign(int clientWidth, int clientHeight);
   // Shown at this screen position instead of centred.
   void SetDesignedPosition(QPoint topLeft) { designedPosition_ = topLeft; }
@@ -35,7 +38,15 @@ class CalcDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
+ public:
+  // Before the dialog appears: the frame's size for the screen it appears on.
+  void setVisible(bool visible) override;
+
  private:
+  void FitToScreen();
+
+  QSize designedSize_;
+  QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;
   QAbstractButton* cancelButton_ = nullptr;
 };

@@ -12,6 +12,8 @@ program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turb
 virtual_display=(xvfb xauth imagemagick)
 tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream desktop-file-utils
        imagemagick weston)
+# GTK desktops (GNOME, Xfce, MATE) tell Qt their interface font and its size through this theme.
+program+=(qt6-gtk-platformtheme)
 packages=("${program[@]}")
 for arg in "$@"; do
   case $arg in

@@ -95,8 +95,7 @@ TEST_F(HiDpiTest, EveryWindowKeepsItsLayout) {
                              FrmNCalc, FrmAtomR, FrmLuAtom, FrmCLife, FrmMa, FrmRound, FrmF2P, FrmEll, FrmGenStr};
   for (QWidget* window : windows) {
     SCOPED_TRACE(window->objectName().toStdString());
-    // The offscreen screen is 400 × 300 at this ratio, below the main window's smallest size;
-    // 960 × 540 is a 1920 × 1080 screen scaled by two.
+    // CTest gives this program a 1920 × 1080 screen: 960 × 540 at this ratio.
     if (window == FrmMain) {
       FrmMain->showNormal();
       FrmMain->resize(960, 540);

@@ -304,14 +304,6 @@ TEST_F(ShellTest, TheFormFontHasGlyphsForEveryChineseCaption) {
   EXPECT_TRUE(families.contains(QStringLiteral("noto serif cjk sc"))) << families.values().join(",").toStdString();
 }
 
-// Menus are windows of their own and take the application font, not the main window's.
-TEST_F(ShellTest, MenusShowTheFormFont) {
-  for (QMenu* menu : FrmMain->findChildren<QMenu*>()) {
-    EXPECT_EQ(menu->font().family(), QStringLiteral("宋体")) << menu->objectName().toStdString();
-    EXPECT_EQ(menu->font().pixelSize(), 12) << menu->objectName().toStdString();
-  }
-}
-
 // On Wayland the desktop shows a window's icon and name from the desktop entry its app id
 // names: the id must be the installed entry's.
 TEST_F(ShellTest, WindowsNameTheInstalledDesktopEntry) {

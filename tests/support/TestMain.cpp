@@ -23,8 +23,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
   g_previous = qInstallMessageHandler(QuietMessages);
-  // The tests drive real widgets without a screen.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The tests drive real widgets without a screen (CTest may give the offscreen one a size).
+  if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qunsetenv("QT_QPA_PLATFORMTHEME");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     const QByteArray runtime = "/tmp/kelvora-test-runtime-" + QByteArray::number(getuid());
