@@ -22,6 +22,7 @@ namespace text_detail {
 struct Chunk {
   bool raw = false;
   bool ascii = false;  // raw bytes all below 0x80: a byte is a unit
+  bool utf8 = false;   // raw bytes are UTF-8, not code page 936
   QByteArray bytes;
   std::vector<quint32> starts;
   std::vector<QString> lines;
@@ -54,6 +55,7 @@ QString RawLine(const Chunk& chunk, qsizetype index) {
   const quint32 stop = chunk.starts[size_t(index) + 1];
   const char* data = chunk.bytes.constData() + start;
   if (chunk.ascii) return QString::fromLatin1(data, stop - start);
+  if (chunk.utf8) return QString::fromUtf8(data, stop - start);
   return DecodeLine(data, stop - start);
 }
 
@@ -670,7 +672,10 @@ bool TextStoreBuilder::feed(const char* data, qsizetype size) {
 void TextStoreBuilder::startNonAscii() {
   if (!open_) startChunk();
   open_->ascii = false;
+  open_->utf8 = utf8_;
 }
+
+void TextStoreBuilder::decodeAsUtf8() { utf8_ = true; }
 
 void TextStoreBuilder::startChunk() {
   open_ = std::make_shared<Chunk>();
