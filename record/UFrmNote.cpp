@@ -143,14 +143,15 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   tick.stop();
   if (!alive) return std::nullopt;
   progress.reset();
-  if (cancelled && loadFailure_.isEmpty()) {
-    reader.cancel();
-    restore();
-    return std::nullopt;
-  }
   if (!loadFailure_.isEmpty()) {
     restore();
     throw kv::Exception(loadFailure_);
+  }
+  // Cancelled, or the program is quitting (which ends every event loop).
+  if (cancelled || !finished) {
+    reader.cancel();
+    restore();
+    return std::nullopt;
   }
   if (const std::exception_ptr error = reader.error()) {
     restore();
@@ -188,8 +189,17 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
     loadFailure_ = message;
     return;
   }
-  // After the event that met it, which the memo has ended with the text as it was.
-  QMetaObject::invokeMethod(this, [message] { kv::ShowErrorBox(message); }, Qt::QueuedConnection);
+  // After the event that met it, which the memo has ended with the text as it was; one box at a
+  // time, however many events meet it meanwhile.
+  if (memoryBoxDue_) return;
+  memoryBoxDue_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [self = QPointer<TFrmNote>(this), message] {
+        kv::ShowErrorBox(message);
+        if (self) self->memoryBoxDue_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {

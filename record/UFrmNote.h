@@ -73,5 +73,6 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   std::vector<std::function<void()>> waiting_;
   // Want of memory met while the read's lines were taken in.
   QString loadFailure_;
+  bool memoryBoxDue_ = false;
   kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
 };
