@@ -166,22 +166,29 @@ void TFrmNote::LoadEnded() {
 }
 
 bool TFrmNote::WaitsForLoad(std::function<void()> command) {
+  if (takingWaiting_) {  // the waiting command itself, now carried out
+    takingWaiting_ = false;
+    return false;
+  }
   if (!loading_ && waiting_.empty()) return false;
   waiting_.push_back(std::move(command));
   return true;
 }
 
+// One command at a time, oldest first; what is asked meanwhile (during another read that one
+// starts) waits behind the rest.
 void TFrmNote::RunWaiting() {
-  std::vector<std::function<void()>> commands;
-  commands.swap(waiting_);
-  for (size_t i = 0; i < commands.size(); ++i) {
-    if (loading_) {
-      // A command that waited opened another file: the rest wait for that read in turn.
-      waiting_.insert(waiting_.begin(), commands.begin() + qsizetype(i), commands.end());
-      return;
-    }
-    kv::RunHandler(commands[i]);
+  if (runningWaiting_) return;
+  runningWaiting_ = true;
+  QPointer<TFrmNote> alive(this);
+  while (alive && !loading_ && !waiting_.empty()) {
+    const std::function<void()> command = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    takingWaiting_ = true;
+    kv::RunHandler(command);
+    if (alive) takingWaiting_ = false;
   }
+  if (alive) runningWaiting_ = false;
 }
 
 void TFrmNote::MemoOutOfMemory(const QString& message) {

@@ -71,6 +71,8 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   bool loading_ = false;
   bool closeWaits_ = false;
   std::vector<std::function<void()>> waiting_;
+  bool runningWaiting_ = false;
+  bool takingWaiting_ = false;
   // Want of memory met while the read's lines were taken in.
   QString loadFailure_;
   bool memoryBoxDue_ = false;
