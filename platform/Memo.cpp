@@ -139,6 +139,9 @@ void MemoAddLines(TextView* memo, const QStringList& items) {
   const bool atStart = MemoAtLineStart(memo);
   QString added;
   try {
+    qsizetype size = 0;
+    for (const QString& item : items) size += item.size() + 1;
+    added.reserve(size);
     bool lineStart = atStart;
     for (const QString& item : items) {
       if (lineStart) {

@@ -1,6 +1,8 @@
 // Opening files into a record window: read on a worker thread, shown as it arrives, and only a
 // completed read changes the window — a cancel, a slow device or too little memory leave it
-// exactly as it was, so that nothing the user had is lost.
+// exactly as it was, so that nothing the user had is lost. What is asked of the window meanwhile
+// waits for the read; a file changed while read, or one in UTF-8, is told of; and what cannot be
+// added for want of memory is reported instead of lost.
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
