@@ -64,6 +64,9 @@ std::exception_ptr TextFileReader::error() const {
 void TextFileReader::DecideEncoding(const char* data, qint64 size) {
   check_.feed(data, size);
   if (check_.onlyAscii()) return;
+  // A stream is judged by its first character from 0x80 on, once it is whole; the line that
+  // holds it has not ended yet, so the builder has not taken it.
+  if (size_ < 0 && check_.valid() && !check_.multiByte()) return;
   decided_ = true;
   bool utf8 = check_.valid();
   if (utf8 && size_ >= 0) {

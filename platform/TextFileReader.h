@@ -7,7 +7,7 @@
 // The file is code page 936 unless it is UTF-8 (core/TextEncoding.h). Which it is matters only
 // from its first byte from 0x80 on: there, a file with a size is checked to its end before any
 // such line is taken, so that the lines are decoded once and rightly; a stream (a FIFO) is
-// judged by the bytes it has delivered by then.
+// judged by the bytes it has delivered up to its first such character.
 //
 // A file changed by someone else while it is read (truncated, written to, replaced by another
 // file) is noticed by its size, modification time and identity at the end against the start.

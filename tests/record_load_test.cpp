@@ -492,4 +492,38 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
   }
 }
 
+// A stream is judged by its first character from 0x80 on, also when that character comes in two
+// reads: the lead byte alone would be a lead byte in either encoding.
+TEST_F(RecordLoadTest, AStreamIsJudgedByItsFirstWholeCharacter) {
+  struct Case {
+    const char* name;
+    QByteArray first, rest;
+    QString text;
+    kv::TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8", "ab\xE4", "\xB8\xAD\r\n", u"ab中\n"_qs, kv::TextEncoding::Utf8},
+      {"code page 936", "ab\xD6", "\xD0\r\n", u"ab中\n"_qs, kv::TextEncoding::Cp936},
+  };
+  TFrmNote* note = FrmMain->RecordWindows().value(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString fifo = path(QStringLiteral("%1.fifo").arg(c.name));
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, c.first.constData(), size_t(c.first.size())), c.first.size());
+    ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+      if (progress.values.size() != 3) return;
+      ASSERT_EQ(::write(writer, c.rest.constData(), size_t(c.rest.size())), c.rest.size());
+      ::close(writer);
+    };
+    ui.openAnswers = {fifo};
+    FrmMain->MnuOpen->trigger();
+    ui.onProgress = nullptr;
+    EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(kv::MemoText(note->Memo), c.text);
+    EXPECT_EQ(note->Encoding(), c.encoding);
+  }
+}
+
 }  // namespace
