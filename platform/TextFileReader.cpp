@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -27,7 +28,12 @@ qint64 TextFileReader::MemoryFor(qint64 bytes) {
   return bytes + bytes / 2;
 }
 
-TextFileReader::TextFileReader(const QString& path) : path_(path) {
+TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding) : path_(path) {
+  if (encoding) {
+    decided_ = forced_ = true;
+    encoding_ = *encoding;
+    if (encoding_ != TextEncoding::Cp936) builder_.decodeAsUtf8();
+  }
   const QByteArray name = QFile::encodeName(path);
   // Opening never waits: a FIFO without a writer opens at once and then reads as empty.
   fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -68,20 +74,7 @@ void TextFileReader::DecideEncoding(const char* data, qint64 size) {
   // holds it has not ended yet, so the builder has not taken it.
   if (size_ < 0 && check_.valid() && !check_.multiByte()) return;
   decided_ = true;
-  bool utf8 = check_.valid();
-  if (utf8 && size_ >= 0) {
-    // The rest of the file, without disturbing the read.
-    QByteArray ahead(kBlock, Qt::Uninitialized);
-    for (off_t at = off_t(read_.load()); check_.valid() && !cancelled_;) {
-      const ssize_t got = ::pread(fd_, ahead.data(), size_t(ahead.size()), at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      check_.feed(ahead.constData(), got);
-      at += got;
-    }
-    utf8 = check_.validAndComplete();
-  }
-  if (!utf8) return;
+  if (!check_.valid()) return;
   encoding_ = TextEncoding::Utf8;
   builder_.decodeAsUtf8();
 }
@@ -112,7 +105,11 @@ void TextFileReader::Run() {
       untold = false;
     };
     auto take = [&](const char* data, qint64 size) {
-      if (!decided_) DecideEncoding(data, size);
+      // The text ends at a NUL: what follows is not judged.
+      const void* nul = std::memchr(data, 0, size_t(size));
+      const qint64 text = nul ? static_cast<const char*>(nul) - data : size;
+      if (!decided_) DecideEncoding(data, text);
+      else if (!forced_ && encoding_ == TextEncoding::Utf8 && check_.valid()) check_.feed(data, text);
       // False once the text has ended at a NUL (the rest is no text) or memory ran out (the
       // store reports that when it takes the lines).
       if (!builder_.feed(data, size)) ended = true;
@@ -157,8 +154,10 @@ void TextFileReader::Run() {
     }
     if (inHead && !cancelled_) takeHead();
     builder_.finish();
-    if (!cancelled_ && size_ >= 0)
+    if (!cancelled_ && size_ >= 0) {
       changed_ = ChangedSinceOpened() || (atEnd && read_.load() != qint64(opened_.st_size));
+      misjudged_ = !forced_ && encoding_ == TextEncoding::Utf8 && !check_.validAndComplete();
+    }
   } catch (...) {
     error = std::current_exception();
     builder_.finish();

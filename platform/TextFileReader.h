@@ -5,9 +5,10 @@
 // lines are ready and when it has ended; nobody needs to ask it.
 //
 // The file is code page 936 unless it is UTF-8 (core/TextEncoding.h). Which it is matters only
-// from its first byte from 0x80 on: there, a file with a size is checked to its end before any
-// such line is taken, so that the lines are decoded once and rightly; a stream (a FIFO) is
-// judged by the bytes it has delivered up to its first such character.
+// from its first byte from 0x80 on: the file is judged there by what it has delivered (a stream
+// up to its first whole such character). A file with a size is checked on to its end, and in
+// the rare case that it is not UTF-8 after all, the read says so (misjudged()), for the caller
+// to read it again as code page 936.
 //
 // A file changed by someone else while it is read (truncated, written to, replaced by another
 // file) is noticed by its size, modification time and identity at the end against the start.
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -30,9 +32,10 @@ class TextFileReader : public QObject {
   Q_OBJECT
 
  public:
-  // Opens the file. Throws EFOpenError when it cannot be opened (or is a folder) and
-  // EMemoCapacity when it is larger than the process can hold.
-  explicit TextFileReader(const QString& path);
+  // Opens the file, to be read in the encoding given or in the one its bytes show. Throws
+  // EFOpenError when it cannot be opened (or is a folder) and EMemoCapacity when it is larger
+  // than the process can hold.
+  explicit TextFileReader(const QString& path, std::optional<TextEncoding> encoding = std::nullopt);
   // Starts reading, once the signals are connected.
   void start();
   // Cancels the read and waits for the worker.
@@ -53,6 +56,8 @@ class TextFileReader : public QObject {
   TextEncoding encoding() const { return encoding_; }
   // After finished(): the file was changed, replaced or removed while it was read.
   bool changedWhileRead() const { return changed_; }
+  // After finished(): the file was read as UTF-8, but bytes further on are no UTF-8.
+  bool misjudged() const { return misjudged_; }
 
   // How much memory a text of this many bytes needs while it is opened and shown.
   static qint64 MemoryFor(qint64 bytes);
@@ -83,8 +88,10 @@ class TextFileReader : public QObject {
   // Worker side until finished().
   Utf8Check check_;
   bool decided_ = false;
+  bool forced_ = false;  // the encoding was given
   TextEncoding encoding_ = TextEncoding::Cp936;
   bool changed_ = false;
+  bool misjudged_ = false;
   mutable std::mutex mutex_;
   std::exception_ptr error_;
   std::thread worker_;

@@ -80,7 +80,8 @@ void TFrmNote::OpenFile() {
 // cancel, an error or want of memory puts the old text back, caret and scroll position too.
 // The program goes on answering throughout: before the progress dialog is due, and in it.
 std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
-  kv::TextFileReader reader(path);  // a file that cannot be opened or held changes nothing
+  // A file that cannot be opened or held changes nothing.
+  auto reader = std::make_unique<kv::TextFileReader>(path);
   std::optional<kv::TextStore> previous;
   const kv::TextCursor caret = Memo->caret();
   const kv::TextCursor anchor = Memo->anchor();
@@ -111,53 +112,69 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
     }
   } ended{alive};
 
-  QEventLoop loop;
-  bool finished = false, cancelled = false;
-  auto take = [&] {
-    if (!previous) previous = Memo->takeStore();
-    Memo->takeFrom(reader.builder());
-    if (!loadFailure_.isEmpty()) loop.quit();
-  };
-  connect(&reader, &kv::TextFileReader::linesReady, &loop, [&] {
-    if (!finished && reader.bytesRead() > 0) take();
-  });
-  connect(&reader, &kv::TextFileReader::finished, &loop, [&] {
-    take();
-    finished = true;
-    loop.quit();
-  });
-  // The dialog is kept up to date by the clock, as a read may wait long for its next byte.
-  QTimer tick;
-  connect(&tick, &QTimer::timeout, &loop, [&] {
-    const qint64 size = reader.size();
-    progress->setValue(size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0);
-    if (progress->wasCanceled()) {
-      cancelled = true;
+  bool cancelled = false;
+  // Takes the reader's lines into the memo as they come; true once the read has ended, false
+  // when it was cancelled, memory ran out or the program is quitting (which ends every loop).
+  auto read = [&] {
+    QEventLoop loop;
+    bool finished = false;
+    auto take = [&] {
+      if (!previous) previous = Memo->takeStore();
+      Memo->takeFrom(reader->builder());
+      if (!loadFailure_.isEmpty()) loop.quit();
+    };
+    connect(reader.get(), &kv::TextFileReader::linesReady, &loop, [&] {
+      if (!finished && reader->bytesRead() > 0) take();
+    });
+    connect(reader.get(), &kv::TextFileReader::finished, &loop, [&] {
+      take();
+      finished = true;
       loop.quit();
-    }
-  });
-  reader.start();
+    });
+    // The dialog is kept up to date by the clock, as a read may wait long for its next byte.
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+      const qint64 size = reader->size();
+      progress->setValue(size > 0 ? int(std::min<qint64>(999, reader->bytesRead() * 1000 / size)) : 0);
+      if (progress->wasCanceled()) {
+        cancelled = true;
+        loop.quit();
+      }
+    });
+    reader->start();
+    tick.start(50);
+    loop.exec();
+    return finished && !cancelled && loadFailure_.isEmpty();
+  };
   progress->setValue(0);
-  tick.start(50);
-  loop.exec();
-  tick.stop();
+  bool finished = read();
+  if (finished && alive && !reader->error() && reader->misjudged()) {
+    // Not UTF-8 after all, far into the file: read it again as code page 936.
+    try {
+      reader = std::make_unique<kv::TextFileReader>(path, kv::TextEncoding::Cp936);
+    } catch (...) {
+      progress.reset();
+      restore();
+      throw;
+    }
+    finished = read();
+  }
   if (!alive) return std::nullopt;
   progress.reset();
   if (!loadFailure_.isEmpty()) {
     restore();
     throw kv::Exception(loadFailure_);
   }
-  // Cancelled, or the program is quitting (which ends every event loop).
-  if (cancelled || !finished) {
-    reader.cancel();
+  if (!finished) {
+    reader->cancel();
     restore();
     return std::nullopt;
   }
-  if (const std::exception_ptr error = reader.error()) {
+  if (const std::exception_ptr error = reader->error()) {
     restore();
     std::rethrow_exception(error);
   }
-  return Loaded{reader.encoding(), reader.changedWhileRead()};
+  return Loaded{reader->encoding(), reader->changedWhileRead()};
 }
 
 void TFrmNote::LoadEnded() {

@@ -446,6 +446,7 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
     QByteArray bytes;
     QString text;
     kv::TextEncoding encoding;
+    QByteArray kept = {};  // what a save writes back before the line added; empty: the bytes
   };
   const Case cases[] = {
       {"code page 936", "\xD6\xD0\xCE\xC4\r\nab\r\n", u"中文\nab\n"_qs, kv::TextEncoding::Cp936},
@@ -460,6 +461,9 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
        kv::TextEncoding::Utf8},
       {"no UTF-8 only a read block further", "\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n",
        kv::DecodeCp936("\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n"), kv::TextEncoding::Cp936},
+      // The text ends at a NUL; what follows is not judged (and not kept).
+      {"UTF-8 up to a NUL", QByteArray("\xE4\xB8\xAD\r\n\0\xD6", 7), u"中\n"_qs, kv::TextEncoding::Utf8,
+       "\xE4\xB8\xAD\r\n"},
   };
   TFrmNote* note = FrmMain->RecordWindows().value(0);
   const QString added = QStringLiteral("加一行");
@@ -481,7 +485,7 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
     FrmMain->MnuSave->trigger();
     const QByteArray addedBytes =
         (c.encoding == kv::TextEncoding::Cp936 ? kv::EncodeCp936(added) : added.toUtf8()) + "\r\n";
-    EXPECT_TRUE(ReadBytes(file) == c.bytes + addedBytes);
+    EXPECT_TRUE(ReadBytes(file) == (c.kept.isEmpty() ? c.bytes : c.kept) + addedBytes);
 
     const QString copy = path(QStringLiteral("%1 copy.txt").arg(c.name));
     ui.saveAnswers = {copy};
