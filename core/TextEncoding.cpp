@@ -23,6 +23,18 @@ void Utf8Check::feed(const char* data, qsizetype size) {
       if (p == end) break;
       const unsigned char b = *p++;
       if (b < 0x80) continue;
+      // A whole sequence of the common kinds at once: two bytes, or three without a limit on
+      // their second byte (most of CJK).
+      if (b >= 0xC2 && b <= 0xDF && p < end && (*p & 0xC0) == 0x80) {
+        ++p;
+        multiByte_ = true;
+        continue;
+      }
+      if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 2 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80) {
+        p += 2;
+        multiByte_ = true;
+        continue;
+      }
       low_ = 0x80;
       high_ = 0xBF;
       if (b >= 0xC2 && b <= 0xDF) {
