@@ -453,6 +453,7 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
       {"UTF-8", "\xE4\xB8\xAD\xE6\x96\x87\r\nab\r\n", u"中文\nab\n"_qs, kv::TextEncoding::Utf8},
       {"UTF-8 with the mark", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\r\n", u"中文\n"_qs, kv::TextEncoding::Utf8WithBom},
       {"the mark alone", "\xEF\xBB\xBF", QString(), kv::TextEncoding::Utf8WithBom},
+      {"U+FEFF starting a later line", "a\r\n\xEF\xBB\xBF\xE4\xB8\xAD\r\n", u"a\n\uFEFF中\n"_qs, kv::TextEncoding::Utf8},
       {"pure ASCII", "plain\r\n", u"plain\n"_qs, kv::TextEncoding::Cp936},
       // "é" in UTF-8 and two characters of code page 936 after it that are no UTF-8.
       {"valid UTF-8 at first only", "\xC3\xA9\r\n\xD6\xD0\r\n", kv::DecodeCp936("\xC3\xA9\r\n\xD6\xD0\r\n"),
@@ -492,7 +493,9 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
     FrmMain->MnuSaveAs->trigger();
     EXPECT_TRUE(ReadBytes(copy) == kv::EncodeCp936(c.text + added + u'\n'));
     EXPECT_EQ(note->Encoding(), kv::TextEncoding::Cp936);
-    ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+    // Only code page 936 asks about characters it cannot hold.
+    EXPECT_EQ(ui.boxes.size(), kv::CanEncodeCp936(c.text) ? 0u : 1u) << ui.texts().join(u'|').toStdString();
+    ui.boxes.clear();
   }
 }
 

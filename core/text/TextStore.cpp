@@ -1,6 +1,7 @@
 #include "core/text/TextStore.h"
 
 #include <QMutexLocker>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
@@ -50,12 +51,18 @@ QString DecodeLine(const char* data, qsizetype size) {
   return DecodeCp936(QByteArray::fromRawData(data, size));
 }
 
+// A U+FEFF at the start of a line is a character of the line, not a byte-order mark.
+QString DecodeUtf8Line(const char* data, qsizetype size) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(data, size));
+}
+
 QString RawLine(const Chunk& chunk, qsizetype index) {
   const quint32 start = chunk.starts[size_t(index)];
   const quint32 stop = chunk.starts[size_t(index) + 1];
   const char* data = chunk.bytes.constData() + start;
   if (chunk.ascii) return QString::fromLatin1(data, stop - start);
-  if (chunk.utf8) return QString::fromUtf8(data, stop - start);
+  if (chunk.utf8) return DecodeUtf8Line(data, stop - start);
   return DecodeLine(data, stop - start);
 }
 
