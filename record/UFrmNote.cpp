@@ -5,10 +5,14 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,6 +29,33 @@
 #include "forms/SaveText.h"
 
 namespace {
+// Whether an event to the memo would change its text: typed text, an input method's committed
+// text, or any key that does not only move the caret, select or copy.
+bool EditsText(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod)
+    return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) return false;
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Shows that a long load or save is working while the window cannot repaint.
 class BusyCursor {
  public:
@@ -46,6 +77,7 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   kv::ConfigureMemo(Memo);
   Memo->setTabChangesFocus(false);
   connect(Memo, &kv::TextView::outOfMemory, this, &TFrmNote::MemoOutOfMemory);
+  Memo->installEventFilter(this);
   setWidget(Memo);
   OpenDlg = kv::TextFileDialog(this);
   SaveDlg = kv::TextFileDialog(this);
@@ -206,6 +238,15 @@ void TFrmNote::RunWaiting() {
     if (alive) takingWaiting_ = false;
   }
   if (alive) runningWaiting_ = false;
+}
+
+// What is typed into the memo while a file is read into it is typed when the read has ended,
+// in turn with the commands that wait; moving the caret, selecting and copying work meanwhile.
+bool TFrmNote::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Memo || !loading_ || !EditsText(event)) return QMdiSubWindow::eventFilter(watched, event);
+  const std::shared_ptr<QEvent> typed(event->clone());
+  WaitsForLoad([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
+  return true;
 }
 
 void TFrmNote::MemoOutOfMemory(const QString& message) {

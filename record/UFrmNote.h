@@ -36,10 +36,10 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void AppendLine(const QString& item) override;
   void AppendLines(const QStringList& items) override;
 
-  // While a file is read into the window, the commands and record output given to it wait, in
-  // order, and are carried out when the read has ended: on the new text, or on the old one put
-  // back after a cancel or a failure. A close waits too; meanwhile the window takes no more
-  // record output.
+  // While a file is read into the window, the commands, record output and typing given to it
+  // wait, in order, and are carried out when the read has ended: on the new text, or on the old
+  // one put back after a cancel or a failure. A close waits too; meanwhile the window takes no
+  // more record output.
   bool Loading() const { return loading_; }
   bool Closing() const { return closeWaits_; }
   // What the window's file is written back in: UTF-8 when it was read as UTF-8, else code page
@@ -51,6 +51,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Loaded {

@@ -5,6 +5,7 @@
 // added for want of memory is reported instead of lost.
 #include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -175,8 +176,9 @@ TEST_F(RecordLoadTest, TheRealProgressDialogCancelsAStalledRead) {
   }
 }
 
-// Record output, commands and a close given to a window while a file is read into it are carried
-// out in order once the read has ended: on the text read, or on the old text after a cancel.
+// Typing, record output, commands and a close given to a window while a file is read into it are
+// carried out in order once the read has ended: on the text read, or on the old text after a
+// cancel.
 TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
   for (const bool completes : {true, false}) {
     SCOPED_TRACE(completes ? "the read completes" : "the read is cancelled");
@@ -194,6 +196,10 @@ TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
       if (asked || progress.values.size() < 3) return;
       asked = true;
       EXPECT_TRUE(note->Loading());
+      QTest::keyClicks(note->Memo, "ab");
+      QInputMethodEvent committed;
+      committed.setCommitString(QStringLiteral("中"));
+      QCoreApplication::sendEvent(note->Memo, &committed);
       ASSERT_EQ(kv::CurrentRecordSink()->FindRecordWindow(), note);
       QDialog calculator;
       EXPECT_TRUE(kv::RecordOutput(&calculator, QStringLiteral("*****记录*****"), {QStringLiteral("结果：1")},
@@ -216,7 +222,11 @@ TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
     EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
     EXPECT_EQ(ui.saveRequests.size(), 1u);
     const QString record = QStringLiteral("*****记录*****\n结果：1\n%1\n").arg(kv::Separator());
-    EXPECT_EQ(ReadBytes(saved), kv::EncodeCp936((completes ? QStringLiteral("read\n") : QStringLiteral("旧的\n")) + record));
+    // Typed at the caret: the start of the text read, or where it was in the old text (there the
+    // record starts a line of its own).
+    const QString expected =
+        completes ? QStringLiteral("ab中read\n") + record : QStringLiteral("旧的\nab中\n") + record.chopped(1);
+    EXPECT_EQ(ReadBytes(saved), kv::EncodeCp936(expected));
     EXPECT_TRUE(alive.isNull());
   }
 }
