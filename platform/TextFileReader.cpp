@@ -118,7 +118,7 @@ void TextFileReader::Run() {
     };
     auto takeHead = [&] {
       inHead = false;
-      if (head.startsWith(kUtf8Bom)) {
+      if (!forced_ && head.startsWith(kUtf8Bom)) {
         encoding_ = TextEncoding::Utf8WithBom;
         decided_ = true;
         builder_.decodeAsUtf8();
