@@ -303,18 +303,19 @@ TFrmNote* TFrmMain::FindRecordWindow() const {
   const QList<QMdiSubWindow*> children = MdiClient->subWindowList();
   if (children.isEmpty()) return nullptr;
   return focusOrder_.first(
-      [&](TFrmNote* note) { return note->Tag == 0 && !note->Loading() && children.contains(note); });
+      [&](TFrmNote* note) { return note->Tag == 0 && !note->Closing() && children.contains(note); });
 }
 
 void TFrmMain::AddErrorInfo(const QString& line) { kv::MemoAddLine(MemoError, line); }
+void TFrmMain::AddInfo(const QString& line) { kv::MemoAddLine(MemoInfo, line); }
 
 TFrmNote* TFrmMain::ActiveRecordWindow() const { return qobject_cast<TFrmNote*>(MdiClient->activeSubWindow()); }
 
-// The File commands act on the active child only when it is a record window with tag 0 that
-// is not reading a file.
+// The File commands act on the active child only when it is a record window with tag 0 (one
+// that is reading a file carries them out when the read has ended).
 TFrmNote* TFrmMain::ActiveRoutable() const {
   TFrmNote* note = ActiveRecordWindow();
-  return note && note->Tag == 0 && !note->Loading() ? note : nullptr;
+  return note && note->Tag == 0 ? note : nullptr;
 }
 
 void TFrmMain::MnuNoteClick() { NewRecordWindow(); }

@@ -32,6 +32,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   // keyboard focus, or nullptr.
   TFrmNote* FindRecordWindow() const override;
   void AddErrorInfo(const QString& line) override;
+  void AddInfo(const QString& line) override;
   // The MDI frame's active record window, or nullptr.
   TFrmNote* ActiveRecordWindow() const;
   // Creates a record window owned by the main window and shows it.

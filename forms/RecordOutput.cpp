@@ -19,9 +19,8 @@ bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& ite
                  NoticeCaption(), MsgIcon::Warning);
     return false;
   }
-  note->AppendLine(header);
-  for (const QString& item : items) note->AppendLine(item);
-  note->AppendLine(separator);
+  // One record goes in whole or not at all; the dialog stays open when it could not.
+  note->AppendLines(QStringList{header} << items << separator);
   dialog->accept();
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the dialogs reach of the main window, registered by the application at start-up: the
-// record window that takes record output, and the error pane.
+// record window that takes record output, and the information panes.
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -10,6 +11,9 @@ class RecordWindow {
   virtual ~RecordWindow() = default;
   // Adds one item at the end by the memo's line rule (platform/Memo.h).
   virtual void AppendLine(const QString& item) = 0;
+  // Adds the items as AppendLine one after the other would: all of them, or none and an error
+  // (EOutOfMemory) when memory runs out.
+  virtual void AppendLines(const QStringList& items) = 0;
 };
 
 class RecordSink {
@@ -19,6 +23,8 @@ class RecordSink {
   virtual RecordWindow* FindRecordWindow() const = 0;
   // Adds a line to the error information pane.
   virtual void AddErrorInfo(const QString& line) = 0;
+  // Adds a line to the general information pane.
+  virtual void AddInfo(const QString& line) = 0;
 };
 
 // nullptr (no main window): record output finds no window, error information goes nowhere.

@@ -41,7 +41,8 @@ bool ConfirmNulCharacters(QWidget* parent, const QString& text) {
                     NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-bool ConfirmSavingText(QWidget* parent, const QString& text) {
+bool ConfirmSavingText(QWidget* parent, const QString& text, TextEncoding encoding) {
+  if (encoding != TextEncoding::Cp936) return ConfirmNulCharacters(parent, text);
   return ConfirmLossyEncoding(parent, text) && ConfirmNulCharacters(parent, text);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/TextEncoding.h"
 #include "platform/Ui.h"
 
 class QWidget;
@@ -23,8 +24,9 @@ bool ConfirmLossyEncoding(QWidget* parent, const QString& text);
 // Before writing text with NUL characters (pasted), which a file reads back only up to the first:
 // asks as ConfirmLossyEncoding does. True at once when there is none.
 bool ConfirmNulCharacters(QWidget* parent, const QString& text);
-// Both questions, each only when it applies; false as soon as the user answers No.
-bool ConfirmSavingText(QWidget* parent, const QString& text);
+// Both questions, each only when it applies; false as soon as the user answers No. UTF-8 holds
+// every character, so only the second applies to it.
+bool ConfirmSavingText(QWidget* parent, const QString& text, TextEncoding encoding = TextEncoding::Cp936);
 
 // ConfirmSavingText, then WriteTextFile. Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);

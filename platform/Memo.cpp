@@ -133,6 +133,35 @@ bool MemoAtLineStart(const TextView* memo) { return memo->store().atLineStart();
 
 void MemoAddLine(TextView* memo, const QString& item) { memo->appendLine(item); }
 
+void MemoAddLines(TextView* memo, const QStringList& items) {
+  if (items.size() == 1) return memo->appendLine(items.front());
+  if (items.isEmpty()) return;
+  const bool atStart = MemoAtLineStart(memo);
+  QString added;
+  try {
+    qsizetype size = 0;
+    for (const QString& item : items) size += item.size() + 1;
+    added.reserve(size);
+    bool lineStart = atStart;
+    for (const QString& item : items) {
+      if (lineStart) {
+        added += item;
+        added += u'\n';
+      } else {
+        added += u'\n';
+        added += item;
+      }
+      lineStart = added.endsWith(u'\n') || added.endsWith(u'\r');
+    }
+    // What appendLine adds around its item: the break after it at a line start, else before it.
+    if (atStart) added.chop(1);
+    else added.remove(0, 1);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  memo->appendLine(added);
+}
+
 QString MemoText(const TextView* memo) { return memo->toPlainText(); }
 
 qsizetype CountMemoLineBreaks(const TextView* memo) { return memo->store().lineCount() - 1; }

@@ -3,6 +3,7 @@
 // adds text to a memo — on QPlainTextEdit for the dialogs' small memos, on the program's own
 // text view for texts of any size.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QPlainTextEdit;
@@ -50,6 +51,9 @@ QString ShareParagraphs(QString text);
 void ConfigureMemo(TextView* memo);
 bool MemoAtLineStart(const TextView* memo);
 void MemoAddLine(TextView* memo, const QString& item);
+// The items as MemoAddLine one after the other would add them, in one edit: all of them, or for
+// want of memory (EOutOfMemory) none.
+void MemoAddLines(TextView* memo, const QStringList& items);
 QString MemoText(const TextView* memo);
 qsizetype CountMemoLineBreaks(const TextView* memo);
 

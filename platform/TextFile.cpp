@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Cp936.h"
+#include "core/TextEncoding.h"
 #include "core/Errors.h"
 
 namespace kv {
@@ -295,7 +295,7 @@ void WriteInPlace(const QString& path, const QByteArray& target, const struct st
 
 }  // namespace
 
-void WriteTextFile(const QString& path, const QString& text) {
+void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding) {
   QByteArray target = EncodedName(path);
   if (target.isEmpty() || !FollowLinks(&target)) throw EFCreateError(path);
   struct stat old {};
@@ -305,7 +305,7 @@ void WriteTextFile(const QString& path, const QString& text) {
   if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
     throw EFCreateError(path);
 
-  const QByteArray bytes = EncodeCp936(text);
+  const QByteArray bytes = EncodeText(text, encoding);
   FileSizeSignalIgnored ignoreSignal;
   if (!exists) CreateFile(path, target, bytes);
   else if (!ReplaceKeepingWhatItWas(path, target, old, bytes)) WriteInPlace(path, target, old, bytes);

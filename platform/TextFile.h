@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "core/TextEncoding.h"
+
 namespace kv {
 
 // Creates or replaces the file whole, through symbolic links (a dangling one creates its
@@ -18,7 +20,8 @@ namespace kv {
 // reserved first so that a full disk is found before the old bytes are touched.
 // Throws EFCreateError (cannot create) or EWriteError (write failed). Characters the code page
 // cannot hold are written as '?', NUL characters as they are: ask first (forms/SaveText.h).
-void WriteTextFile(const QString& path, const QString& text);
+// A file read as UTF-8 is written back in its own encoding (core/TextEncoding.h).
+void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding = TextEncoding::Cp936);
 
 // Test seam: what happens inside a write that a test must reach.
 struct TextFileWriteHooks {

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Errors.h"
@@ -17,6 +17,10 @@ namespace {
 constexpr qsizetype kBlock = qsizetype(1) << 20;
 // How often a read that waits for data looks whether it was cancelled.
 constexpr int kPollMs = 50;
+// How often at most the worker tells that lines are ready.
+constexpr std::chrono::milliseconds kSignalEvery{20};
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 }  // namespace
 
 qint64 TextFileReader::MemoryFor(qint64 bytes) {
@@ -24,26 +28,31 @@ qint64 TextFileReader::MemoryFor(qint64 bytes) {
   return bytes + bytes / 2;
 }
 
-TextFileReader::TextFileReader(const QString& path) {
+TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding) : path_(path) {
+  if (encoding) {
+    decided_ = forced_ = true;
+    encoding_ = *encoding;
+    if (encoding_ != TextEncoding::Cp936) builder_.decodeAsUtf8();
+  }
   const QByteArray name = QFile::encodeName(path);
   // Opening never waits: a FIFO without a writer opens at once and then reads as empty.
   fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw EFOpenError(path);
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (::fstat(fd_, &opened_) != 0 || S_ISDIR(opened_.st_mode)) {
     ::close(fd_);
     throw EFOpenError(path);
   }
   budget_ = AllocatableBytes();
-  if (S_ISREG(status.st_mode)) {
-    size_ = status.st_size;
+  if (S_ISREG(opened_.st_mode)) {
+    size_ = opened_.st_size;
     if (!CanAllocate(MemoryFor(size_))) {
       ::close(fd_);
       throw EMemoCapacity();
     }
   }
-  worker_ = std::thread([this] { Run(); });
 }
+
+void TextFileReader::start() { worker_ = std::thread([this] { Run(); }); }
 
 TextFileReader::~TextFileReader() {
   cancel();
@@ -53,46 +62,111 @@ TextFileReader::~TextFileReader() {
 
 void TextFileReader::cancel() { cancelled_ = true; }
 
-bool TextFileReader::waitFinished(int milliseconds) {
-  std::unique_lock lock(mutex_);
-  return ended_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return finished_; });
-}
-
 std::exception_ptr TextFileReader::error() const {
   std::lock_guard lock(mutex_);
   return error_;
 }
 
+void TextFileReader::DecideEncoding(const char* data, qint64 size) {
+  check_.feed(data, size);
+  if (check_.onlyAscii()) return;
+  // A stream is judged by its first character from 0x80 on, once it is whole; the line that
+  // holds it has not ended yet, so the builder has not taken it.
+  if (size_ < 0 && check_.valid() && !check_.multiByte()) return;
+  decided_ = true;
+  if (!check_.valid()) return;
+  encoding_ = TextEncoding::Utf8;
+  builder_.decodeAsUtf8();
+}
+
+bool TextFileReader::ChangedSinceOpened() const {
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) return true;
+  if (now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)) return true;
+  struct stat named {};
+  if (::stat(QFile::encodeName(path_).constData(), &named) != 0) return true;
+  return named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino;
+}
+
 void TextFileReader::Run() {
+  using Clock = std::chrono::steady_clock;
   std::exception_ptr error;
   try {
     QByteArray block(kBlock, Qt::Uninitialized);
-    while (!cancelled_) {
+    // The first bytes, until they are known to be or not to be the UTF-8 mark.
+    QByteArray head;
+    bool inHead = true;
+    bool toldAny = false, untold = false, ended = false, atEnd = false;
+    Clock::time_point told;
+    auto tell = [&] {
+      emit linesReady();
+      told = Clock::now();
+      toldAny = true;
+      untold = false;
+    };
+    auto take = [&](const char* data, qint64 size) {
+      // The text ends at a NUL: what follows is not judged.
+      const void* nul = std::memchr(data, 0, size_t(size));
+      const qint64 text = nul ? static_cast<const char*>(nul) - data : size;
+      if (!decided_) DecideEncoding(data, text);
+      else if (!forced_ && encoding_ == TextEncoding::Utf8 && check_.valid()) check_.feed(data, text);
+      // False once the text has ended at a NUL (the rest is no text) or memory ran out (the
+      // store reports that when it takes the lines).
+      if (!builder_.feed(data, size)) ended = true;
+      untold = true;
+      if (!toldAny || Clock::now() - told >= kSignalEvery) tell();
+    };
+    auto takeHead = [&] {
+      inHead = false;
+      if (!forced_ && head.startsWith(kUtf8Bom)) {
+        encoding_ = TextEncoding::Utf8WithBom;
+        decided_ = true;
+        builder_.decodeAsUtf8();
+        head.remove(0, kUtf8BomSize);
+      }
+      take(head.constData(), head.size());
+      head = QByteArray();
+    };
+    while (!cancelled_ && !ended) {
       const ssize_t got = ::read(fd_, block.data(), size_t(block.size()));
       if (got < 0) {
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) throw EReadError();
+        if (untold) tell();
         pollfd wait{fd_, POLLIN, 0};
         ::poll(&wait, 1, kPollMs);
         continue;
       }
-      if (got == 0) break;
+      if (got == 0) {
+        atEnd = true;
+        break;
+      }
       const qint64 total = read_ += got;
       // A file without a size, or one that grows while it is read, is held to the same rule.
       if (MemoryFor(total) > budget_) throw EMemoCapacity();
-      // False once the text has ended at a NUL (the rest is no text) or memory ran out (the
-      // store reports that when it takes the lines).
-      if (!builder_.feed(block.constData(), got)) break;
+      if (!inHead) {
+        take(block.constData(), got);
+        continue;
+      }
+      head.append(block.constData(), got);
+      if (head.size() < kUtf8BomSize && QByteArray(kUtf8Bom).startsWith(head)) continue;
+      takeHead();
     }
+    if (inHead && !cancelled_) takeHead();
     builder_.finish();
+    if (!cancelled_ && size_ >= 0) {
+      changed_ = ChangedSinceOpened() || (atEnd && read_.load() != qint64(opened_.st_size));
+      misjudged_ = !forced_ && encoding_ == TextEncoding::Utf8 && !check_.validAndComplete();
+    }
   } catch (...) {
     error = std::current_exception();
     builder_.finish();
   }
-  std::lock_guard lock(mutex_);
-  error_ = error;
-  finished_ = true;
-  ended_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    error_ = error;
+  }
+  emit finished();
 }
 
 }  // namespace kv

@@ -115,7 +115,7 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
 }
 
 template <class F>
-bool TextView::edit(F&& change) {
+bool TextView::edit(F&& change, bool throwing) {
   // The text is not complete until the build has finished.
   if (store_.building()) return false;
   // The view's copies of lines would make the store copy a line it changes in place.
@@ -127,6 +127,7 @@ bool TextView::edit(F&& change) {
   try {
     done = change();
   } catch (const EOutOfMemory& e) {
+    if (throwing) throw;
     emit outOfMemory(e.message());
     return false;
   }
@@ -176,7 +177,7 @@ void TextView::replaceSelectionWith(const QString& text) {
 
 void TextView::appendLine(const QString& item) {
   TextEdit done;
-  if (!edit([&] { return done = store_.appendLine(item); })) return;
+  if (!edit([&] { return done = store_.appendLine(item); }, true)) return;
   moveCaret(store_.end(), false);
 }
 

@@ -39,7 +39,8 @@ class TextView : public QAbstractScrollArea {
   // and forgets the undo history. Until the builder has finished and been taken from, the text
   // can be read and selected but not edited.
   qsizetype takeFrom(TextStoreBuilder& builder);
-  // One item at the end like kv::MemoAddLine; the caret moves to the end.
+  // One item at the end like kv::MemoAddLine; the caret moves to the end. Called by the program,
+  // which reports want of memory itself: throws EOutOfMemory then, the text as it was.
   void appendLine(const QString& item);
 
   TextCursor caret() const { return caret_; }
@@ -171,10 +172,10 @@ class TextView : public QAbstractScrollArea {
   bool guarded(F&& handle);
   bool handleEvent(QEvent* event);
 
-  // Every edit goes through here: reports running out of memory, keeps the views of the text
-  // up to date, emits the signals.
+  // Every edit goes through here: reports running out of memory (by outOfMemory, or by throwing
+  // when the caller reports it), keeps the views of the text up to date, emits the signals.
   template <class F>
-  bool edit(F&& change);
+  bool edit(F&& change, bool throwing = false);
   void afterEdit(const TextEdit& edit);
   void forgetLayouts(qsizetype fromLine);
   void forgetLayoutsOf(qsizetype line);

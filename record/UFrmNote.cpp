@@ -3,10 +3,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,6 +29,33 @@
 #include "forms/SaveText.h"
 
 namespace {
+// Whether an event to the memo would change its text: typed text, an input method's committed
+// text, or any key that does not only move the caret, select or copy.
+bool EditsText(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod)
+    return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) return false;
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Shows that a long load or save is working while the window cannot repaint.
 class BusyCursor {
  public:
@@ -43,6 +76,8 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   Memo->setFont(kv::SongFont(12));
   kv::ConfigureMemo(Memo);
   Memo->setTabChangesFocus(false);
+  connect(Memo, &kv::TextView::outOfMemory, this, &TFrmNote::MemoOutOfMemory);
+  Memo->installEventFilter(this);
   setWidget(Memo);
   OpenDlg = kv::TextFileDialog(this);
   SaveDlg = kv::TextFileDialog(this);
@@ -50,31 +85,40 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
 }
 
 void TFrmNote::OpenFile() {
+  if (WaitsForLoad([this] { OpenFile(); })) return;
   OpenDlg.parent = window();
   const std::optional<QString> chosen = kv::Ui().openFileName(OpenDlg);
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
   const QString path = QFileInfo(*chosen).absoluteFilePath();
-  if (Load(path)) {
-    FileName = path;
-    setWindowTitle(kv::LiteralTitle(path));
+  const std::optional<Loaded> loaded = Load(path);
+  if (!loaded) return;
+  FileName = path;
+  encoding_ = loaded->encoding;
+  setWindowTitle(kv::LiteralTitle(path));
+  if (encoding_ != kv::TextEncoding::Cp936) {
+    if (kv::RecordSink* sink = kv::CurrentRecordSink())
+      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(path));
+  }
+  if (loaded->changedWhileRead) {
+    kv::MessageBox(window(),
+                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(path),
+                   kv::NoticeCaption(), kv::MsgIcon::Warning);
   }
 }
 
 // The file is read on a worker thread; the memo shows its first lines as soon as they are in,
 // while the window keeps its old text aside. Only a completed read keeps the new text: a
 // cancel, an error or want of memory puts the old text back, caret and scroll position too.
-bool TFrmNote::Load(const QString& path) {
-  kv::TextFileReader reader(path);  // a file that cannot be opened or held changes nothing
+// The program goes on answering throughout: before the progress dialog is due, and in it.
+std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
+  // A file that cannot be opened or held changes nothing.
+  auto reader = std::make_unique<kv::TextFileReader>(path);
   std::optional<kv::TextStore> previous;
   const kv::TextCursor caret = Memo->caret();
   const kv::TextCursor anchor = Memo->anchor();
   const int scrolled = Memo->verticalScrollBar()->value();
-  QString failure;
-  const QMetaObject::Connection watch =
-      connect(Memo, &kv::TextView::outOfMemory, this, [&failure](const QString& message) { failure = message; });
   auto restore = [&] {
-    disconnect(watch);
     if (!previous) return;
     Memo->setStore(std::move(*previous));
     Memo->setCaret(anchor);
@@ -90,57 +134,152 @@ bool TFrmNote::Load(const QString& path) {
   request.minimumDurationMs = 300;
   request.resetAtMaximum = false;
   std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
-  progress->setValue(0);
   QPointer<TFrmNote> alive(this);
   loading_ = true;
-  struct Loaded {
+  loadFailure_.clear();
+  struct EndOfLoad {
     QPointer<TFrmNote>& note;
-    ~Loaded() {
-      if (note) note->loading_ = false;
+    ~EndOfLoad() {
+      if (note) note->LoadEnded();
     }
-  } loaded{alive};
-  for (bool finished = false; !finished;) {
-    // Until the first lines are in, look often, so that they are shown as soon as they are read.
-    finished = reader.waitFinished(previous ? 20 : 1);
-    if (reader.bytesRead() > 0 || finished) {
+  } ended{alive};
+
+  bool cancelled = false;
+  // Takes the reader's lines into the memo as they come; true once the read has ended, false
+  // when it was cancelled, memory ran out or the program is quitting (which ends every loop).
+  auto read = [&] {
+    QEventLoop loop;
+    bool finished = false;
+    auto take = [&] {
       if (!previous) previous = Memo->takeStore();
-      Memo->takeFrom(reader.builder());
-    }
-    if (!failure.isEmpty()) break;
-    if (finished) break;
-    const qint64 size = reader.size();
-    const int permille = size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0;
-    // Until the dialog is due the program goes on answering; the window itself takes no
-    // command meanwhile (Loading()), and once the dialog is up it is modal.
-    if (!progress->isShown()) QCoreApplication::processEvents();
-    progress->setValue(permille);
-    if (!alive) return false;
-    if (progress->wasCanceled()) {
-      reader.cancel();
+      Memo->takeFrom(reader->builder());
+      if (!loadFailure_.isEmpty()) loop.quit();
+    };
+    connect(reader.get(), &kv::TextFileReader::linesReady, &loop, [&] {
+      if (!finished && reader->bytesRead() > 0) take();
+    });
+    connect(reader.get(), &kv::TextFileReader::finished, &loop, [&] {
+      take();
+      finished = true;
+      loop.quit();
+    });
+    // The dialog is kept up to date by the clock, as a read may wait long for its next byte.
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+      const qint64 size = reader->size();
+      progress->setValue(size > 0 ? int(std::min<qint64>(999, reader->bytesRead() * 1000 / size)) : 0);
+      if (progress->wasCanceled()) {
+        cancelled = true;
+        loop.quit();
+      }
+    });
+    reader->start();
+    tick.start(50);
+    loop.exec();
+    return finished && !cancelled && loadFailure_.isEmpty();
+  };
+  progress->setValue(0);
+  bool finished = read();
+  if (finished && alive && !reader->error() && reader->misjudged()) {
+    // Not UTF-8 after all, far into the file: read it again as code page 936.
+    try {
+      reader = std::make_unique<kv::TextFileReader>(path, kv::TextEncoding::Cp936);
+    } catch (...) {
+      progress.reset();
       restore();
-      return false;
+      throw;
     }
+    finished = read();
   }
+  if (!alive) return std::nullopt;
   progress.reset();
-  if (!failure.isEmpty()) {
+  if (!loadFailure_.isEmpty()) {
     restore();
-    throw kv::Exception(failure);
+    throw kv::Exception(loadFailure_);
   }
-  if (const std::exception_ptr error = reader.error()) {
+  if (!finished) {
+    reader->cancel();
+    restore();
+    return std::nullopt;
+  }
+  if (const std::exception_ptr error = reader->error()) {
     restore();
     std::rethrow_exception(error);
   }
-  disconnect(watch);
+  return Loaded{reader->encoding(), reader->changedWhileRead()};
+}
+
+void TFrmNote::LoadEnded() {
+  loading_ = false;
+  if (!waiting_.empty()) QMetaObject::invokeMethod(this, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+}
+
+bool TFrmNote::WaitsForLoad(std::function<void()> command) {
+  if (takingWaiting_) {  // the waiting command itself, now carried out
+    takingWaiting_ = false;
+    return false;
+  }
+  if (!loading_ && waiting_.empty()) return false;
+  waiting_.push_back(std::move(command));
   return true;
 }
 
+// One command at a time, oldest first; what is asked meanwhile (during another read that one
+// starts) waits behind the rest.
+void TFrmNote::RunWaiting() {
+  if (runningWaiting_) return;
+  runningWaiting_ = true;
+  QPointer<TFrmNote> alive(this);
+  while (alive && !loading_ && !waiting_.empty()) {
+    const std::function<void()> command = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    takingWaiting_ = true;
+    kv::RunHandler(command);
+    if (alive) takingWaiting_ = false;
+  }
+  if (alive) runningWaiting_ = false;
+}
+
+// What is typed into the memo while a file is read into it is typed when the read has ended,
+// in turn with the commands that wait; moving the caret, selecting and copying work meanwhile.
+bool TFrmNote::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Memo || !loading_ || !EditsText(event)) return QMdiSubWindow::eventFilter(watched, event);
+  const std::shared_ptr<QEvent> typed(event->clone());
+  WaitsForLoad([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
+  return true;
+}
+
+void TFrmNote::MemoOutOfMemory(const QString& message) {
+  if (loading_) {
+    loadFailure_ = message;
+    return;
+  }
+  // After the event that met it, which the memo has ended with the text as it was; one box at a
+  // time, however many events meet it meanwhile.
+  if (memoryBoxDue_) return;
+  memoryBoxDue_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [self = QPointer<TFrmNote>(this), message] {
+        kv::ShowErrorBox(message);
+        if (self) self->memoryBoxDue_ = false;
+      },
+      Qt::QueuedConnection);
+}
+
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
+  // A file read as UTF-8 is written back so; a name chosen in the dialog gets code page 936.
+  const kv::TextEncoding encoding = nameFromDialog ? kv::TextEncoding::Cp936 : encoding_;
   const QString text = kv::MemoText(Memo);
-  if (!kv::ConfirmSavingText(window(), text)) return false;
+  if (!kv::ConfirmSavingText(window(), text, encoding)) return false;
   // Once the write is attempted the window names the file, even when the write fails, so that
   // the next Save tries the same path without a dialog; a declined question changes nothing.
-  if (nameFromDialog) FileName = path;
-  kv::RunInBackground(window(), QStringLiteral("正在保存文件：%1").arg(path), [&] { kv::WriteTextFile(path, text); });
+  if (nameFromDialog) {
+    FileName = path;
+    encoding_ = encoding;
+  }
+  kv::RunInBackground(window(), QStringLiteral("正在保存文件：%1").arg(path),
+                      [&] { kv::WriteTextFile(path, text, encoding); });
   return true;
 }
 
@@ -153,6 +292,7 @@ bool TFrmNote::SaveThroughDialog() {
 }
 
 void TFrmNote::SaveFile() {
+  if (WaitsForLoad([this] { SaveFile(); })) return;
   if (!FileName.isEmpty()) {
     WriteTo(FileName, false);
     return;
@@ -160,12 +300,16 @@ void TFrmNote::SaveFile() {
   SaveThroughDialog();
 }
 
-void TFrmNote::SaveFileAs() { SaveThroughDialog(); }
+void TFrmNote::SaveFileAs() {
+  if (WaitsForLoad([this] { SaveFileAs(); })) return;
+  SaveThroughDialog();
+}
 
 void TFrmNote::CloseFile() { close(); }
 
 void TFrmNote::closeEvent(QCloseEvent* event) {
-  if (loading_) {  // a file is still being read into it: it closes once that is done or cancelled
+  if (WaitsForLoad([this] { close(); })) {
+    closeWaits_ = true;
     event->ignore();
     return;
   }
@@ -184,6 +328,7 @@ QStringList TFrmNote::DisplayedLines() {
 }
 
 void TFrmNote::PrintFile() {
+  if (WaitsForLoad([this] { PrintFile(); })) return;
   std::unique_ptr<kv::PrinterDevice> printer = kv::Ui().defaultPrinter();
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
   const QStringList lines = DisplayedLines();
@@ -204,4 +349,9 @@ void TFrmNote::PrintFile() {
   printer->endDoc();
 }
 
-void TFrmNote::AppendLine(const QString& item) { kv::MemoAddLine(Memo, item); }
+void TFrmNote::AppendLine(const QString& item) { AppendLines({item}); }
+
+void TFrmNote::AppendLines(const QStringList& items) {
+  if (WaitsForLoad([this, items] { AppendLines(items); })) return;
+  kv::MemoAddLines(Memo, items);
+}

@@ -4,6 +4,11 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/TextEncoding.h"
 #include "forms/RecordSink.h"
 #include "platform/Ui.h"
 
@@ -29,21 +34,48 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void CloseFile();
   void PrintFile();
   void AppendLine(const QString& item) override;
+  void AppendLines(const QStringList& items) override;
 
-  // While a file is read into the window it takes no command and no record output.
+  // While a file is read into the window, the commands, record output and typing given to it
+  // wait, in order, and are carried out when the read has ended: on the new text, or on the old
+  // one put back after a cancel or a failure. A close waits too; meanwhile the window takes no
+  // more record output.
   bool Loading() const { return loading_; }
+  bool Closing() const { return closeWaits_; }
+  // What the window's file is written back in: UTF-8 when it was read as UTF-8, else code page
+  // 936.
+  kv::TextEncoding Encoding() const { return encoding_; }
 
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
   QStringList DisplayedLines();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Loaded {
+    kv::TextEncoding encoding;
+    bool changedWhileRead;
+  };
+
   void FormClose();
-  bool Load(const QString& path);
+  std::optional<Loaded> Load(const QString& path);
   bool WriteTo(const QString& path, bool nameFromDialog);
   bool SaveThroughDialog();
+  // True when the command has to wait for the read and was put in line.
+  bool WaitsForLoad(std::function<void()> command);
+  void RunWaiting();
+  void LoadEnded();
+  void MemoOutOfMemory(const QString& message);
 
   bool loading_ = false;
+  bool closeWaits_ = false;
+  std::vector<std::function<void()>> waiting_;
+  bool runningWaiting_ = false;
+  bool takingWaiting_ = false;
+  // Want of memory met while the read's lines were taken in.
+  QString loadFailure_;
+  bool memoryBoxDue_ = false;
+  kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
 };

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build="$root/build/fuzz"
 seconds="${1:-60}"
-targets=(str_to_number float_to_str cp936_read cp936_write text_store_index)
+targets=(str_to_number float_to_str cp936_read cp936_write text_store_index utf8_read)
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING
 cmake --build "$build" -j"$jobs"

@@ -1,9 +1,22 @@
 // Opening files into a record window: read on a worker thread, shown as it arrives, and only a
 // completed read changes the window — a cancel, a slow device or too little memory leave it
-// exactly as it was, so that nothing the user had is lost.
+// exactly as it was, so that nothing the user had is lost. What is asked of the window meanwhile
+// waits for the read; a file changed while read, or one in UTF-8, is told of; and what cannot be
+// added for want of memory is reported instead of lost.
+#include <QClipboard>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +26,14 @@
 #include <unistd.h>
 
 #include "core/Cp936.h"
+#include "forms/RecordOutput.h"
+#include "forms/RecordSink.h"
 #include "platform/Memo.h"
+#include "platform/WindowTitle.h"
 #include "support/AppFixture.h"
+#include "support/FailingAlloc.h"
 #include "support/Files.h"
+#include "textgen/UFrmGenStrs.h"
 
 using kvtest::AppTest;
 using kvtest::ReadBytes;
@@ -40,6 +58,36 @@ void PrintTo(const WindowState& s, std::ostream* out) {
 
 WindowState StateOf(TFrmNote* note) {
   return {kv::MemoText(note->Memo), note->windowTitle(), note->FileName, note->Memo->caret()};
+}
+
+// Runs check in a child whose address space may grow by room bytes more than it has mapped now;
+// the child's exit code (0: the check passed).
+int UnderAddressLimit(rlim_t room, const std::function<int()>& check) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return 98;
+  if (child == 0) {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    long long pages = 0;
+    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
+    std::fclose(statm);
+    const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
+    const rlimit limit{cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
+    const int code = check();
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return 99;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Lets what was put off until the event loop runs again happen, closed windows destroyed too.
+void LetEventsRun() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
 }
 
 class RecordLoadTest : public AppTest {
@@ -68,38 +116,119 @@ class RecordLoadTest : public AppTest {
   QTemporaryDir dir_;
 };
 
-TEST_F(RecordLoadTest, AFifoThatNeverDeliversCanBeCancelledAndChangesNothing) {
-  ui.saveRequests.clear();
+// With the real progress dialog: the program goes on answering while a read waits for bytes
+// that do not come (or come one a second, leaving the dialog's value as it was), and the
+// dialog's 取消 ends the read and puts the window back as it was.
+TEST_F(RecordLoadTest, TheRealProgressDialogCancelsAStalledRead) {
   TFrmNote* note = WindowWithWork();
   const WindowState before = StateOf(note);
-  const QString fifo = path("silent.fifo");
-  const int writer = HeldFifo(fifo);  // never writes: a read would wait for ever
-  ASSERT_GE(writer, 0);
-  // Meanwhile the window takes no command, no close and no record output.
-  bool checkedWhileLoading = false;
-  ui.onProgress = [&](kvtest::ProgressSeen& progress) {
-    if (progress.values.size() != 3) return;
-    checkedWhileLoading = true;
-    EXPECT_TRUE(note->Loading());
-    EXPECT_FALSE(note->close());
-    FrmMain->MnuSave->trigger();
-    EXPECT_TRUE(ui.saveRequests.empty());
-    EXPECT_EQ(FrmMain->FindRecordWindow(), nullptr);
-  };
-  ui.cancelAtStep = 5;
-  ui.progresses.clear();
-  ui.openAnswers = {fifo};
-  FrmMain->MnuOpen->trigger();
-  ::close(writer);
-  EXPECT_TRUE(checkedWhileLoading);
-  EXPECT_FALSE(note->Loading());
-  EXPECT_EQ(FrmMain->FindRecordWindow(), note);
-  ASSERT_EQ(ui.progresses.size(), 1u);
-  EXPECT_EQ(ui.progresses[0]->request.cancelText, QStringLiteral("取消"));
-  EXPECT_TRUE(ui.progresses[0]->canceled);
-  EXPECT_FALSE(ui.progresses[0]->open);
-  EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(StateOf(note), before);
+  ui.realProgress = true;
+  for (const bool dribbles : {false, true}) {
+    SCOPED_TRACE(dribbles ? "a byte a second" : "a writer that never writes");
+    const QString fifo = path(dribbles ? "dribble.fifo" : "silent.fifo");
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    std::atomic<bool> stop{false};
+    std::thread dribble;
+    if (dribbles) {
+      dribble = std::thread([&] {
+        for (int tenths = 0; !stop; ++tenths) {
+          if (tenths % 10 == 0 && ::write(writer, "x", 1) != 1) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      });
+    }
+    int shownTicks = 0, ticks = 0;
+    bool clicked = false;
+    QString shownAtCancel;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      auto* dialog = FrmMain->findChild<QProgressDialog*>();
+      if (++ticks > 300) ::close(writer);  // never shown: end the read rather than hang
+      if (!dialog || !dialog->isVisible()) return;
+      // Over two seconds with bytes coming, several of them without any.
+      if (++shownTicks < (dribbles ? 25 : 5)) return;
+      EXPECT_TRUE(dialog->isModal());
+      EXPECT_EQ(dialog->labelText(), QStringLiteral("正在打开文件：%1").arg(fifo));
+      shownAtCancel = kv::MemoText(note->Memo);
+      auto* cancel = dialog->findChild<QPushButton*>();
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      clicked = true;
+      user.stop();
+    });
+    user.start(100);
+    ui.openAnswers = {fifo};
+    FrmMain->MnuOpen->trigger();
+    user.stop();
+    stop = true;
+    if (dribble.joinable()) dribble.join();
+    ::close(writer);
+    EXPECT_TRUE(clicked);
+    // The bytes that came were taken in while the dialog was up: the window showed the read
+    // text (the line not ended yet, so nothing) instead of its own.
+    EXPECT_EQ(shownAtCancel, dribbles ? QString() : before.text);
+    EXPECT_FALSE(note->Loading());
+    EXPECT_EQ(FrmMain->findChild<QProgressDialog*>(), nullptr);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(StateOf(note), before);
+  }
+}
+
+// Typing, record output, commands and a close given to a window while a file is read into it are
+// carried out in order once the read has ended: on the text read, or on the old text after a
+// cancel.
+TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
+  for (const bool completes : {true, false}) {
+    SCOPED_TRACE(completes ? "the read completes" : "the read is cancelled");
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    note->AppendLine(QStringLiteral("旧的"));
+    const QPointer<TFrmNote> alive(note);
+    const QString fifo = path(completes ? "completes.fifo" : "cancelled.fifo");
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "read\r\n", 6), 6);
+    const QString saved = path(completes ? "completes.txt" : "cancelled.txt");
+    bool asked = false;
+    ui.saveRequests.clear();
+    ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+      if (asked || progress.values.size() < 3) return;
+      asked = true;
+      EXPECT_TRUE(note->Loading());
+      QTest::keyClicks(note->Memo, "ab");
+      QInputMethodEvent committed;
+      committed.setCommitString(QStringLiteral("中"));
+      QCoreApplication::sendEvent(note->Memo, &committed);
+      ASSERT_EQ(kv::CurrentRecordSink()->FindRecordWindow(), note);
+      QDialog calculator;
+      EXPECT_TRUE(kv::RecordOutput(&calculator, QStringLiteral("*****记录*****"), {QStringLiteral("结果：1")},
+                                   kv::NoRecordWindow::Message));
+      ui.saveAnswers = {saved};
+      FrmMain->MnuSaveAs->trigger();
+      EXPECT_FALSE(note->close());
+      // Once its close waits, the window takes no more record output.
+      EXPECT_NE(kv::CurrentRecordSink()->FindRecordWindow(), note);
+      EXPECT_TRUE(ui.saveRequests.empty());
+      if (completes) ::close(writer);
+      else progress.cancel();
+    };
+    ui.openAnswers = {fifo};
+    FrmMain->MnuOpen->trigger();
+    ui.onProgress = nullptr;
+    if (!completes) ::close(writer);
+    ASSERT_TRUE(asked);
+    LetEventsRun();
+    EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(ui.saveRequests.size(), 1u);
+    const QString record = QStringLiteral("*****记录*****\n结果：1\n%1\n").arg(kv::Separator());
+    // Typed at the caret: the start of the text read, or where it was in the old text (there the
+    // record starts a line of its own).
+    const QString expected =
+        completes ? QStringLiteral("ab中read\n") + record : QStringLiteral("旧的\nab中\n") + record.chopped(1);
+    EXPECT_EQ(ReadBytes(saved), kv::EncodeCp936(expected));
+    EXPECT_TRUE(alive.isNull());
+  }
 }
 
 // The first lines show while the rest is still to come; a cancel then puts the old text back.
@@ -147,28 +276,15 @@ TEST_F(RecordLoadTest, AFileBeyondTheMemoryLeftIsRefusedAndNothingIsLost) {
   for (int i = 0; i < 200000; ++i) bytes += "line " + QByteArray::number(i) + " of a file larger than the memory left\r\n";
   WriteBytes(big, bytes.repeated(20));  // about 200 MiB
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Room for about 100 MiB more than is mapped now.
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    long long pages = 0;
-    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(2);
-    std::fclose(statm);
-    const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
-    const rlimit limit{room, room};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+  const int code = UnderAddressLimit(rlim_t(100) << 20, [&] {
     ui.openAnswers = {big};
     FrmMain->MnuOpen->trigger();
-    if (ui.texts() != QStringList{QStringLiteral("Text exceeds memo capacity.")}) ::_exit(4);
-    if (!(StateOf(note) == before)) ::_exit(5);
+    if (ui.texts() != QStringList{QStringLiteral("Text exceeds memo capacity.")}) return 4;
+    if (!(StateOf(note) == before)) return 5;
     FrmMain->MnuSave->trigger();
-    ::_exit(ui.texts().size() == 1 ? 0 : 6);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "child status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return ui.texts().size() == 1 ? 0 : 6;
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadBytes(path("kept.txt")), QByteArray("kept\r\n\xD6\xD0\xCE\xC4\r\ntyped since\r\n"));
 }
 
@@ -215,6 +331,216 @@ TEST_F(RecordLoadTest, AHugeLineOfLongWordsOpensWholeAndTakesKeys) {
   QTest::keyClicks(note->Memo, "ab");
   EXPECT_EQ(note->Memo->store().lineLength(0), 8'000'002);
   EXPECT_EQ(note->Memo->store().line(0).mid(4'000'000, 2), QStringLiteral("ab"));
+}
+
+// A file that someone else changes while it is read is opened with what was read, and the user
+// is told that it may not be what the file holds now.
+TEST_F(RecordLoadTest, AFileChangedWhileItIsReadIsReportedAndWhatWasReadKept) {
+  const QString file = path("changing.txt");
+  QByteArray bytes;
+  for (int i = 0; i < 40000; ++i) bytes += "line " + QByteArray::number(i) + " of a file that changes while read\r\n";
+  bytes = bytes.repeated(40);  // about 64 MiB: read for longer than the change takes
+  const QString original = QString::fromLatin1(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"truncated", [&] { QFile::resize(file, 1 << 20); }},
+      {"appended to",
+       [&] {
+         QFile out(file);
+         ASSERT_TRUE(out.open(QIODevice::Append));
+         out.write("appended\r\n");
+       }},
+      {"replaced",
+       [&] {
+         WriteBytes(path("other.txt"), "another file\r\n");
+         ASSERT_EQ(::rename(QFile::encodeName(path("other.txt")).constData(), QFile::encodeName(file).constData()), 0);
+       }},
+  };
+  TFrmNote* note = FrmMain->RecordWindows().value(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file, bytes);
+    ui.boxes.clear();
+    bool changed = false;
+    // At the first look at the dialog, just after the read has started.
+    ui.onProgress = [&](kvtest::ProgressSeen&) {
+      if (!changed) c.change();
+      changed = true;
+    };
+    ui.openAnswers = {file};
+    FrmMain->MnuOpen->trigger();
+    ui.onProgress = nullptr;
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(ui.boxes.size(), 1u) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+    EXPECT_TRUE(ui.boxes[0].text.contains(file)) << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(note->FileName, file);
+    const QString text = kv::MemoText(note->Memo);
+    EXPECT_GT(text.size(), 0);
+    EXPECT_TRUE(original.startsWith(text) || text.startsWith(original)) << text.left(80).toStdString();
+  }
+  // Read undisturbed, the same file raises no question.
+  WriteBytes(file, bytes);
+  ui.boxes.clear();
+  ui.openAnswers = {file};
+  FrmMain->MnuOpen->trigger();
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+  EXPECT_TRUE(kv::MemoText(note->Memo) == original);
+}
+
+// For want of memory an edit or a record is not made, the user is told, and the text stays.
+TEST_F(RecordLoadTest, WhatCannotBeAddedForWantOfMemoryIsReportedAndChangesNothing) {
+#if !defined(KV_FAILING_ALLOC)
+  GTEST_SKIP() << "needs the failing allocator, which AddressSanitizer replaces";
+#else
+  TFrmNote* note = WindowWithWork();
+  const WindowState before = StateOf(note);
+  QGuiApplication::clipboard()->setText(QString(4 << 20, u'p'));
+  note->Memo->setFocus();
+  kvtest::FailAllocationsAbove(1 << 20);
+  QTest::keyClick(note->Memo, Qt::Key_V, Qt::ControlModifier);
+  kvtest::FailAllocationsAbove(0);
+  LetEventsRun();
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Out of memory.")});
+  EXPECT_EQ(StateOf(note), before);
+
+  ui.boxes.clear();
+  QDialog calculator;
+  const QStringList items{QString(1 << 20, u'r')};
+  const QString header = QStringLiteral("*****记录*****");
+  kvtest::FailAllocationsAbove(1 << 20);
+  EXPECT_THROW(kv::RecordOutput(&calculator, header, items, kv::NoRecordWindow::Message), kv::EOutOfMemory);
+  kvtest::FailAllocationsAbove(0);
+  EXPECT_EQ(StateOf(note), before);
+#endif
+}
+
+// 保存结果并退出 of four million generated lines into a record window, with too little memory
+// left to take them: the message, the dialog still open, the record window as it was.
+TEST_F(RecordLoadTest, AGeneratedRecordTooLargeForTheMemoryLeftIsReportedAndTheDialogStays) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  TFrmNote* note = WindowWithWork();
+  const WindowState before = StateOf(note);
+  int code = -1;
+  kvtest::WhenModal([&](QWidget* modal) {
+    FrmGenStrs->EditBegNum->setText("1");
+    FrmGenStrs->EditEndNum->setText("4000000");
+    FrmGenStrs->BtnGen->click();
+    ASSERT_EQ(kv::CountMemoLineBreaks(FrmGenStrs->Memo), 4'000'000);
+    code = UnderAddressLimit(rlim_t(300) << 20, [&] {
+      FrmGenStrs->BtnSaveClose->click();
+      if (ui.texts() != QStringList{QStringLiteral("Out of memory.")}) return 1;
+      if (!modal->isVisible()) return 2;
+      if (!(StateOf(note) == before)) return 3;
+      return 0;
+    });
+    FrmGenStrs->BtnClose->click();
+  });
+  FrmMain->MnuGenStrsClick();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StateOf(note), before);
+}
+
+// A UTF-8 file opens as UTF-8 and is saved back so, its mark kept; a code page 936 file, pure
+// ASCII and anything not UTF-8 open and save as before; 另存为 always writes code page 936.
+TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
+  const QByteArray ascii(3 << 19, 'a');  // one and a half read blocks
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+    kv::TextEncoding encoding;
+    QByteArray kept = {};  // what a save writes back before the line added; empty: the bytes
+  };
+  const Case cases[] = {
+      {"code page 936", "\xD6\xD0\xCE\xC4\r\nab\r\n", u"中文\nab\n"_qs, kv::TextEncoding::Cp936},
+      {"UTF-8", "\xE4\xB8\xAD\xE6\x96\x87\r\nab\r\n", u"中文\nab\n"_qs, kv::TextEncoding::Utf8},
+      {"UTF-8 with the mark", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\r\n", u"中文\n"_qs, kv::TextEncoding::Utf8WithBom},
+      {"the mark alone", "\xEF\xBB\xBF", QString(), kv::TextEncoding::Utf8WithBom},
+      {"U+FEFF starting a later line", "a\r\n\xEF\xBB\xBF\xE4\xB8\xAD\r\n", u"a\n\uFEFF中\n"_qs, kv::TextEncoding::Utf8},
+      {"pure ASCII", "plain\r\n", u"plain\n"_qs, kv::TextEncoding::Cp936},
+      // "é" in UTF-8 and two characters of code page 936 after it that are no UTF-8.
+      {"valid UTF-8 at first only", "\xC3\xA9\r\n\xD6\xD0\r\n", kv::DecodeCp936("\xC3\xA9\r\n\xD6\xD0\r\n"),
+       kv::TextEncoding::Cp936},
+      {"the first character after a read block", ascii + "\xE4\xB8\xAD\r\n", QString::fromLatin1(ascii) + u"中\n"_qs,
+       kv::TextEncoding::Utf8},
+      {"no UTF-8 only a read block further", "\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n",
+       kv::DecodeCp936("\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n"), kv::TextEncoding::Cp936},
+      // The text ends at a NUL; what follows is not judged (and not kept).
+      {"UTF-8 up to a NUL", QByteArray("\xE4\xB8\xAD\r\n\0\xD6", 7), u"中\n"_qs, kv::TextEncoding::Utf8,
+       "\xE4\xB8\xAD\r\n"},
+  };
+  TFrmNote* note = FrmMain->RecordWindows().value(0);
+  const QString added = QStringLiteral("加一行");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(QStringLiteral("%1.txt").arg(c.name));
+    WriteBytes(file, c.bytes);
+    FrmMain->MemoInfo->clear();
+    ui.openAnswers = {file};
+    FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_TRUE(kv::MemoText(note->Memo) == c.text) << kv::MemoText(note->Memo).left(40).toStdString();
+    EXPECT_EQ(note->windowTitle(), kv::LiteralTitle(file));
+    EXPECT_EQ(note->Encoding(), c.encoding);
+    const QString info = QStringLiteral("已按UTF-8编码读入文件：%1").arg(file);
+    EXPECT_EQ(FrmMain->MemoInfo->toPlainText().contains(info), c.encoding != kv::TextEncoding::Cp936);
+
+    note->AppendLine(added);
+    FrmMain->MnuSave->trigger();
+    const QByteArray addedBytes =
+        (c.encoding == kv::TextEncoding::Cp936 ? kv::EncodeCp936(added) : added.toUtf8()) + "\r\n";
+    EXPECT_TRUE(ReadBytes(file) == (c.kept.isEmpty() ? c.bytes : c.kept) + addedBytes);
+
+    const QString copy = path(QStringLiteral("%1 copy.txt").arg(c.name));
+    ui.saveAnswers = {copy};
+    FrmMain->MnuSaveAs->trigger();
+    EXPECT_TRUE(ReadBytes(copy) == kv::EncodeCp936(c.text + added + u'\n'));
+    EXPECT_EQ(note->Encoding(), kv::TextEncoding::Cp936);
+    // Only code page 936 asks about characters it cannot hold.
+    EXPECT_EQ(ui.boxes.size(), kv::CanEncodeCp936(c.text) ? 0u : 1u) << ui.texts().join(u'|').toStdString();
+    ui.boxes.clear();
+  }
+}
+
+// A stream is judged by its first character from 0x80 on, also when that character comes in two
+// reads: the lead byte alone would be a lead byte in either encoding.
+TEST_F(RecordLoadTest, AStreamIsJudgedByItsFirstWholeCharacter) {
+  struct Case {
+    const char* name;
+    QByteArray first, rest;
+    QString text;
+    kv::TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8", "ab\xE4", "\xB8\xAD\r\n", u"ab中\n"_qs, kv::TextEncoding::Utf8},
+      {"code page 936", "ab\xD6", "\xD0\r\n", u"ab中\n"_qs, kv::TextEncoding::Cp936},
+  };
+  TFrmNote* note = FrmMain->RecordWindows().value(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString fifo = path(QStringLiteral("%1.fifo").arg(c.name));
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, c.first.constData(), size_t(c.first.size())), c.first.size());
+    ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+      if (progress.values.size() != 3) return;
+      ASSERT_EQ(::write(writer, c.rest.constData(), size_t(c.rest.size())), c.rest.size());
+      ::close(writer);
+    };
+    ui.openAnswers = {fifo};
+    FrmMain->MnuOpen->trigger();
+    ui.onProgress = nullptr;
+    EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+    EXPECT_EQ(kv::MemoText(note->Memo), c.text);
+    EXPECT_EQ(note->Encoding(), c.encoding);
+  }
 }
 
 }  // namespace

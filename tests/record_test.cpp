@@ -317,6 +317,9 @@ TEST_F(RecordTest, AppendLineStartsANewLineOnlyWhenNeeded) {
       {"x", {"a", "b"}, "x\na\nb"},
       {"", {"m1\nm2\n", "="}, "m1\nm2\n\n=\n"},
       {"", {""}, "\n"},
+      {"x", {"m\n", "b"}, "x\nm\nb\n"},
+      {"x", {"", "b", ""}, "x\nb\n\n"},
+      {"x", {"a\r", "b"}, "x\na\nb\n"},
   };
   TFrmNote* note = First();
   for (const Case& c : cases) {
@@ -324,6 +327,10 @@ TEST_F(RecordTest, AppendLineStartsANewLineOnlyWhenNeeded) {
     for (const QString& item : c.items) note->AppendLine(item);
     EXPECT_EQ(kv::MemoText(note->Memo), c.after) << c.before.toStdString();
     EXPECT_EQ(note->Memo->caret(), note->Memo->store().end());
+    // A record's lines given at once go in as they would one after the other.
+    note->Memo->setPlainText(c.before);
+    note->AppendLines(c.items);
+    EXPECT_EQ(kv::MemoText(note->Memo), c.after) << c.before.toStdString() << " at once";
   }
   EXPECT_EQ(note->windowTitle(), QStringLiteral("记录文件"));
   EXPECT_TRUE(note->FileName.isEmpty());

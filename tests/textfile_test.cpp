@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -245,8 +246,10 @@ TEST(Cp936Conversion, LargeTextsConvertAcrossChunkBoundaries) {
 // A whole file as the record window reads it: on the reader's worker, into a text store.
 QString ReadText(const QString& path) {
   kv::TextFileReader reader(path);
-  while (!reader.waitFinished(1000)) {
-  }
+  QEventLoop loop;
+  QObject::connect(&reader, &kv::TextFileReader::finished, &loop, &QEventLoop::quit);
+  reader.start();
+  loop.exec();
   if (const std::exception_ptr error = reader.error()) std::rethrow_exception(error);
   kv::TextStore store;
   store.takeFrom(reader.builder());

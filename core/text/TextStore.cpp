@@ -1,6 +1,7 @@
 #include "core/text/TextStore.h"
 
 #include <QMutexLocker>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@ namespace text_detail {
 struct Chunk {
   bool raw = false;
   bool ascii = false;  // raw bytes all below 0x80: a byte is a unit
+  bool utf8 = false;   // raw bytes are UTF-8, not code page 936
   QByteArray bytes;
   std::vector<quint32> starts;
   std::vector<QString> lines;
@@ -49,11 +51,18 @@ QString DecodeLine(const char* data, qsizetype size) {
   return DecodeCp936(QByteArray::fromRawData(data, size));
 }
 
+// A U+FEFF at the start of a line is a character of the line, not a byte-order mark.
+QString DecodeUtf8Line(const char* data, qsizetype size) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(data, size));
+}
+
 QString RawLine(const Chunk& chunk, qsizetype index) {
   const quint32 start = chunk.starts[size_t(index)];
   const quint32 stop = chunk.starts[size_t(index) + 1];
   const char* data = chunk.bytes.constData() + start;
   if (chunk.ascii) return QString::fromLatin1(data, stop - start);
+  if (chunk.utf8) return DecodeUtf8Line(data, stop - start);
   return DecodeLine(data, stop - start);
 }
 
@@ -670,7 +679,10 @@ bool TextStoreBuilder::feed(const char* data, qsizetype size) {
 void TextStoreBuilder::startNonAscii() {
   if (!open_) startChunk();
   open_->ascii = false;
+  open_->utf8 = utf8_;
 }
+
+void TextStoreBuilder::decodeAsUtf8() { utf8_ = true; }
 
 void TextStoreBuilder::startChunk() {
   open_ = std::make_shared<Chunk>();

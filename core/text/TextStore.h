@@ -166,6 +166,9 @@ class TextStoreBuilder {
   // False once the text has ended (a NUL) or allocation failed; later bytes are ignored.
   bool feed(const char* data, qsizetype size);
   bool feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
+  // The bytes fed from now on are UTF-8 instead of code page 936 (each line's bytes decode on
+  // their own in both, and ASCII is the same in both). Called before the first byte from 0x80 on.
+  void decodeAsUtf8();
   void finish();
   bool finished() const;
 
@@ -188,6 +191,7 @@ class TextStoreBuilder {
   bool ended_ = false;
   bool lastEndedLine_ = false;
   bool partialHigh_ = false;
+  bool utf8_ = false;
 };
 
 }  // namespace kv
