@@ -58,6 +58,7 @@ void TFrmNote::OpenFile() {
   if (Load(path)) {
     FileName = path;
     setWindowTitle(kv::LiteralTitle(path));
+    emit fileBound(path);
   }
 }
 
@@ -149,12 +150,13 @@ bool TFrmNote::SaveThroughDialog() {
   if (!chosen) return false;
   if (!WriteTo(*chosen, true)) return false;
   setWindowTitle(kv::LiteralTitle(FileName));
+  emit fileBound(FileName);
   return true;
 }
 
 void TFrmNote::SaveFile() {
   if (!FileName.isEmpty()) {
-    WriteTo(FileName, false);
+    if (WriteTo(FileName, false)) emit fileBound(FileName);
     return;
   }
   SaveThroughDialog();
@@ -171,6 +173,7 @@ void TFrmNote::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) emit closedByUser();
 }
 
 // Every close frees the window at once, text and all, without a question.

@@ -36,6 +36,12 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
   QStringList DisplayedLines();
 
+ signals:
+  // The text is the file's content now: it was opened from the file or saved to it.
+  void fileBound(const QString& path);
+  // The user closed the window (not the end of the program).
+  void closedByUser();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
