@@ -85,7 +85,7 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
 
 void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   std::vector<std::unique_ptr<RunFolder>> ended = RunFolder::ClaimEnded(journal.stateFolder());
-  if (ended.empty() || !journal.run()) return;
+  if (ended.empty() || !journal.EnsureRun()) return;
   struct Offer {
     QString path;
     journal::JournalRead read;

@@ -33,16 +33,26 @@ QByteArray RereadAsState(const QString& path, qint64 mark) {
 }  // namespace
 
 RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
-    : QObject(main), main_(main), stateFolder_(stateFolder), run_(RunFolder::Create(stateFolder)) {
+    : QObject(main), main_(main), stateFolder_(stateFolder) {}
+
+// The run's folder and the writer's workers are made when the first journal is, so that a
+// start-up with nothing to journal costs nothing.
+bool RecordJournal::EnsureRun() {
+  if (run_) return true;
+  if (runFailed_) return false;
+  run_ = RunFolder::Create(stateFolder_);
+  if (!run_) {
+    runFailed_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
+    return false;
+  }
   QPointer<RecordJournal> self(this);
   writer_ = std::make_unique<JournalWriter>([self](const QString& what) {
     QMetaObject::invokeMethod(
         self.data(), [self, what] { if (self) self->ShowFailure(what); }, Qt::QueuedConnection);
   });
-  if (!run_) {
-    QMetaObject::invokeMethod(
-        this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
-  }
+  return true;
 }
 
 RecordJournal::~RecordJournal() {
@@ -72,7 +82,8 @@ RecordJournal::Window* RecordJournal::find(TFrmNote* note) {
 }
 
 bool RecordJournal::Journaled(TFrmNote* note) const {
-  return !restoring_ && !discarded_ && run_ && !writer_->failed() && !note->Loading() && windows_.count(note);
+  return !restoring_ && !discarded_ && !runFailed_ && !(writer_ && writer_->failed()) && !note->Loading() &&
+         windows_.count(note);
 }
 
 void RecordJournal::Watch(TFrmNote* note) {
@@ -109,6 +120,7 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
+  if (!EnsureRun()) return true;
   JournalState state;
   state.snapshot = w.note->Memo->toPlainText();
   state.caption = w.caption = w.note->windowTitle();
@@ -189,6 +201,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   w.editBytes = 0;
   QByteArray records;
   if (w.id < 0) {
+    if (!EnsureRun()) return;
     JournalState state;
     state.base = JournalState::Base::File;
     state.file = file;
@@ -211,6 +224,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
 }
 
 void RecordJournal::ConsiderCompaction(Window& w) {
+  if (w.id < 0) return;
   const qint64 size = writer_->size(w.id);
   if (size < w.nextCheck) return;
   if (w.fileBase) {
@@ -305,6 +319,7 @@ TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead
   restoring_ = false;
   if (!filled) {
     Forget(note);
+    disconnect(note->Memo, nullptr, this, nullptr);
     disconnect(note, nullptr, this, nullptr);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->close();
@@ -322,6 +337,7 @@ void RecordJournal::Discard() {
   }
   closed_.clear();
   if (run_) run_->remove();
+  run_.reset();
 }
 
 }  // namespace kv

@@ -30,14 +30,15 @@ class RecordJournal : public QObject {
  public:
   static constexpr int kClosedKept = 20;
 
-  // Journals go into a new folder of this run in stateFolder; without one (it cannot be made)
-  // the journal keeps nothing and says so once.
+  // Journals go into a new folder of this run in stateFolder, made with the first journal;
+  // when it cannot be made the journal keeps nothing and says so once.
   RecordJournal(TFrmMain* main, const QString& stateFolder);
   // Flushes the journals and leaves them for the next start.
   ~RecordJournal() override;
 
   QString stateFolder() const { return stateFolder_; }
-  RunFolder* run() const { return run_.get(); }
+  // This run's folder, made now when there is none yet; false when it cannot be made.
+  bool EnsureRun();
 
   // Journals the window from now on; its file is made at its first change.
   void Watch(TFrmNote* note);
@@ -93,6 +94,7 @@ class RecordJournal : public QObject {
   std::unordered_map<TFrmNote*, Window> windows_;
   std::deque<QString> closed_;  // journals of closed windows, most recent first
   int serial_ = 0;
+  bool runFailed_ = false;
   bool restoring_ = false;
   bool discarded_ = false;
 };

@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,12 @@ QStringList JournalFiles(const QString& folder) {
   return files;
 }
 
+int Mode(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return int(st.st_mode & 0777);
+}
+
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class JournalTest : public kvtest::AppTest {
@@ -94,6 +101,7 @@ class JournalTest : public kvtest::AppTest {
 };
 
 TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
+  ::chmod(QFile::encodeName(state.path()).constData(), 0755);
   Start();
   TFrmNote* records = FrmMain->RecordWindows().value(0);
   records->AppendLine(QStringLiteral("动能 Ek = 1.5 J"));
@@ -110,7 +118,13 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
   Open(files.filePath("a.txt"));  // unchanged: saved already, not offered
   FrmMain->NewRecordWindow();     // empty: nothing to offer
   const std::vector<Window> unsaved = {Seen(records), Seen(edited)};
+  // Only the user can read the journals.
+  EXPECT_EQ(Mode(state.path()), 0700);
+  const QStringList journals = JournalFiles(state.path());
+  EXPECT_EQ(journals.size(), 3);  // the empty window has none
+  for (const QString& journal : journals) EXPECT_EQ(Mode(journal), 0600) << journal.toStdString();
 
+  FrmMain->close();  // the main window's close button is no confirmed exit
   Restart();
   EXPECT_EQ(Questions(), QStringList{kQuestion.arg(2)});
   ASSERT_EQ(ui.boxes.size(), 1u);
