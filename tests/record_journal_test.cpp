@@ -382,7 +382,10 @@ int StepsGiving(const QString& text, int from, int to, bool churn) {
 }
 
 TEST_F(JournalTest, KilledAtAnyMomentEveryRecordReportedIsRestored) {
-  QRandomGenerator random(20261225);
+  // New moments at every run; a failure names its seed.
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  QRandomGenerator random(seed);
   std::vector<std::pair<int, bool>> points = {{1, false}, {2, false}, {3, false}, {4, false}, {100, false},
                                               {kSteps, false}, {kSteps, true}};
   for (int i = 0; i < 5; ++i) points.push_back({1 + random.bounded(kSteps), false});
