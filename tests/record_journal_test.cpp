@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "app/RecordJournal.h"
 #include "core/Cp936.h"
 #include "core/journal/JournalReader.h"
@@ -110,7 +112,7 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
   records->Memo->insertText(QStringLiteral("键入"));
   records->Memo->undo();
   records->Memo->insertText(QStringLiteral("\U0001F600"));
-  WriteBytes(files.filePath("a.txt"), kv::EncodeCp936(QStringLiteral("文件第一行\r\n第二行\r\n")));
+  WriteBytes(files.filePath("a.txt"), kv::EncodeCp936(QStringLiteral("文件第一行\n第二行\n")));
   TFrmNote* edited = Open(files.filePath("a.txt"));
   edited->Memo->setCaret({1, 1});
   edited->Memo->insertText(QStringLiteral("改"));
@@ -234,7 +236,7 @@ TEST_F(JournalTest, ReopenWithoutAJournalWarns) {
 // since is not taken for the window's text.
 TEST_F(JournalTest, AWindowOnAFileKeepsNoCopyOfIt) {
   QByteArray big;
-  for (int i = 0; i < 100000; ++i) big += "第" + QByteArray::number(i) + " line of the file\r\n";
+  for (int i = 0; i < 100000; ++i) big += "第" + QByteArray::number(i) + " line of the file\n";
   big = kv::EncodeCp936(QString::fromUtf8(big));
   WriteBytes(files.filePath("big.txt"), big);
   Start();
@@ -289,7 +291,7 @@ TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-// Another instance's folder is locked for as long as it runs.
+// Another instance's folder is locked for as long as it runs (as a second program below).
 TEST_F(JournalTest, ARunningInstanceKeepsItsJournals) {
   std::unique_ptr<kv::RunFolder> other = kv::RunFolder::Create(state.path());
   ASSERT_TRUE(other);
@@ -341,34 +343,63 @@ void Step(TFrmNote* note, int i, bool churn) {
 
 constexpr int kSteps = 1000;
 
-// Runs the steps in a child of this process, which reports each one done through a pipe and is
-// killed once it has done `killAfter`; returns how many it reported.
+// A child of this process running `work`, which reports each step done through a pipe and then
+// waits to be killed.
+class Child {
+ public:
+  explicit Child(const std::function<void(const std::function<void(int)>& report)>& work) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(pipe[0]);
+      work([out = pipe[1]](int done) {
+        if (::write(out, &done, sizeof done) != sizeof done) ::_exit(1);
+      });
+      ::pause();  // killed here at the latest
+      ::_exit(0);
+    }
+    ::close(pipe[1]);
+    from_ = pipe[0];
+  }
+  ~Child() { kill(); }
+  // The last step reported once it has reported `count` (or ended).
+  int waitFor(int count) {
+    int got = 0;
+    while (done_ < count && ::read(from_, &got, sizeof got) == sizeof got) done_ = got;
+    return done_;
+  }
+  // Kills it with SIGKILL; the last step it reported.
+  int kill() {
+    if (pid_ <= 0) return done_;
+    ::kill(pid_, SIGKILL);
+    int got = 0;
+    while (::read(from_, &got, sizeof got) == sizeof got) done_ = got;
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return done_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+  int done_ = 0;
+};
+
+// Runs the steps in a child killed once it has done `killAfter`; how many it reported.
 int RunAndKill(const QString& stateFolder, int killAfter, bool churn) {
-  int report[2];
-  if (::pipe(report) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
+  Child child([&](const std::function<void(int)>& report) {
     kv::StartRecordJournal(stateFolder);
     TFrmNote* note = FrmMain->RecordWindows().value(0);
     for (int i = 0; i < kSteps; ++i) {
       Step(note, i, churn);
-      const int done = i + 1;
-      if (::write(report[1], &done, sizeof done) != sizeof done) break;
+      report(i + 1);
     }
-    ::pause();  // killed here at the latest
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  int done = 0;
-  int got = 0;
-  while (done < killAfter && ::read(report[0], &got, sizeof got) == sizeof got) done = got;
-  ::kill(child, SIGKILL);
-  while (::read(report[0], &got, sizeof got) == sizeof got) done = got;
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return done;
+  });
+  child.waitFor(killAfter);
+  return child.kill();
 }
 
 // The number of steps whose text `text` is, searched from `from` on; -1 when it is none.
@@ -407,6 +438,26 @@ TEST_F(JournalTest, KilledAtAnyMomentEveryRecordReportedIsRestored) {
     kv::DestroyForms();
     kv::CreateForms();
   }
+}
+
+TEST_F(JournalTest, ASecondProgramLeavesARunningOnesJournals) {
+  QTemporaryDir folder;
+  Child running([&](const std::function<void(int)>& report) {
+    kv::StartRecordJournal(folder.path());
+    FrmMain->RecordWindows().value(0)->AppendLine(QStringLiteral("运行中的实例"));
+    report(1);
+  });
+  ASSERT_EQ(running.waitFor(1), 1);
+  kv::StartRecordJournal(folder.path());
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(JournalFiles(folder.path()).size(), 1);
+  running.kill();
+  kv::DestroyForms();
+  kv::CreateForms();
+  kv::StartRecordJournal(folder.path());
+  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(1)});
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), QStringLiteral("运行中的实例\n"));
 }
 
 // A power cut loses what was not yet on the disk: whatever part of the journal's end is lost,
