@@ -1,7 +1,10 @@
 #include "app/JournalRestore.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -91,6 +94,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
     journal::JournalRead read;
   };
   std::vector<Offer> offers;
+  std::vector<std::pair<QDateTime, QString>> closed;
   QStringList failures;
   auto putAside = [&](const QString& path, const QString& why) {
     failures << RestoreFailure(path, PutJournalAside(journal.stateFolder(), path), why);
@@ -106,16 +110,24 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
         putAside(path, UnreadableJournal(read));
         continue;
       }
-      if (!read.state.modified || read.state.closed) continue;
+      if (!read.state.closed && !read.state.modified) continue;
       // Into this run's folder, so that the ended run's folder can go; a run that ends before
       // the question is answered leaves them there to be offered again.
       const QString mine = journal.NewJournalPath();
+      const QDateTime closedAt = QFileInfo(path).lastModified();
       if (!QFile::rename(path, mine)) continue;
-      offers.push_back({mine, std::move(read)});
+      if (read.state.closed) {
+        closed.push_back({closedAt, mine});
+      } else {
+        offers.push_back({mine, std::move(read)});
+      }
     }
   }
   for (const std::unique_ptr<RunFolder>& run : ended) run->remove();
   ended.clear();
+  // Windows closed in those runs can still be reopened, the most recently closed first.
+  std::sort(closed.begin(), closed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [at, path] : closed) journal.KeepClosed(path);
 
   if (!offers.empty()) {
     const QString question =

@@ -1,7 +1,7 @@
 #pragma once
 // After an accident: the journals that runs ended without 退出本软件 left behind are offered
 // once at start-up, in one question; on 是 each of those windows opens again as it was, on 否
-// they go. A journal that cannot be read or restored is moved aside (platform/JournalFolder.h)
+// they go. The windows closed in those runs can still be reopened. A journal that cannot be read or restored is moved aside (platform/JournalFolder.h)
 // with a message naming it, so that it is never a crash and never asked about again.
 #include <QString>
 

@@ -273,10 +273,7 @@ void RecordJournal::Closed(TFrmNote* note) {
     Append(*w, std::move(records));
     closed_.push_front(writer_->path(w->id));
     writer_->close(w->id, false);
-    while (closed_.size() > size_t(kClosedKept)) {
-      QFile::remove(closed_.back());
-      closed_.pop_back();
-    }
+    TrimClosed();
   } else if (w->id >= 0) {
     writer_->close(w->id, false);
   }
@@ -290,6 +287,18 @@ void RecordJournal::Forget(TFrmNote* note) {
   if (it == windows_.end()) return;
   if (it->second.id >= 0) writer_->close(it->second.id, false);
   windows_.erase(it);
+}
+
+void RecordJournal::KeepClosed(const QString& path) {
+  closed_.push_back(path);
+  TrimClosed();
+}
+
+void RecordJournal::TrimClosed() {
+  while (closed_.size() > size_t(kClosedKept)) {
+    QFile::remove(closed_.back());
+    closed_.pop_back();
+  }
 }
 
 bool RecordJournal::ReopenClosed() {

@@ -48,6 +48,9 @@ class RecordJournal : public QObject {
   // A new window as the journal at `path` (in this run's folder) recorded it, journaled from
   // now on by that journal; nullptr and why when it cannot be restored.
   TFrmNote* Restore(const QString& path, const journal::JournalRead& read, QString* why);
+  // Keeps the journal of a window closed in an ended run (now in this run's folder) to be
+  // reopened after the windows closed before it; beyond the last 20 it goes.
+  void KeepClosed(const QString& path);
   // Opens the most recently closed window again as it was; false when there is none.
   bool ReopenClosed();
   // The user chose to exit: this run's journals go, and the next start asks nothing.
@@ -76,6 +79,7 @@ class RecordJournal : public QObject {
   void FileBound(TFrmNote* note, const QString& path);
   void Closed(TFrmNote* note);
   void Forget(TFrmNote* note);
+  void TrimClosed();
   // False when the window is not journaled now (restoring, loading, journaling failed).
   bool Journaled(TFrmNote* note) const;
   // Makes the window's file when it has none, of the window as it is now; true when it made it.

@@ -227,6 +227,27 @@ TEST_F(JournalTest, AClosedWindowReopensAsItWas) {
   for (const Window& w : AllWindows()) EXPECT_NE(w, reopened);
 }
 
+// Closed windows stay in the journal until 退出本软件: after an accident they can still be
+// reopened, and are not asked about.
+TEST_F(JournalTest, WindowsClosedBeforeAnAccidentCanBeReopened) {
+  Start();
+  for (const char* text : {"先关闭的", "后关闭的"}) {
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    note->AppendLine(QString::fromUtf8(text));
+    note->CloseFile();
+    FlushDeletes();
+    QTest::qWait(20);  // their journals' times tell the order
+  }
+  Restart();
+  EXPECT_TRUE(ui.boxes.empty());
+  FrmMain->MnuReopenClosed->trigger();
+  FrmMain->MnuReopenClosed->trigger();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
+  EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), QStringLiteral("后关闭的\n"));
+  EXPECT_EQ(RecordText(FrmMain->RecordWindows()[2]), QStringLiteral("先关闭的\n"));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(JournalTest, ReopenWithoutAJournalWarns) {
   FrmMain->MnuReopenClosed->trigger();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("没有可以恢复的记录文件！")});
