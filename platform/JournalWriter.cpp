@@ -43,6 +43,8 @@ struct JournalWriter::File {
   int fd = -1;  // the number stays for the file's life: a rewrite takes it over with dup2
   qint64 size = 0;
   bool closed = false;
+  // A rewrite is queued: the next is asked for only after it, so that its mark is in this file.
+  bool compactionQueued = false;
   std::atomic<bool> dirty{false};
   std::atomic<bool> newEntry{false};  // its folder's entry is not on disk yet
 };
@@ -173,6 +175,8 @@ void JournalWriter::compact(Id id, std::function<QByteArray(qint64)> fresh) {
   qint64 mark;
   {
     std::lock_guard lock(file->mutex);
+    if (file->compactionQueued) return;
+    file->compactionQueued = true;
     mark = file->size;
   }
   {
@@ -240,11 +244,13 @@ void JournalWriter::taskLoop() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    if (failed()) continue;
     if (task.compaction) {
       runCompaction(task);
+      std::lock_guard lock(task.file->mutex);
+      task.file->compactionQueued = false;
       continue;
     }
+    if (failed()) continue;
     const QByteArray bytes = task.make(0);
     if (bytes.isEmpty()) continue;
     {
@@ -261,6 +267,7 @@ void JournalWriter::taskLoop() {
 // records appended since the request follow, the new file replaces the journal and takes over
 // its descriptor.
 void JournalWriter::runCompaction(const Task& task) {
+  if (failed()) return;
   File& file = *task.file;
   const QByteArray fresh = task.make(task.mark);
   if (fresh.isEmpty()) return;
