@@ -26,9 +26,8 @@ journal::Position ToPosition(TextCursor cursor) { return {cursor.line, cursor.co
 QByteArray RereadAsState(const QString& path, qint64 mark) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const journal::JournalRead read = journal::ReadJournal(file.read(mark));
-  if (read.status != journal::JournalRead::Status::Ok || read.wholeBytes != mark) return {};
-  return journal::EncodeJournal(read.state);
+  const QByteArray log = file.read(mark);
+  return log.size() == mark ? journal::CompactedJournal(log) : QByteArray();
 }
 }  // namespace
 

@@ -189,4 +189,10 @@ QByteArray EncodeJournal(const JournalState& state) {
   return out;
 }
 
+QByteArray CompactedJournal(const QByteArray& log) {
+  const JournalRead read = ReadJournal(log);
+  if (read.status != JournalRead::Status::Ok || read.droppedBytes != 0) return {};
+  return EncodeJournal(read.state);
+}
+
 }  // namespace kv::journal

@@ -47,5 +47,7 @@ bool ReplayEdits(TextStore& store, const std::vector<Edit>& edits);
 
 // A journal of the state alone: what compaction writes in place of a longer log.
 QByteArray EncodeJournal(const JournalState& state);
+// The same for a log read whole (no torn tail); nothing when it is not a good journal.
+QByteArray CompactedJournal(const QByteArray& log);
 
 }  // namespace kv::journal
