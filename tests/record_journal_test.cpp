@@ -148,6 +148,15 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
   FrmMain->RecordWindows()[2]->SaveFile();
   EXPECT_TRUE(ui.saveRequests.empty());
   EXPECT_EQ(kv::DecodeCp936(ReadBytes(files.filePath("a.txt"))), later.text);
+
+  // Saved, the window names the file again and journals only what follows.
+  FrmMain->RecordWindows()[2]->AppendLine(QStringLiteral("保存以后"));
+  const Window afterSave = Seen(FrmMain->RecordWindows()[2]);
+  ui.boxes.clear();
+  Restart();
+  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(2)});
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]), afterSave);
 }
 
 TEST_F(JournalTest, NoAndAConfirmedExitLeaveNothingToAskAbout) {
