@@ -46,18 +46,16 @@ bool RecordJournal::EnsureRun() {
         this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
     return false;
   }
-  QPointer<RecordJournal> self(this);
-  writer_ = std::make_unique<JournalWriter>([self](const QString& what) {
+  // Reported from the writer's threads; the box is shown by the event loop, never inside an edit.
+  writer_ = std::make_unique<JournalWriter>([this](const QString& what) {
     QMetaObject::invokeMethod(
-        self.data(), [self, what] { if (self) self->ShowFailure(what); }, Qt::QueuedConnection);
+        this, [this, what] { ShowFailure(what); }, Qt::QueuedConnection);
   });
   return true;
 }
 
 RecordJournal::~RecordJournal() {
-  for (auto& [note, w] : windows_)
-    if (note && w.note) disconnect(w.note, nullptr, this, nullptr);
-  writer_.reset();
+  writer_.reset();  // flushed before the run's lock goes
 }
 
 void RecordJournal::ShowFailure(const QString& what) {
@@ -75,7 +73,7 @@ QString RecordJournal::NewJournalPath() {
   return path;
 }
 
-RecordJournal::Window* RecordJournal::find(TFrmNote* note) {
+RecordJournal::Window* RecordJournal::Find(TFrmNote* note) {
   const auto it = windows_.find(note);
   return it == windows_.end() ? nullptr : &it->second;
 }
@@ -99,7 +97,7 @@ void RecordJournal::Watch(TFrmNote* note) {
 }
 
 void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
-  Window* w = find(note);
+  Window* w = Find(note);
   if (!w) return;
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
@@ -152,7 +150,7 @@ void RecordJournal::Append(Window& w, QByteArray records) {
 
 void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   if (!Journaled(note)) return;
-  Window& w = *find(note);
+  Window& w = *Find(note);
   const bool wasModified = w.modified;
   w.modified = true;
   if (EnsureFile(w)) return;  // its snapshot holds the edit
@@ -168,7 +166,7 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
 
 void RecordJournal::Replaced(TFrmNote* note) {
   if (!Journaled(note)) return;
-  Window& w = *find(note);
+  Window& w = *Find(note);
   const bool wasModified = w.modified;
   w.modified = true;
   if (EnsureFile(w)) return;
@@ -183,7 +181,7 @@ void RecordJournal::Replaced(TFrmNote* note) {
 
 void RecordJournal::CaptionChanged(TFrmNote* note) {
   if (!Journaled(note)) return;
-  Window& w = *find(note);
+  Window& w = *Find(note);
   Append(w, Metadata(w));
 }
 
@@ -191,7 +189,7 @@ void RecordJournal::CaptionChanged(TFrmNote* note) {
 // digest that proves it follows once the worker has read the file.
 void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   if (!Journaled(note)) return;
-  Window& w = *find(note);
+  Window& w = *Find(note);
   const journal::FileIdentity file = StatFile(path);
   if (file.size < 0) return;  // the text stays in the journal as it is
   w.modified = false;
@@ -264,7 +262,7 @@ void RecordJournal::CompactToSnapshot(Window& w) {
 }
 
 void RecordJournal::Closed(TFrmNote* note) {
-  Window* w = find(note);
+  Window* w = Find(note);
   if (!w) return;
   if (Journaled(note) && w->id >= 0) {
     QByteArray records = Metadata(*w);

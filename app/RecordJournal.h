@@ -72,7 +72,7 @@ class RecordJournal : public QObject {
     QString fileName;
   };
 
-  Window* find(TFrmNote* note);
+  Window* Find(TFrmNote* note);
   void Edited(TFrmNote* note, const TextEdit& edit);
   void Replaced(TFrmNote* note);
   void CaptionChanged(TFrmNote* note);
@@ -82,7 +82,8 @@ class RecordJournal : public QObject {
   void TrimClosed();
   // False when the window is not journaled now (restoring, loading, journaling failed).
   bool Journaled(TFrmNote* note) const;
-  // Makes the window's file when it has none, of the window as it is now; true when it made it.
+  // Makes the window's journal when it has none, of the window as it is now. True when the
+  // change at hand needs no record of its own: the new journal holds it, or there is none.
   bool EnsureFile(Window& w);
   void Append(Window& w, QByteArray records);
   // The records that bring the journal's caption, file name and modified flag up to the window.
