@@ -191,7 +191,10 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   if (!Journaled(note)) return;
   Window& w = *Find(note);
   const journal::FileIdentity file = StatFile(path);
-  if (file.size < 0) return;  // the text stays in the journal as it is
+  if (file.size < 0) {  // gone already: the journal keeps the text itself
+    Replaced(note);
+    return;
+  }
   w.modified = false;
   w.fileBase = true;
   w.fileSize = file.size;
