@@ -17,6 +17,7 @@ namespace {
 
 const QString kRunPrefix = QStringLiteral("run-");
 const QString kLockName = QStringLiteral("lock");
+const QString kMakingPrefix = QStringLiteral("making-");
 
 bool MakePrivateFolder(const QString& path) {
   if (!QDir().mkpath(path)) return false;
@@ -50,7 +51,7 @@ std::unique_ptr<RunFolder> RunFolder::Create(const QString& stateFolder) {
                                         .arg(QDateTime::currentMSecsSinceEpoch())
                                         .arg(QRandomGenerator::global()->generate() % 100000);
   // Made and locked under another name first, so that no other run ever sees it unlocked.
-  const QString making = stateFolder + QStringLiteral("/making-") + name;
+  const QString making = stateFolder + QLatin1Char('/') + kMakingPrefix + name;
   const QString path = stateFolder + QLatin1Char('/') + name;
   if (::mkdir(QFile::encodeName(making).constData(), 0700) != 0) return nullptr;
   const int lock = TakeLock(making, true);
@@ -70,6 +71,17 @@ std::vector<std::unique_ptr<RunFolder>> RunFolder::ClaimEnded(const QString& sta
     const QString path = state.filePath(name);
     const int lock = TakeLock(path, false);
     if (lock >= 0) ended.push_back(std::unique_ptr<RunFolder>(new RunFolder(path, lock)));
+  }
+  // A run that ended while making its folder left it half made, with no journal in it yet; one
+  // being made this minute may be another run's, about to take its lock.
+  const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+  for (const QString& name : state.entryList({kMakingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString path = state.filePath(name);
+    if (QFileInfo(path).lastModified() > minuteAgo) continue;
+    const int lock = TakeLock(path, false);
+    if (lock < 0 && QFileInfo::exists(path + QLatin1Char('/') + kLockName)) continue;
+    QDir(path).removeRecursively();
+    if (lock >= 0) ::close(lock);
   }
   return ended;
 }

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,7 +308,17 @@ TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {
   state0.modified = true;
   WriteBytes(ended + "/w0003.kvj", kv::journal::EncodeJournal(state0));
   WriteBytes(ended + "/w0003.kvj.restoring", "");  // a restore that never finished
+  // Folders of runs cut off while making them: an old one goes, one of this minute may be
+  // another run's and stays.
+  const QString oldMaking = state.filePath("making-run-4-5-6");
+  const QString newMaking = state.filePath("making-run-7-8-9");
+  QDir().mkpath(oldMaking);
+  QDir().mkpath(newMaking);
+  const struct timeval twoMinutesAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimes(QFile::encodeName(oldMaking).constData(), twoMinutesAgo), 0);
   Start();
+  EXPECT_FALSE(QFileInfo::exists(oldMaking));
+  EXPECT_TRUE(QFileInfo::exists(newMaking));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
