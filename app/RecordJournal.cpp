@@ -155,7 +155,7 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   w.modified = true;
   if (EnsureFile(w)) return;  // its snapshot holds the edit
   QByteArray records = Metadata(w);
-  const QByteArray change = journal::EditRecord(
+  const QByteArray change = journal::EditRecords(
       {ToPosition(edit.from), ToPosition(edit.oldEnd), note->Memo->store().text(edit.from, edit.newEnd)});
   w.editBytes += change.size();
   records += change;
@@ -171,7 +171,7 @@ void RecordJournal::Replaced(TFrmNote* note) {
   w.modified = true;
   if (EnsureFile(w)) return;
   QByteArray records = Metadata(w);
-  records += journal::SnapshotRecord(note->Memo->toPlainText());
+  records += journal::SnapshotRecords(note->Memo->toPlainText());
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
   w.fileBase = false;
   w.editBytes = 0;
@@ -253,7 +253,6 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 void RecordJournal::CompactToSnapshot(Window& w) {
   JournalState state;
   state.snapshot = w.note->Memo->toPlainText();
-  if (state.snapshot.size() * 2 > qint64(journal::kMaxPayload)) return;
   state.caption = w.caption;
   state.fileName = w.fileName;
   state.modified = w.modified;

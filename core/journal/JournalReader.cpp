@@ -179,9 +179,9 @@ QByteArray EncodeJournal(const JournalState& state) {
   if (state.base == JournalState::Base::File) {
     out += FileRecord(state.file);
   } else {
-    out += SnapshotRecord(state.snapshot);
+    out += SnapshotRecords(state.snapshot);
   }
-  for (const Edit& edit : state.edits) out += EditRecord(edit);
+  for (const Edit& edit : state.edits) out += EditRecords(edit);
   out += TextRecord(RecordType::Caption, state.caption);
   out += TextRecord(RecordType::FileName, state.fileName);
   out += FlagRecord(RecordType::Modified, state.modified);

@@ -58,6 +58,24 @@ QByteArray Started(qsizetype payloadSize) {
   return record;
 }
 
+// Where a text inserted at `at` ends.
+Position EndOf(Position at, QStringView text) {
+  const qsizetype lastBreak = text.lastIndexOf(u'\n');
+  if (lastBreak < 0) return {at.line, at.column + text.size()};
+  return {at.line + text.count(u'\n'), text.size() - lastBreak - 1};
+}
+
+// The rest of a text from `from` on, inserted piece by piece at `at`.
+QByteArray Insertions(Position at, const QString& text, qsizetype from, qsizetype maxUnits) {
+  QByteArray records;
+  for (; from < text.size(); from += maxUnits) {
+    const QString piece = text.mid(from, maxUnits);
+    records += EditRecord({at, at, piece});
+    at = EndOf(at, piece);
+  }
+  return records;
+}
+
 }  // namespace
 
 quint32 Crc32(const char* data, qsizetype size, quint32 crc) {
@@ -96,6 +114,18 @@ QByteArray EditRecord(const Edit& edit) {
   PutI64(record, edit.to.column);
   PutText(record, edit.text);
   return Framed(std::move(record), RecordType::Edit);
+}
+
+QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits) {
+  if (text.size() <= maxUnits) return SnapshotRecord(text);
+  const QString first = text.left(maxUnits);
+  return SnapshotRecord(first) + Insertions(EndOf({}, first), text, maxUnits, maxUnits);
+}
+
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits) {
+  if (edit.text.size() <= maxUnits) return EditRecord(edit);
+  const QString first = edit.text.left(maxUnits);
+  return EditRecord({edit.from, edit.to, first}) + Insertions(EndOf(edit.from, first), edit.text, maxUnits, maxUnits);
 }
 
 QByteArray FlagRecord(RecordType type, bool on) {

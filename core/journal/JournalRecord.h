@@ -18,8 +18,9 @@ namespace kv::journal {
 inline constexpr char kMagic[8] = {'K', 'V', 'J', 'O', 'U', 'R', 'N', '1'};
 inline constexpr qsizetype kMagicSize = 8;
 inline constexpr qsizetype kFrameSize = 4 + 1 + 4;
-// No record is larger: a text of more than this is held as a file identity, never a snapshot.
+// No record is larger; a longer text goes into several (SnapshotRecords, EditRecords).
 inline constexpr quint32 kMaxPayload = 0x7fff0000u;
+inline constexpr qsizetype kMaxRecordUnits = qsizetype(kMaxPayload / 2) - 64;
 
 enum class RecordType : quint8 {
   Snapshot = 1,  // payload: the text, UTF-16LE
@@ -64,6 +65,10 @@ QByteArray FileRecord(const FileIdentity& file, RecordType type = RecordType::Fi
 QByteArray EditRecord(const Edit& edit);
 QByteArray TextRecord(RecordType type, const QString& text);
 QByteArray FlagRecord(RecordType type, bool on);
+// A snapshot or an edit of a text of any length: one record, or for a text longer than
+// maxUnits the first piece and insertions of the rest, each where the one before ended.
+QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits = kMaxRecordUnits);
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits = kMaxRecordUnits);
 
 QByteArray Magic();
 

@@ -167,6 +167,27 @@ TEST(Journal, AFileBaseTakesOnlyItsOwnDigestAndDropsEarlierEdits) {
   EXPECT_EQ(ReadJournal(EncodeJournal(read.state)).state.file, proven);
 }
 
+// A text longer than a record holds goes into several records that replay to the same text.
+TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
+  const QString texts[] = {QStringLiteral("abcdefghij"), QStringLiteral("ab\ncd\n\nefghijk\n"),
+                           QStringLiteral("\n\n\n\n\n\n\n"), QStringLiteral("行一\n\U0001F600\U0001F600尾")};
+  for (const QString& text : texts) {
+    for (const qsizetype maxUnits : {1, 2, 3, 5}) {
+      const JournalRead snapshot = ReadJournal(Magic() + SnapshotRecords(text, maxUnits));
+      ASSERT_EQ(snapshot.status, JournalRead::Status::Ok);
+      EXPECT_EQ(Replayed(snapshot.state), text) << maxUnits;
+
+      // In place of "23" of "1\n23\n4".
+      JournalState state;
+      state.snapshot = QStringLiteral("1\n23\n4");
+      const QByteArray edits = EditRecords({{1, 0}, {1, 2}, text}, maxUnits);
+      const JournalRead edited = ReadJournal(EncodeJournal(state) + edits);
+      ASSERT_EQ(edited.status, JournalRead::Status::Ok);
+      EXPECT_EQ(Replayed(edited.state), QStringLiteral("1\n") + text + QStringLiteral("\n4")) << maxUnits;
+    }
+  }
+}
+
 TEST(Journal, AnEditOutsideTheTextIsRefused) {
   const Edit cases[] = {
       {{5, 0}, {5, 0}, "x"},  // no such line
