@@ -16,6 +16,7 @@
 #include "platform/JournalFolder.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"
+#include "platform/Ui.h"
 #include "record/UFrmNote.h"
 
 namespace kv {
@@ -31,9 +32,21 @@ journal::JournalRead ReadJournalFile(const QString& path) {
   return journal::ReadJournal(file.readAll());
 }
 
-TextStore ReadFileText(const QString& path) {
+// The file as the window reads it, with a progress dialog while that takes long.
+TextStore ReadFileText(QWidget* owner, const QString& path) {
   TextFileReader reader(path);
-  while (!reader.waitFinished(100)) {
+  ProgressRequest request;
+  request.owner = owner;
+  request.caption = NoticeCaption();
+  request.label = QStringLiteral("正在恢复记录窗口：%1").arg(path);
+  request.maximum = 1000;
+  request.minimumDurationMs = 300;
+  request.resetAtMaximum = false;
+  const std::unique_ptr<Progress> progress = Ui().progress(request);
+  progress->setValue(0);
+  while (!reader.waitFinished(50)) {
+    const qint64 size = reader.size();
+    progress->setValue(size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0);
   }
   if (const std::exception_ptr error = reader.error()) std::rethrow_exception(error);
   TextStore store;
@@ -68,7 +81,7 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
         *why = QStringLiteral("文件%1已被改变或不能读取").arg(path);
         return false;
       }
-      store = ReadFileText(path);
+      store = ReadFileText(note->window(), path);
     } else {
       store = TextStore::fromText(state.snapshot);
     }

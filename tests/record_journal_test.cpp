@@ -284,6 +284,9 @@ TEST_F(JournalTest, AWindowOnAFileKeepsNoCopyOfIt) {
   Start();
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), expected);
+  ASSERT_FALSE(ui.progresses.empty());  // reading the file again may take long
+  EXPECT_EQ(ui.progresses.back()->request.label, QStringLiteral("正在恢复记录窗口：") + files.filePath("big.txt"));
+  EXPECT_FALSE(ui.progresses.back()->open);
 
   // The file changes behind the program's back, and the program ends once more.
   WriteBytes(files.filePath("big.txt"), big + "more");
