@@ -3,10 +3,13 @@
 #include <QApplication>
 
 #include "app/Dialogs.h"
+#include "app/JournalRestore.h"
+#include "app/RecordJournal.h"
 #include "app/UAbout.h"
 #include "app/UMain.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
+#include "platform/JournalFolder.h"
 #include "platform/TextFile.h"
 #include "record/UFrmNote.h"
 
@@ -42,6 +45,12 @@ void CreateForms() {
   for (const DialogRow& row : DialogTable()) row.create(FrmMain);
 }
 
+void StartRecordJournal(const QString& stateFolder) {
+  FrmMain->Journal = new RecordJournal(FrmMain, stateFolder);
+  for (TFrmNote* note : FrmMain->RecordWindows()) FrmMain->Journal->Watch(note);
+  RestoreEndedRuns(FrmMain, *FrmMain->Journal);
+}
+
 void DestroyForms() {
   delete FrmMain;  // owns every other window
   FrmMain = nullptr;
@@ -58,6 +67,7 @@ int RunApplication(int argc, char** argv) {
   try {
     CreateForms();
     FrmMain->showMaximized();
+    StartRecordJournal(JournalStateFolder());
     app.exec();
   } catch (const std::exception& error) {
     ShowException(error);

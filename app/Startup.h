@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kv {
 
 // The program: initialises the application, creates every window in its start-up order, runs
@@ -11,5 +13,9 @@ int RunApplication(int argc, char** argv);
 // to the desktop. DestroyForms() removes them again.
 void CreateForms();
 void DestroyForms();
+
+// Starts the record windows' journal in stateFolder (after CreateForms): journals every record
+// window from now on, and first offers the windows a run that ended without 退出本软件 left.
+void StartRecordJournal(const QString& stateFolder);
 
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/MdiPlacement.h"
+#include "app/RecordJournal.h"
 #include "app/UAbout.h"
 #include "app/Dialogs.h"
 #include "forms/CalcDialog.h"
@@ -86,6 +87,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 TFrmMain::~TFrmMain() {
   // QMdiArea reports the last deactivation while it is destroyed; nothing of ours listens then.
   disconnect(qApp, nullptr, this, nullptr);
+  delete Journal;  // before the windows it watches
+  Journal = nullptr;
   if (kv::CurrentRecordSink() == this) kv::SetRecordSink(nullptr);
   if (FrmMain == this) FrmMain = nullptr;
 }
@@ -178,6 +181,8 @@ void TFrmMain::BuildMenus() {
   MnuSaveAs = AddItem(MnuFile, "MnuSaveAs", QStringLiteral("另存为(S&ave As)"), this);
   MnuSaveAs->setIcon(kv::LstMainPicture(2));
   MnuClose = AddItem(MnuFile, "MnuClose", QStringLiteral("关闭文件(C&lose)"), this);
+  MnuReopenClosed = AddItem(MnuFile, "MnuReopenClosed", QStringLiteral("恢复关闭的记录文件(&Reopen)"), this);
+  MnuReopenClosed->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
   AddSeparator(MnuFile, "N6");
   MnuPrint = AddItem(MnuFile, "MnuPrint", QStringLiteral("打印文件(&Print)"), this);
   AddSeparator(MnuFile, "N1");
@@ -237,6 +242,7 @@ void TFrmMain::BuildMenus() {
       {MnuSave, &TFrmMain::MnuSaveClick},
       {MnuSaveAs, &TFrmMain::MnuSaveAsClick},
       {MnuClose, &TFrmMain::MnuCloseClick},
+      {MnuReopenClosed, &TFrmMain::MnuReopenClosedClick},
       {MnuPrint, &TFrmMain::MnuPrintClick},
       {MnuExit, &TFrmMain::MnuExitClick},
       {MnuClearCommon, &TFrmMain::MnuClearCommonClick},
@@ -279,6 +285,7 @@ void TFrmMain::SptMoved() {
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
   focusOrder_.append(note);
+  if (Journal) Journal->Watch(note);
   kv::MdiPlacer::Of(MdiClient)->open(note);
   return note;
 }
@@ -355,8 +362,15 @@ void TFrmMain::MnuPrintClick() {
 
 void TFrmMain::MnuExitClick() {
   if (kv::MessageBox(this, QStringLiteral("是否放弃当前的工作，退出本软件?"), kv::NoticeCaption(),
-                     kv::MsgIcon::Information, kv::MsgButtons::YesNo) == kv::MsgResult::Yes)
+                     kv::MsgIcon::Information, kv::MsgButtons::YesNo) == kv::MsgResult::Yes) {
+    if (Journal) Journal->Discard();
     close();
+  }
+}
+
+void TFrmMain::MnuReopenClosedClick() {
+  if (!Journal || !Journal->ReopenClosed())
+    kv::MessageBox(this, QStringLiteral("没有可以恢复的记录文件！"), kv::NoticeInfoCaption(), kv::MsgIcon::Warning);
 }
 
 // ---- Information panes ----------------------------------------------------------------

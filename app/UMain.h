@@ -21,6 +21,10 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 
+namespace kv {
+class RecordJournal;
+}
+
 class TFrmMain : public QMainWindow, public kv::RecordSink {
   Q_OBJECT
 
@@ -52,6 +56,8 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   QLabel* StatusPanel0;
   QLabel* StatusPanel1;
   kv::FileDialogRequest SaveInfoDlg;
+  // The record windows' journal, once started (kv::StartRecordJournal); owned by the window.
+  kv::RecordJournal* Journal = nullptr;
 
   QMenu* MnuFile;
   QMenu* MnuNew;
@@ -60,6 +66,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   QAction* MnuSave;
   QAction* MnuSaveAs;
   QAction* MnuClose;
+  QAction* MnuReopenClosed;
   QAction* MnuPrint;
   QAction* MnuExit;
   QMenu* MnuEdit;
@@ -101,6 +108,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   void MnuSaveClick();
   void MnuSaveAsClick();
   void MnuCloseClick();
+  void MnuReopenClosedClick();
   void MnuPrintClick();
   void MnuExitClick();
   void MnuClearCommonClick();

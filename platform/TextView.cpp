@@ -83,6 +83,7 @@ void TextView::afterReset() {
   rowIndexDirty_ = true;
   updateScrollBar();
   viewport()->update();
+  emit textReplaced();
   emit textChanged();
   emit cursorPositionChanged();
   emit undoAvailable(false);
@@ -151,6 +152,7 @@ void TextView::afterEdit(const TextEdit& edit) {
                                      store_.text(edit.from, edit.newEnd));
     QAccessible::updateAccessibility(&event);
   }
+  emit edited(edit);
   emit textChanged();
   emit undoAvailable(store_.canUndo());
   emit redoAvailable(store_.canRedo());

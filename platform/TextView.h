@@ -90,6 +90,11 @@ class TextView : public QAbstractScrollArea {
   void copyAvailable(bool available);
   // An edit failed for want of memory; the text is as it was.
   void outOfMemory(const QString& message);
+  // One edit (typed, pasted, cut, undone, appended): the text from edit.from to edit.oldEnd
+  // became the text from edit.from to edit.newEnd; emitted before textChanged.
+  void edited(const kv::TextEdit& edit);
+  // The whole text was replaced (setPlainText, setStore, takeStore, a first takeFrom).
+  void textReplaced();
 
  protected:
   bool event(QEvent* event) override;

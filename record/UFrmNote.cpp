@@ -96,6 +96,10 @@ void TFrmNote::OpenFile() {
   FileName = path;
   encoding_ = loaded->encoding;
   setWindowTitle(kv::LiteralTitle(path));
+  if (loaded->changedWhileRead)
+    emit readWhileChanged();
+  else
+    emit fileBound(path);
   if (encoding_ != kv::TextEncoding::Cp936) {
     if (kv::RecordSink* sink = kv::CurrentRecordSink())
       sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(path));
@@ -288,13 +292,14 @@ bool TFrmNote::SaveThroughDialog() {
   if (!chosen) return false;
   if (!WriteTo(*chosen, true)) return false;
   setWindowTitle(kv::LiteralTitle(FileName));
+  emit fileBound(FileName);
   return true;
 }
 
 void TFrmNote::SaveFile() {
   if (WaitsForLoad([this] { SaveFile(); })) return;
   if (!FileName.isEmpty()) {
-    WriteTo(FileName, false);
+    if (WriteTo(FileName, false)) emit fileBound(FileName);
     return;
   }
   SaveThroughDialog();
@@ -315,6 +320,7 @@ void TFrmNote::closeEvent(QCloseEvent* event) {
   }
   FormClose();
   QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) emit closedByUser();
 }
 
 // Every close frees the window at once, text and all, without a question.

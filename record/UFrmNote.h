@@ -45,9 +45,19 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   // What the window's file is written back in: UTF-8 when it was read as UTF-8, else code page
   // 936.
   kv::TextEncoding Encoding() const { return encoding_; }
+  // For a window given back its file's text read elsewhere.
+  void SetEncoding(kv::TextEncoding encoding) { encoding_ = encoding; }
 
   // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
   QStringList DisplayedLines();
+
+ signals:
+  // The text is the file's content now: it was opened from the file or saved to it.
+  void fileBound(const QString& path);
+  // The text was read from a file that changed meanwhile: it is the window's own, not the file's.
+  void readWhileChanged();
+  // The user closed the window (not the end of the program).
+  void closedByUser();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build="$root/build/fuzz"
 seconds="${1:-60}"
-targets=(str_to_number float_to_str cp936_read cp936_write text_store_index utf8_read)
+targets=(str_to_number float_to_str cp936_read cp936_write text_store_index utf8_read journal_read)
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING
 cmake --build "$build" -j"$jobs"
@@ -23,6 +23,7 @@ for target in "${targets[@]}"; do
   # The file conversions work in chunks of 32 Ki and 64 Ki units: let inputs reach beyond them.
   max_len=4096
   [[ $target == cp936_* || $target == text_store_index ]] && max_len=200000
+  [[ $target == journal_read ]] && max_len=65536
   echo "  fuzz_$target: $seconds s, inputs up to $max_len bytes, log $build/$target.log"
   "$build/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$build/artifacts/$target-" "$work/$target" >"$build/$target.log" 2>&1 &

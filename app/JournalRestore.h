@@ -1,0 +1,29 @@
+#pragma once
+// After an accident: the journals that runs ended without 退出本软件 left behind are offered
+// once at start-up, in one question; on 是 each of those windows opens again as it was, on 否
+// they go. The windows closed in those runs can still be reopened. A journal that cannot be read or restored is moved aside (platform/JournalFolder.h)
+// with a message naming it, so that it is never a crash and never asked about again.
+#include <QString>
+
+#include "core/journal/JournalReader.h"
+
+class TFrmMain;
+class TFrmNote;
+
+namespace kv {
+
+class RecordJournal;
+
+// Asks about and restores the windows of ended runs; with none, does nothing at all.
+void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal);
+
+// Gives the window the text, caption and file name the journal recorded; false and why when
+// it cannot (the file it names has changed, an edit does not fit the text).
+bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString* why);
+
+// What is wrong with a journal that could not be read.
+QString UnreadableJournal(const journal::JournalRead& read);
+// The message for a journal that could not be restored and was moved to `aside`.
+QString RestoreFailure(const QString& journal, const QString& aside, const QString& why);
+
+}  // namespace kv

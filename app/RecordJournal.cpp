@@ -1,0 +1,352 @@
+#include "app/RecordJournal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/JournalRestore.h"
+#include "app/UMain.h"
+#include "core/journal/JournalCompaction.h"
+#include "platform/Application.h"
+#include "platform/FileIdentity.h"
+#include "platform/TextView.h"
+#include "record/UFrmNote.h"
+
+namespace kv {
+
+using journal::Edit;
+using journal::FlagRecord;
+using journal::JournalState;
+using journal::RecordType;
+using journal::TextRecord;
+
+namespace {
+journal::Position ToPosition(TextCursor cursor) { return {cursor.line, cursor.column}; }
+
+// Reads a journal written up to `mark` and gives the journal of its state alone.
+QByteArray RereadAsState(const QString& path, qint64 mark) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray log = file.read(mark);
+  return log.size() == mark ? journal::CompactedJournal(log) : QByteArray();
+}
+}  // namespace
+
+RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
+    : QObject(main), main_(main), stateFolder_(stateFolder) {}
+
+// The run's folder and the writer's workers are made when the first journal is, so that a
+// start-up with nothing to journal costs nothing.
+bool RecordJournal::EnsureRun() {
+  if (run_) return true;
+  if (runFailed_) return false;
+  run_ = RunFolder::Create(stateFolder_);
+  if (!run_) {
+    runFailed_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
+    return false;
+  }
+  // Reported from the writer's threads; the box is shown by the event loop, never inside an edit.
+  writer_ = std::make_unique<JournalWriter>([this](const QString& what) {
+    QMetaObject::invokeMethod(
+        this, [this, what] { ShowFailure(what); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+RecordJournal::~RecordJournal() {
+  writer_.reset();  // flushed before the run's lock goes
+}
+
+void RecordJournal::ShowFailure(const QString& what) {
+  MessageBox(main_,
+             QStringLiteral("不能写入记录窗口的日志（%1）。本次运行不再保存日志，程序照常运行。").arg(what),
+             NoticeCaption(), MsgIcon::Warning);
+}
+
+QString RecordJournal::NewJournalPath() {
+  if (!run_) return {};
+  QString path;
+  do {
+    path = run_->path() + QStringLiteral("/w%1").arg(++serial_, 4, 10, QLatin1Char('0')) + QLatin1String(kJournalSuffix);
+  } while (QFileInfo::exists(path));
+  return path;
+}
+
+RecordJournal::Window* RecordJournal::Find(TFrmNote* note) {
+  const auto it = windows_.find(note);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool RecordJournal::Journaled(TFrmNote* note) const {
+  return !restoring_ && !discarded_ && !runFailed_ && !(writer_ && writer_->failed()) && !note->Loading() &&
+         windows_.count(note);
+}
+
+void RecordJournal::Watch(TFrmNote* note) {
+  Window& w = windows_[note];
+  w.note = note;
+  w.caption = note->windowTitle();
+  w.fileName = note->FileName;
+  connect(note->Memo, &TextView::edited, this, [this, note](const TextEdit& edit) { Edited(note, edit); });
+  connect(note->Memo, &TextView::textReplaced, this, [this, note] { Replaced(note); });
+  connect(note, &QWidget::windowTitleChanged, this, [this, note] { CaptionChanged(note); });
+  connect(note, &TFrmNote::fileBound, this, [this, note](const QString& path) { FileBound(note, path); });
+  connect(note, &TFrmNote::readWhileChanged, this, [this, note] { Replaced(note); });
+  connect(note, &TFrmNote::closedByUser, this, [this, note] { Closed(note); });
+  connect(note, &QObject::destroyed, this, [this, note] { Forget(note); });
+}
+
+void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
+  Window* w = Find(note);
+  if (!w) return;
+  w->id = writer_->adopt(path, read.wholeBytes);
+  const JournalState& state = read.state;
+  w->fileBase = state.base == JournalState::Base::File;
+  w->fileSize = state.file.size;
+  w->editBytes = 0;
+  for (const Edit& edit : state.edits) w->editBytes += journal::kFrameSize + 32 + edit.text.size() * 2;
+  w->modified = state.modified;
+  w->caption = note->windowTitle();
+  w->fileName = note->FileName;
+  w->nextCheck = 0;
+  QByteArray records;
+  if (state.closed) records += FlagRecord(RecordType::Closed, false);
+  records += Metadata(*w);
+  Append(*w, records);
+}
+
+bool RecordJournal::EnsureFile(Window& w) {
+  if (w.id >= 0) return false;
+  if (!EnsureRun()) return true;
+  JournalState state;
+  state.snapshot = w.note->Memo->toPlainText();
+  state.caption = w.caption = w.note->windowTitle();
+  state.fileName = w.fileName = w.note->FileName;
+  state.modified = w.modified;
+  w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
+  w.fileBase = false;
+  w.editBytes = 0;
+  w.nextCheck = 0;
+  return true;
+}
+
+QByteArray RecordJournal::Metadata(Window& w) {
+  QByteArray records;
+  if (w.note->windowTitle() != w.caption) {
+    w.caption = w.note->windowTitle();
+    records += TextRecord(RecordType::Caption, w.caption);
+  }
+  if (w.note->FileName != w.fileName) {
+    w.fileName = w.note->FileName;
+    records += TextRecord(RecordType::FileName, w.fileName);
+  }
+  return records;
+}
+
+void RecordJournal::Append(Window& w, QByteArray records) {
+  if (w.id < 0 || records.isEmpty()) return;
+  writer_->append(w.id, records);
+}
+
+void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
+  if (!Journaled(note)) return;
+  Window& w = *Find(note);
+  const bool wasModified = w.modified;
+  w.modified = true;
+  if (EnsureFile(w)) return;  // its snapshot holds the edit
+  QByteArray records = Metadata(w);
+  const QByteArray change = journal::EditRecords(
+      {ToPosition(edit.from), ToPosition(edit.oldEnd), note->Memo->store().text(edit.from, edit.newEnd)});
+  w.editBytes += change.size();
+  records += change;
+  if (!wasModified) records += FlagRecord(RecordType::Modified, true);
+  Append(w, std::move(records));
+  ConsiderCompaction(w);
+}
+
+void RecordJournal::Replaced(TFrmNote* note) {
+  if (!Journaled(note)) return;
+  Window& w = *Find(note);
+  const bool wasModified = w.modified;
+  w.modified = true;
+  if (EnsureFile(w)) return;
+  QByteArray records = Metadata(w);
+  records += journal::SnapshotRecords(note->Memo->toPlainText());
+  if (!wasModified) records += FlagRecord(RecordType::Modified, true);
+  w.fileBase = false;
+  w.editBytes = 0;
+  Append(w, std::move(records));
+  ConsiderCompaction(w);
+}
+
+void RecordJournal::CaptionChanged(TFrmNote* note) {
+  if (!Journaled(note)) return;
+  Window& w = *Find(note);
+  Append(w, Metadata(w));
+}
+
+// The window now shows the file unchanged: the journal names the file from here on, and the
+// digest that proves it follows once the worker has read the file.
+void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
+  if (!Journaled(note)) return;
+  Window& w = *Find(note);
+  const journal::FileIdentity file = StatFile(path);
+  if (file.size < 0) {  // gone already: the journal keeps the text itself
+    Replaced(note);
+    return;
+  }
+  w.modified = false;
+  w.fileBase = true;
+  w.fileSize = file.size;
+  w.editBytes = 0;
+  QByteArray records;
+  if (w.id < 0) {
+    if (!EnsureRun()) return;
+    JournalState state;
+    state.base = JournalState::Base::File;
+    state.file = file;
+    state.caption = w.caption = note->windowTitle();
+    state.fileName = w.fileName = note->FileName;
+    w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
+  } else {
+    records += journal::FileRecord(file);
+    records += Metadata(w);
+    records += FlagRecord(RecordType::Modified, false);
+    Append(w, std::move(records));
+  }
+  writer_->appendLater(w.id, [file] {
+    const journal::FileIdentity read = IdentifyFile(file.path);
+    if (read.size != file.size || read.mtimeNs != file.mtimeNs) return QByteArray();
+    return journal::FileRecord(read, RecordType::Digest);
+  });
+  w.nextCheck = 0;
+  ConsiderCompaction(w);
+}
+
+void RecordJournal::ConsiderCompaction(Window& w) {
+  if (w.id < 0) return;
+  const qint64 size = writer_->size(w.id);
+  if (size < w.nextCheck) return;
+  if (w.fileBase) {
+    if (journal::SnapshotInsteadOfFile(w.editBytes, w.fileSize)) {
+      CompactToSnapshot(w);
+      return;
+    }
+    const qint64 stateBytes = w.editBytes + 4096;
+    if (journal::CompactionDue(size, stateBytes)) {
+      const QString path = writer_->path(w.id);
+      writer_->compact(w.id, [path](qint64 mark) { return RereadAsState(path, mark); });
+      w.nextCheck = 2 * (2 * stateBytes + journal::kCompactionSlack);
+    } else {
+      w.nextCheck = 2 * stateBytes + journal::kCompactionSlack;
+    }
+    return;
+  }
+  const qint64 stateBytes = 2 * w.note->Memo->store().length() + 4096;
+  if (journal::CompactionDue(size, stateBytes)) {
+    CompactToSnapshot(w);
+  } else {
+    w.nextCheck = 2 * stateBytes + journal::kCompactionSlack;
+  }
+}
+
+void RecordJournal::CompactToSnapshot(Window& w) {
+  JournalState state;
+  state.snapshot = w.note->Memo->toPlainText();
+  state.caption = w.caption;
+  state.fileName = w.fileName;
+  state.modified = w.modified;
+  const qint64 stateBytes = state.snapshot.size() * 2 + 4096;
+  writer_->compact(w.id, [state](qint64) { return journal::EncodeJournal(state); });
+  w.fileBase = false;
+  w.editBytes = 0;
+  w.nextCheck = 2 * (2 * stateBytes + journal::kCompactionSlack);
+}
+
+void RecordJournal::Closed(TFrmNote* note) {
+  Window* w = Find(note);
+  if (!w) return;
+  if (Journaled(note) && w->id >= 0) {
+    QByteArray records = Metadata(*w);
+    records += FlagRecord(RecordType::Closed, true);
+    Append(*w, std::move(records));
+    closed_.push_front(writer_->path(w->id));
+    writer_->close(w->id, false);
+    TrimClosed();
+  } else if (w->id >= 0) {
+    writer_->close(w->id, false);
+  }
+  disconnect(note->Memo, nullptr, this, nullptr);
+  disconnect(note, nullptr, this, nullptr);
+  windows_.erase(note);
+}
+
+void RecordJournal::Forget(TFrmNote* note) {
+  const auto it = windows_.find(note);
+  if (it == windows_.end()) return;
+  if (it->second.id >= 0) writer_->close(it->second.id, false);
+  windows_.erase(it);
+}
+
+void RecordJournal::KeepClosed(const QString& path) {
+  closed_.push_back(path);
+  TrimClosed();
+}
+
+void RecordJournal::TrimClosed() {
+  while (closed_.size() > size_t(kClosedKept)) {
+    QFile::remove(closed_.back());
+    closed_.pop_back();
+  }
+}
+
+bool RecordJournal::ReopenClosed() {
+  while (!closed_.empty()) {
+    const QString path = closed_.front();
+    closed_.pop_front();
+    QString why;
+    QFile file(path);
+    const journal::JournalRead read =
+        file.open(QIODevice::ReadOnly) ? journal::ReadJournal(file.readAll()) : journal::JournalRead{};
+    file.close();
+    if (read.status == journal::JournalRead::Status::Ok) {
+      if (Restore(path, read, &why)) return true;
+    } else {
+      why = UnreadableJournal(read);
+    }
+    const QString aside = PutJournalAside(stateFolder_, path);
+    MessageBox(main_, RestoreFailure(path, aside, why), NoticeCaption(), MsgIcon::Warning);
+  }
+  return false;
+}
+
+TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead& read, QString* why) {
+  restoring_ = true;
+  TFrmNote* note = main_->NewRecordWindow();
+  const bool filled = FillFromJournal(note, read.state, why);
+  restoring_ = false;
+  if (!filled) {
+    Forget(note);
+    disconnect(note->Memo, nullptr, this, nullptr);
+    disconnect(note, nullptr, this, nullptr);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->close();
+    return nullptr;
+  }
+  Adopt(note, path, read);
+  return note;
+}
+
+void RecordJournal::Discard() {
+  discarded_ = true;
+  for (auto& [note, w] : windows_) {
+    if (w.id >= 0) writer_->close(w.id, true);
+    w.id = -1;
+  }
+  closed_.clear();
+  if (run_) run_->remove();
+  run_.reset();
+}
+
+}  // namespace kv

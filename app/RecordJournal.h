@@ -1,0 +1,107 @@
+#pragma once
+// Keeps a journal of every record window, so that no record is lost when the program does not
+// end through 退出本软件: each edit, record output, file opened or saved, caption and file name
+// goes to the window's journal as it happens (platform/JournalWriter.h writes and flushes it).
+// A window on a file unchanged since it was opened or saved keeps no copy of it: its journal
+// names the file and holds the edits since. The last 20 windows the user closed stay in the
+// journal and can be reopened. A confirmed exit removes the run's journals.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "core/journal/JournalReader.h"
+#include "platform/JournalFolder.h"
+#include "platform/JournalWriter.h"
+
+class TFrmMain;
+class TFrmNote;
+
+namespace kv {
+
+struct TextEdit;
+
+class RecordJournal : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClosedKept = 20;
+
+  // Journals go into a new folder of this run in stateFolder, made with the first journal;
+  // when it cannot be made the journal keeps nothing and says so once.
+  RecordJournal(TFrmMain* main, const QString& stateFolder);
+  // Flushes the journals and leaves them for the next start.
+  ~RecordJournal() override;
+
+  QString stateFolder() const { return stateFolder_; }
+  // This run's folder, made now when there is none yet; false when it cannot be made.
+  bool EnsureRun();
+
+  // Journals the window from now on; its file is made at its first change.
+  void Watch(TFrmNote* note);
+  // Journals a window restored from the journal at `path` (now in this run's folder), which
+  // records the window as `read` says, and goes on writing it.
+  void Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read);
+  // A new window as the journal at `path` (in this run's folder) recorded it, journaled from
+  // now on by that journal; nullptr and why when it cannot be restored.
+  TFrmNote* Restore(const QString& path, const journal::JournalRead& read, QString* why);
+  // Keeps the journal of a window closed in an ended run (now in this run's folder) to be
+  // reopened after the windows closed before it; beyond the last 20 it goes.
+  void KeepClosed(const QString& path);
+  // Opens the most recently closed window again as it was; false when there is none.
+  bool ReopenClosed();
+  // The user chose to exit: this run's journals go, and the next start asks nothing.
+  void Discard();
+
+  // A path for a journal in this run's folder.
+  QString NewJournalPath();
+
+ private:
+  struct Window {
+    QPointer<TFrmNote> note;
+    JournalWriter::Id id = -1;
+    bool fileBase = false;
+    qint64 fileSize = 0;
+    qint64 editBytes = 0;  // edits since the base
+    qint64 nextCheck = 0;  // the journal's size at which compaction is considered again
+    bool modified = false;
+    QString caption;
+    QString fileName;
+  };
+
+  Window* Find(TFrmNote* note);
+  void Edited(TFrmNote* note, const TextEdit& edit);
+  void Replaced(TFrmNote* note);
+  void CaptionChanged(TFrmNote* note);
+  void FileBound(TFrmNote* note, const QString& path);
+  void Closed(TFrmNote* note);
+  void Forget(TFrmNote* note);
+  void TrimClosed();
+  // False when the window is not journaled now (restoring, loading, journaling failed).
+  bool Journaled(TFrmNote* note) const;
+  // Makes the window's journal when it has none, of the window as it is now. True when the
+  // change at hand needs no record of its own: the new journal holds it, or there is none.
+  bool EnsureFile(Window& w);
+  void Append(Window& w, QByteArray records);
+  // The records that bring the journal's caption, file name and modified flag up to the window.
+  QByteArray Metadata(Window& w);
+  void ConsiderCompaction(Window& w);
+  void CompactToSnapshot(Window& w);
+  void ShowFailure(const QString& what);
+
+  TFrmMain* main_;
+  QString stateFolder_;
+  std::unique_ptr<RunFolder> run_;
+  std::unique_ptr<JournalWriter> writer_;
+  std::unordered_map<TFrmNote*, Window> windows_;
+  std::deque<QString> closed_;  // journals of closed windows, most recent first
+  int serial_ = 0;
+  bool runFailed_ = false;
+  bool restoring_ = false;
+  bool discarded_ = false;
+};
+
+}  // namespace kv

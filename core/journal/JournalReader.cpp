@@ -1,0 +1,198 @@
+#include "core/journal/JournalReader.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <optional>
+
+#include "core/text/TextStore.h"
+
+namespace kv::journal {
+namespace {
+
+// Reads the fields of one payload; every read past its end fails the payload.
+class Fields {
+ public:
+  Fields(const char* data, qsizetype size) : data_(data), size_(size) {}
+  std::optional<qint64> i64() {
+    if (size_ - at_ < 8) return std::nullopt;
+    const qint64 value = qFromLittleEndian<qint64>(data_ + at_);
+    at_ += 8;
+    return value;
+  }
+  std::optional<quint8> u8() {
+    if (size_ - at_ < 1) return std::nullopt;
+    return quint8(data_[at_++]);
+  }
+  std::optional<QByteArray> bytes(qsizetype count) {
+    if (size_ - at_ < count) return std::nullopt;
+    QByteArray out(data_ + at_, count);
+    at_ += count;
+    return out;
+  }
+  // The rest as UTF-16LE.
+  std::optional<QString> text() {
+    const qsizetype rest = size_ - at_;
+    if (rest % 2 != 0) return std::nullopt;
+    QString out(rest / 2, Qt::Uninitialized);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+      std::memcpy(out.data(), data_ + at_, size_t(rest));
+    } else {
+      for (qsizetype i = 0; i < rest / 2; ++i) out[i] = QChar(qFromLittleEndian<quint16>(data_ + at_ + 2 * i));
+    }
+    at_ = size_;
+    return out;
+  }
+  bool done() const { return at_ == size_; }
+
+ private:
+  const char* data_;
+  qsizetype size_;
+  qsizetype at_ = 0;
+};
+
+std::optional<FileIdentity> ParseFile(Fields& f) {
+  FileIdentity file;
+  const auto size = f.i64();
+  const auto mtime = f.i64();
+  const auto digestSize = f.u8();
+  if (!size || !mtime || !digestSize) return std::nullopt;
+  const auto digest = f.bytes(*digestSize);
+  if (!digest) return std::nullopt;
+  const auto path = f.text();
+  if (!path || path->isEmpty()) return std::nullopt;
+  file.size = *size;
+  file.mtimeNs = *mtime;
+  file.digest = *digest;
+  file.path = *path;
+  return file;
+}
+
+std::optional<Position> ParsePosition(Fields& f) {
+  const auto line = f.i64();
+  const auto column = f.i64();
+  if (!line || !column || *line < 0 || *column < 0) return std::nullopt;
+  return Position{*line, *column};
+}
+
+// Applies one record; false when the record, though whole, makes no sense.
+bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
+  switch (type) {
+    case RecordType::Snapshot: {
+      const auto text = f.text();
+      if (!text) return false;
+      state.base = JournalState::Base::Snapshot;
+      state.snapshot = *text;
+      state.file = {};
+      state.edits.clear();
+      hasBase = true;
+      return true;
+    }
+    case RecordType::File: {
+      const auto file = ParseFile(f);
+      if (!file) return false;
+      state.base = JournalState::Base::File;
+      state.snapshot.clear();
+      state.file = *file;
+      state.edits.clear();
+      hasBase = true;
+      return true;
+    }
+    case RecordType::Digest: {
+      const auto file = ParseFile(f);
+      if (!file) return false;
+      // A digest computed after the file was named; one of a file named since is stale.
+      if (state.base == JournalState::Base::File && state.file.path == file->path && state.file.size == file->size &&
+          state.file.mtimeNs == file->mtimeNs)
+        state.file.digest = file->digest;
+      return true;
+    }
+    case RecordType::Edit: {
+      if (!hasBase) return false;
+      const auto from = ParsePosition(f);
+      const auto to = ParsePosition(f);
+      const auto text = f.text();
+      if (!from || !to || !text) return false;
+      if (to->line < from->line || (to->line == from->line && to->column < from->column)) return false;
+      state.edits.push_back({*from, *to, *text});
+      return true;
+    }
+    case RecordType::Caption:
+    case RecordType::FileName: {
+      const auto text = f.text();
+      if (!text) return false;
+      (type == RecordType::Caption ? state.caption : state.fileName) = *text;
+      return true;
+    }
+    case RecordType::Modified:
+    case RecordType::Closed: {
+      const auto flag = f.u8();
+      if (!flag || *flag > 1 || !f.done()) return false;
+      (type == RecordType::Modified ? state.modified : state.closed) = *flag == 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+JournalRead ReadJournal(const QByteArray& bytes) {
+  JournalRead read;
+  if (bytes.size() < kMagicSize || std::memcmp(bytes.constData(), kMagic, kMagicSize) != 0) return read;
+  read.status = JournalRead::Status::Corrupt;
+  bool hasBase = false;
+  const char* data = bytes.constData();
+  qsizetype at = kMagicSize;
+  while (bytes.size() - at >= kFrameSize) {
+    const quint32 payload = qFromLittleEndian<quint32>(data + at);
+    if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) break;
+    const char* typed = data + at + 4;
+    const quint32 crc = qFromLittleEndian<quint32>(typed + 1 + payload);
+    if (Crc32(typed, qsizetype(payload) + 1) != crc) break;
+    const auto type = RecordType(quint8(typed[0]));
+    // A whole record of a type this reader does not know, or of one whose fields do not fit,
+    // was written by something else.
+    if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) return read;
+    at += kFrameSize + payload;
+    read.wholeBytes = at;
+  }
+  if (!hasBase) return read;
+  read.status = JournalRead::Status::Ok;
+  read.droppedBytes = bytes.size() - read.wholeBytes;
+  return read;
+}
+
+bool ReplayEdits(TextStore& store, const std::vector<Edit>& edits) {
+  for (const Edit& edit : edits) {
+    const TextCursor from{edit.from.line, edit.from.column};
+    const TextCursor to{edit.to.line, edit.to.column};
+    if (store.clamp(from) != from || store.clamp(to) != to) return false;
+    store.replace(from, to, edit.text);
+  }
+  store.clearUndo();
+  return true;
+}
+
+QByteArray EncodeJournal(const JournalState& state) {
+  QByteArray out = Magic();
+  if (state.base == JournalState::Base::File) {
+    out += FileRecord(state.file);
+  } else {
+    out += SnapshotRecords(state.snapshot);
+  }
+  for (const Edit& edit : state.edits) out += EditRecords(edit);
+  out += TextRecord(RecordType::Caption, state.caption);
+  out += TextRecord(RecordType::FileName, state.fileName);
+  out += FlagRecord(RecordType::Modified, state.modified);
+  if (state.closed) out += FlagRecord(RecordType::Closed, true);
+  return out;
+}
+
+QByteArray CompactedJournal(const QByteArray& log) {
+  const JournalRead read = ReadJournal(log);
+  if (read.status != JournalRead::Status::Ok || read.droppedBytes != 0) return {};
+  return EncodeJournal(read.state);
+}
+
+}  // namespace kv::journal

@@ -1,0 +1,53 @@
+#pragma once
+// Reads a record window's journal back into what the window was: its base (a snapshot or a
+// file), the edits since, caption, file name, modified flag and whether it had been closed.
+//
+// A journal ends where its last whole record ends: a record cut off or torn by a crash or a
+// power cut, and everything after it, is dropped, and the window is what the records before it
+// made. A file that is not a journal (a foreign magic), or whose records make no window (no
+// base, an edit outside the text), is refused.
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+#include "core/journal/JournalRecord.h"
+
+namespace kv {
+class TextStore;
+}
+
+namespace kv::journal {
+
+struct JournalState {
+  enum class Base { Snapshot, File };
+  Base base = Base::Snapshot;
+  QString snapshot;
+  FileIdentity file;
+  std::vector<Edit> edits;  // since the base
+  QString caption;
+  QString fileName;
+  bool modified = false;
+  bool closed = false;
+};
+
+struct JournalRead {
+  enum class Status { Ok, Foreign, Corrupt };
+  Status status = Status::Foreign;
+  JournalState state;
+  qsizetype wholeBytes = 0;    // up to the end of the last whole record
+  qsizetype droppedBytes = 0;  // the torn tail after it
+};
+
+JournalRead ReadJournal(const QByteArray& bytes);
+
+// Applies the edits to the base text in order. False, with the store as far as it got, when an
+// edit does not fit the text (the journal does not belong to this base).
+bool ReplayEdits(TextStore& store, const std::vector<Edit>& edits);
+
+// A journal of the state alone: what compaction writes in place of a longer log.
+QByteArray EncodeJournal(const JournalState& state);
+// The same for a log read whole (no torn tail); nothing when it is not a good journal.
+QByteArray CompactedJournal(const QByteArray& log);
+
+}  // namespace kv::journal

@@ -1,0 +1,365 @@
+#include "platform/JournalWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace kv {
+
+namespace {
+// Writes of a burst (a generator's lines, fast typing) share one flush.
+constexpr std::chrono::milliseconds kFlushDelay{200};
+
+QString Failure(const char* what, const QString& path, int error) {
+  return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool WriteAll(int fd, const char* data, qsizetype size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+}  // namespace
+
+struct JournalWriter::File {
+  QString path;
+  std::mutex mutex;
+  int fd = -1;  // the number stays for the file's life: a rewrite takes it over with dup2
+  qint64 size = 0;
+  bool closed = false;
+  // A rewrite is queued: the next is asked for only after it, so that its mark is in this file.
+  bool compactionQueued = false;
+  std::atomic<bool> dirty{false};
+  std::atomic<bool> newEntry{false};  // its folder's entry is not on disk yet
+};
+
+JournalWriter::JournalWriter(std::function<void(const QString&)> failed) : failed_(std::move(failed)) {
+  syncer_ = std::thread([this] { syncLoop(); });
+  tasker_ = std::thread([this] { taskLoop(); });
+}
+
+JournalWriter::~JournalWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopTasks_ = true;
+  }
+  taskWake_.notify_all();
+  tasker_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  syncer_.join();
+}
+
+std::shared_ptr<JournalWriter::File> JournalWriter::find(Id id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = files_.find(id);
+  return it == files_.end() ? nullptr : it->second;
+}
+
+JournalWriter::Id JournalWriter::add(std::shared_ptr<File> file) {
+  std::lock_guard lock(mutex_);
+  const Id id = next_++;
+  files_.emplace(id, std::move(file));
+  dirty_ = true;
+  wake_.notify_one();
+  return id;
+}
+
+bool JournalWriter::failed() const {
+  std::lock_guard lock(mutex_);
+  return hasFailed_;
+}
+
+void JournalWriter::fail(const QString& what) {
+  {
+    std::lock_guard lock(mutex_);
+    hasFailed_ = true;
+    if (reported_) return;
+    reported_ = true;
+  }
+  if (failed_) failed_(what);
+}
+
+JournalWriter::Id JournalWriter::create(const QString& path, const QByteArray& initial) {
+  if (failed()) return -1;
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fail(Failure("open", path, errno));
+    return -1;
+  }
+  if (!WriteAll(fd, initial.constData(), initial.size())) {
+    const int error = errno;
+    ::close(fd);
+    fail(Failure("write", path, error));
+    return -1;
+  }
+  auto file = std::make_shared<File>();
+  file->path = path;
+  file->fd = fd;
+  file->size = initial.size();
+  file->dirty = true;
+  file->newEntry = true;
+  return add(std::move(file));
+}
+
+JournalWriter::Id JournalWriter::adopt(const QString& path, qint64 end) {
+  if (failed()) return -1;
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    fail(Failure("open", path, error));
+    return -1;
+  }
+  ::fchmod(fd, 0600);
+  auto file = std::make_shared<File>();
+  file->path = path;
+  file->fd = fd;
+  file->size = end;
+  file->dirty = true;
+  file->newEntry = true;
+  return add(std::move(file));
+}
+
+bool JournalWriter::write(File& file, const QByteArray& bytes) {
+  if (!WriteAll(file.fd, bytes.constData(), bytes.size())) {
+    fail(Failure("write", file.path, errno));
+    return false;
+  }
+  file.size += bytes.size();
+  file.dirty = true;
+  return true;
+}
+
+void JournalWriter::append(Id id, const QByteArray& records) {
+  if (records.isEmpty() || failed()) return;
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return;
+  {
+    std::lock_guard lock(file->mutex);
+    if (file->closed || !write(*file, records)) return;
+  }
+  bool wasDirty;
+  {
+    std::lock_guard lock(mutex_);
+    wasDirty = dirty_;
+    dirty_ = true;
+  }
+  if (!wasDirty) wake_.notify_one();
+}
+
+void JournalWriter::compact(Id id, std::function<QByteArray(qint64)> fresh) {
+  const std::shared_ptr<File> file = find(id);
+  if (!file || failed()) return;
+  qint64 mark;
+  {
+    std::lock_guard lock(file->mutex);
+    if (file->compactionQueued) return;
+    file->compactionQueued = true;
+    mark = file->size;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back({file, std::move(fresh), true, mark});
+  }
+  taskWake_.notify_one();
+}
+
+void JournalWriter::appendLater(Id id, std::function<QByteArray()> make) {
+  const std::shared_ptr<File> file = find(id);
+  if (!file || failed()) return;
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back({file, [make = std::move(make)](qint64) { return make(); }, false, 0});
+  }
+  taskWake_.notify_one();
+}
+
+void JournalWriter::close(Id id, bool remove) {
+  std::shared_ptr<File> file;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = files_.find(id);
+    if (it == files_.end()) return;
+    file = it->second;
+    files_.erase(it);
+  }
+  {
+    std::lock_guard lock(file->mutex);
+    file->closed = true;  // before the flusher may release its descriptor
+    if (remove) {
+      ::unlink(QFile::encodeName(file->path).constData());
+      file->dirty = false;
+      file->newEntry = false;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    closing_.push_back(file);
+    dirty_ = true;
+  }
+  wake_.notify_one();
+}
+
+qint64 JournalWriter::size(Id id) const {
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return 0;
+  std::lock_guard lock(file->mutex);
+  return file->size;
+}
+
+QString JournalWriter::path(Id id) const {
+  const std::shared_ptr<File> file = find(id);
+  return file ? file->path : QString();
+}
+
+void JournalWriter::taskLoop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      taskWake_.wait(lock, [this] { return stopTasks_ || !tasks_.empty(); });
+      if (stopTasks_) return;  // what is still queued can be done again from the journal
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    if (task.compaction) {
+      runCompaction(task);
+      std::lock_guard lock(task.file->mutex);
+      task.file->compactionQueued = false;
+      continue;
+    }
+    if (failed()) continue;
+    const QByteArray bytes = task.make(0);
+    if (bytes.isEmpty()) continue;
+    {
+      std::lock_guard lock(task.file->mutex);
+      if (task.file->closed || !write(*task.file, bytes)) continue;
+    }
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+    wake_.notify_one();
+  }
+}
+
+// The state goes into a new file beside the journal, flushed; then, with appends held, the
+// records appended since the request follow, the new file replaces the journal and takes over
+// its descriptor.
+void JournalWriter::runCompaction(const Task& task) {
+  if (failed()) return;
+  File& file = *task.file;
+  const QByteArray fresh = task.make(task.mark);
+  if (fresh.isEmpty()) return;
+  const QString temporary = file.path + QStringLiteral(".new");
+  const QByteArray temporaryName = QFile::encodeName(temporary);
+  const int fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fail(Failure("open", temporary, errno));
+    return;
+  }
+  auto abandon = [&](const char* what) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporaryName.constData());
+    fail(Failure(what, temporary, error));
+  };
+  if (!WriteAll(fd, fresh.constData(), fresh.size())) return abandon("write");
+  if (::fdatasync(fd) != 0) return abandon("fdatasync");
+  std::lock_guard lock(file.mutex);
+  if (file.closed) {
+    ::close(fd);
+    ::unlink(temporaryName.constData());
+    return;
+  }
+  const QByteArray journalName = QFile::encodeName(file.path);
+  const int reader = ::open(journalName.constData(), O_RDONLY | O_CLOEXEC);
+  if (reader < 0) return abandon("open");
+  std::vector<char> buffer(1 << 16);
+  for (qint64 at = task.mark; at < file.size;) {
+    const ssize_t n = ::pread(reader, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), file.size - at)), at);
+    if (n <= 0 || !WriteAll(fd, buffer.data(), n)) {
+      ::close(reader);
+      return abandon("copy");
+    }
+    at += n;
+  }
+  ::close(reader);
+  const qint64 size = qint64(fresh.size()) + (file.size - task.mark);
+  if (::rename(temporaryName.constData(), journalName.constData()) != 0) return abandon("rename");
+  if (::dup2(fd, file.fd) < 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(Failure("dup2", file.path, error));
+    return;
+  }
+  ::close(fd);
+  file.size = size;
+  file.dirty = true;
+  file.newEntry = true;
+}
+
+void JournalWriter::syncDirty() {
+  std::vector<std::shared_ptr<File>> files;
+  std::vector<std::shared_ptr<File>> closing;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, file] : files_) files.push_back(file);
+    closing.swap(closing_);
+  }
+  files.insert(files.end(), closing.begin(), closing.end());
+  QStringList folders;
+  for (const std::shared_ptr<File>& file : files) {
+    if (file->dirty.exchange(false) && ::fdatasync(file->fd) != 0) fail(Failure("fdatasync", file->path, errno));
+    if (file->newEntry.exchange(false)) {
+      const QString folder = QFileInfo(file->path).absolutePath();
+      if (!folders.contains(folder)) folders << folder;
+    }
+  }
+  for (const QString& folder : folders) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  for (const std::shared_ptr<File>& file : closing) ::close(file->fd);
+}
+
+void JournalWriter::syncLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || dirty_; });
+    if (!stop_) wake_.wait_for(lock, kFlushDelay, [this] { return stop_; });
+    const bool last = stop_;
+    dirty_ = false;
+    lock.unlock();
+    syncDirty();
+    lock.lock();
+    if (last) break;
+  }
+  for (const auto& [id, file] : files_) ::close(file->fd);
+  files_.clear();
+}
+
+}  // namespace kv

@@ -1,0 +1,68 @@
+// The journal writer under the load a window gives it: appends while the journal is rewritten
+// (rewrites asked for faster than they run), closed and adopted again. Every record
+// appended is in the journal in order, whatever rewrite was going on.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/journal/JournalReader.h"
+#include "core/text/TextStore.h"
+#include "platform/JournalWriter.h"
+
+namespace {
+
+using namespace kv::journal;
+
+QString Replay(const QByteArray& bytes) {
+  const JournalRead read = ReadJournal(bytes);
+  EXPECT_EQ(read.status, JournalRead::Status::Ok);
+  EXPECT_EQ(read.droppedBytes, 0);
+  kv::TextStore store = kv::TextStore::fromText(read.state.snapshot);
+  EXPECT_TRUE(ReplayEdits(store, read.state.edits));
+  return store.text();
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(JournalWriter, KeepsEveryRecordThroughRewritesClosesAndAdoptions) {
+  QTemporaryDir dir;
+  QStringList failures;
+  const QString path = dir.filePath("w.kvj");
+  QString expected;
+  {
+    kv::JournalWriter writer([&](const QString& what) { failures << what; });
+    JournalState start;
+    kv::JournalWriter::Id id = writer.create(path, EncodeJournal(start));
+    ASSERT_GE(id, 0);
+    // A rewrite as the text at the moment it is asked for, as a window's snapshot is.
+    auto snapshot = [&expected] {
+      JournalState state;
+      state.snapshot = expected;
+      return [state](qint64) { return EncodeJournal(state); };
+    };
+    for (int i = 0; i < 3000; ++i) {
+      // Each line typed, then all but its first letter taken back: the log grows, the text less.
+      const QString line = QStringLiteral("第%1行\n").arg(i);
+      const qint64 at = i;
+      writer.append(id, EditRecord({{at, 0}, {at, 0}, line}));
+      writer.append(id, EditRecord({{at, 1}, {at, line.size() - 1}, QString()}));
+      expected = expected.left(i * 2) + line.left(1) + '\n';
+      if (i % 50 == 0) writer.compact(id, snapshot());
+      if (i % 50 == 1) writer.compact(id, snapshot());  // asked for again before the first has run
+      if (i == 2000) {  // closed and taken up again, as a reopened window is
+        const qint64 end = writer.size(id);
+        writer.close(id, false);
+        id = writer.adopt(path, end);
+      }
+    }
+  }
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
+  EXPECT_EQ(Replay(Contents(path)), expected);
+  EXPECT_FALSE(QFile::exists(path + ".new"));
+}
+
+}  // namespace
