@@ -4,8 +4,11 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -56,6 +59,18 @@ void ShowDialog(QDialog* dialog) {
 
 // Each calculator item shows the dialog its row names (app/Dialogs.h).
 void ShowDialogOf(void (TFrmMain::*handler)()) { ShowDialog(kv::DialogOf(handler)); }
+
+// A child window's own menu closes it with the platform's close keys, on this desktop Ctrl+F4
+// and Ctrl+W; Ctrl+W is the File menu's here, where it closes the active record window.
+void LeaveCtrlWToTheFileMenu(QMdiSubWindow* child) {
+  const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+  QMenu* menu = child->systemMenu();
+  if (!menu) return;
+  for (QAction* action : menu->actions()) {
+    QList<QKeySequence> keys = action->shortcuts();
+    if (keys.removeAll(ctrlW) > 0) action->setShortcuts(keys);
+  }
+}
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -225,6 +240,18 @@ void TFrmMain::BuildMenus() {
   AddSeparator(MnuHelp, "N2");
   MnuAbout = AddItem(MnuHelp, "MnuAbout", QStringLiteral("关于本软件(&About)"), this);
 
+  // The keys every editor gives these commands, shown in the menu. None of them is an editing key
+  // of the record window's text view, and Ctrl+F4 closes a record window through its own menu.
+  const std::pair<QAction*, QKeySequence> keys[] = {
+      {MnuNote, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {MnuOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {MnuSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {MnuSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {MnuClose, QKeySequence(Qt::CTRL | Qt::Key_W)},
+      {MnuPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+  };
+  for (const auto& [action, key] : keys) action->setShortcut(key);
+
   const std::pair<QAction*, void (TFrmMain::*)()> handlers[] = {
       {MnuNote, &TFrmMain::MnuNoteClick},
       {MnuOpen, &TFrmMain::MnuOpenClick},
@@ -272,6 +299,7 @@ void TFrmMain::SptMoved() {
 
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
+  LeaveCtrlWToTheFileMenu(note);
   focusOrder_.append(note);
   kv::MdiPlacer::Of(MdiClient)->open(note);
   return note;
