@@ -27,6 +27,7 @@
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
+#include "platform/Ui.h"
 #include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 #include "record/UFrmNote.h"
@@ -232,6 +233,8 @@ void TFrmMain::BuildMenus() {
   MnuWinMin = AddItem(MnuWindows, "MnuWinMin", QStringLiteral("窗体最小化(&Min)"), this);
   N3 = MnuWindows->addSeparator();
   N3->setObjectName(QStringLiteral("N3"));
+  MnuMoreWindows = new QAction(QStringLiteral("其他窗口(&M)…"), this);
+  MnuMoreWindows->setObjectName(QStringLiteral("MnuMoreWindows"));
   connect(MnuWindows, &QMenu::aboutToShow, this, &TFrmMain::RebuildWindowList);
 
   MnuHelp = AddMenu(bar, "MnuHelp", QStringLiteral("帮助(&Help)"));
@@ -269,6 +272,7 @@ void TFrmMain::BuildMenus() {
       {MnuPWin, &TFrmMain::MnuPWinClick},
       {MnuWinMax, &TFrmMain::MnuWinMaxClick},
       {MnuWinMin, &TFrmMain::MnuWinMinClick},
+      {MnuMoreWindows, &TFrmMain::MnuMoreWindowsClick},
       {MnuContent, &TFrmMain::MnuContentClick},
       {MnuSite, &TFrmMain::MnuSiteClick},
       {MnuAbout, &TFrmMain::MnuAboutClick},
@@ -445,29 +449,64 @@ void TFrmMain::MnuWinMinClick() {
   if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMinimized();
 }
 
+namespace {
+constexpr int kListedWindows = 9;  // the platform's MDI window list: &1 to &9, then the rest in a list
+
+// A window with a file goes by the file's name, any other by its caption.
+QString WindowListName(const QMdiSubWindow* child) {
+  if (auto* note = qobject_cast<const TFrmNote*>(child); note && !note->FileName.isEmpty())
+    return QFileInfo(note->FileName).fileName();
+  return kv::ShownTitle(child->windowTitle());
+}
+}  // namespace
+
 void TFrmMain::RebuildWindowList() {
   qDeleteAll(windowListActions_);
   windowListActions_.clear();
-  int number = 1;
+  MnuWindows->removeAction(MnuMoreWindows);
+  const QList<QMdiSubWindow*> children = MdiClient->subWindowList(QMdiArea::CreationOrder);
   QMdiSubWindow* active = MdiClient->activeSubWindow();
-  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
-    const QString title = kv::ShownTitle(child->windowTitle());
-    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                      : QStringLiteral("%1 %2").arg(number).arg(title);
-    QAction* action = MnuWindows->addAction(label);
-    action->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
+  // The first nine in creation order; an active window further down takes the ninth place, so
+  // that the list always shows which window is active.
+  QList<int> listed;
+  for (int i = 0; i < std::min<int>(kListedWindows, children.size()); ++i) listed << i;
+  if (const int at = children.indexOf(active); at >= kListedWindows) listed.back() = at;
+  for (int place = 0; place < listed.size(); ++place) {
+    QMdiSubWindow* child = children[listed[place]];
+    QString name = WindowListName(child);
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = MnuWindows->addAction(QStringLiteral("&%1 %2").arg(place + 1).arg(name));
+    action->setObjectName(QStringLiteral("WindowListItem%1").arg(place + 1));
     action->setCheckable(true);
     action->setChecked(child == active);
     QPointer<QMdiSubWindow> target(child);
     connect(action, &QAction::triggered, this, [this, target] {
-      if (target) {
-        MdiClient->setActiveSubWindow(target);
-        if (target->widget()) target->widget()->setFocus();
-      }
+      if (target) ActivateChild(target);
     });
     windowListActions_ << action;
-    ++number;
   }
+  if (children.size() > kListedWindows) MnuWindows->addAction(MnuMoreWindows);
+}
+
+void TFrmMain::MnuMoreWindowsClick() {
+  const QList<QMdiSubWindow*> children = MdiClient->subWindowList(QMdiArea::CreationOrder);
+  kv::ListChoiceRequest request;
+  request.parent = this;
+  request.caption = QStringLiteral("选择窗口");
+  request.label = QStringLiteral("查找窗口(&F)：");
+  request.objectName = QStringLiteral("DlgMoreWindows");
+  for (int i = 0; i < children.size(); ++i)
+    request.items << QStringLiteral("%1 %2").arg(i + 1).arg(kv::ShownTitle(children[i]->windowTitle()));
+  request.current = children.indexOf(MdiClient->activeSubWindow());
+  const QList<QPointer<QMdiSubWindow>> targets(children.begin(), children.end());
+  const std::optional<int> chosen = kv::Ui().chooseFromList(request);
+  if (chosen && *chosen >= 0 && *chosen < targets.size() && targets[*chosen]) ActivateChild(targets[*chosen]);
+}
+
+void TFrmMain::ActivateChild(QMdiSubWindow* child) {
+  if (child->isMinimized()) child->showNormal();
+  MdiClient->setActiveSubWindow(child);
+  if (child->widget()) child->widget()->setFocus();
 }
 
 // ---- Help -----------------------------------------------------------------------------

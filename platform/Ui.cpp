@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QUrl>
 
+#include "platform/ListChoiceDialog.h"
 #include "platform/QtPrinter.h"
 
 namespace kv {
@@ -99,6 +100,10 @@ class QtUiServices final : public UiServices {
 
   std::unique_ptr<Progress> progress(const ProgressRequest& request) override {
     return std::make_unique<QtProgress>(request);
+  }
+
+  std::optional<int> chooseFromList(const ListChoiceRequest& request) override {
+    return RunListChoice(request);
   }
 
   void showModal(QDialog* dialog) override {

@@ -113,3 +113,70 @@ TEST_F(DesktopTest, FileKeysDoNotReachTheMainWindowThroughADialog) {
   EXPECT_TRUE(ui.printLog.empty());
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
 }
+
+namespace {
+
+// The entries after the window commands, as the menu shows them when it opens.
+QList<QAction*> WindowListEntries() {
+  emit FrmMain->MnuWindows->aboutToShow();
+  const QList<QAction*> actions = FrmMain->MnuWindows->actions();
+  return actions.mid(actions.indexOf(FrmMain->N3) + 1);
+}
+
+QStringList Texts(const QList<QAction*>& actions) {
+  QStringList texts;
+  for (QAction* action : actions) texts << action->text();
+  return texts;
+}
+
+}  // namespace
+
+// With twenty windows: the first nine numbered, the active one among them, a window with a file
+// by its file name, then a list of all of them.
+TEST_F(DesktopTest, TheWindowMenuNumbersNineWindowsAndListsTheRest) {
+  std::vector<TFrmNote*> notes{FrmMain->RecordWindows().front()};
+  while (notes.size() < 20) notes.push_back(FrmMain->NewRecordWindow());
+  const auto giveFile = [](TFrmNote* note, const QString& path) {
+    note->FileName = path;
+    note->setWindowTitle(path);
+  };
+  giveFile(notes[2], QStringLiteral("/tmp/记录/a&b.txt"));
+  giveFile(notes[14], QStringLiteral("/tmp/o.log"));
+  notes[16]->showMinimized();
+  FrmMain->MdiClient->setActiveSubWindow(notes[14]);
+
+  QList<QAction*> entries = WindowListEntries();
+  QStringList expected;
+  for (int n = 1; n <= 8; ++n) expected << QStringLiteral("&%1 %2").arg(n).arg(n == 3 ? "a&&b.txt" : "记录文件");
+  expected << QStringLiteral("&9 o.log") << QStringLiteral("其他窗口(&M)…");
+  EXPECT_EQ(Texts(entries), expected);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(entries[i]->isChecked(), i == 8) << i;
+
+  entries[2]->trigger();
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), notes[2]);
+  entries = WindowListEntries();
+  EXPECT_EQ(entries[8]->text(), QStringLiteral("&9 记录文件"));  // the ninth window again
+  EXPECT_TRUE(entries[2]->isChecked());
+
+  // The list: every window, numbered, by its caption, the active one current.
+  ui.listAnswers = {16};
+  entries.back()->trigger();
+  ASSERT_EQ(ui.listRequests.size(), 1u);
+  const kv::ListChoiceRequest& request = ui.listRequests[0];
+  ASSERT_EQ(request.items.size(), 20);
+  EXPECT_EQ(request.items[0], QStringLiteral("1 记录文件"));
+  EXPECT_EQ(request.items[2], QStringLiteral("3 /tmp/记录/a&b.txt"));
+  EXPECT_EQ(request.items[19], QStringLiteral("20 记录文件"));
+  EXPECT_EQ(request.current, 2);
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), notes[16]);
+  EXPECT_FALSE(notes[16]->isMinimized());
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(notes[16]->Memo));
+
+  // Cancelled, nothing changes; with nine windows or fewer there is no list.
+  entries.back()->trigger();
+  EXPECT_EQ(FrmMain->ActiveRecordWindow(), notes[16]);
+  for (size_t i = 9; i < notes.size(); ++i) notes[i]->CloseFile();
+  FlushDeletes();
+  EXPECT_EQ(WindowListEntries().size(), 9);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
+}

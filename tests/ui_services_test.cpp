@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -295,4 +296,45 @@ TEST(QtShowModal, RunsApplicationModalAndGivesTheFocusBack) {
   EXPECT_EQ(modality, Qt::ApplicationModal);
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
+
+// The list to choose from: typing narrows it (any case), the arrow keys move in it from the
+// field, Enter chooses; with nothing left to choose Enter does nothing.
+TEST(QtListChoice, TypingNarrowsTheListAndEnterChooses) {
+  QWidget owner;
+  owner.show();
+  kv::ListChoiceRequest request;
+  request.parent = &owner;
+  request.caption = QStringLiteral("选择窗口");
+  request.label = QStringLiteral("查找窗口(&F)：");
+  request.items = {"1 记录文件", "2 /tmp/Beta.txt", "3 记录文件", "4 /home/beta/c.txt", "5 /tmp/d.txt"};
+  request.current = 2;
+  request.objectName = QStringLiteral("DlgMoreWindows");
+  QStringList shown;
+  QString title;
+  int firstCurrent = -1;
+  bool emptyRefused = false;
+  WhenModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    auto* field = modal->findChild<QLineEdit*>(QStringLiteral("EditFilter"));
+    auto* list = modal->findChild<QListWidget*>(QStringLiteral("LstItems"));
+    ASSERT_TRUE(field && list);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    firstCurrent = list->currentRow();
+    QTest::keyClicks(field, "zzz");
+    QTest::keyClick(field, Qt::Key_Return);
+    emptyRefused = modal->isVisible();
+    field->clear();
+    QTest::keyClicks(field, "BETA");
+    for (int row = 0; row < list->count(); ++row)
+      if (!list->item(row)->isHidden()) shown << list->item(row)->text();
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  const std::optional<int> chosen = kv::QtUi().chooseFromList(request);
+  EXPECT_EQ(title, request.caption);
+  EXPECT_EQ(firstCurrent, 2);
+  EXPECT_TRUE(emptyRefused);
+  EXPECT_EQ(shown, (QStringList{"2 /tmp/Beta.txt", "4 /home/beta/c.txt"}));
+  EXPECT_EQ(chosen, std::optional<int>(3));
 }
