@@ -113,6 +113,14 @@ void SetUi(UiServices* services);
 // interactions on to them.
 UiServices& QtUi();
 
+// One entry of a "description|patterns|description|patterns" filter: its patterns split at ';',
+// "*.*" as "*" (on Windows it matches every name, on Qt only names with a dot).
+struct FilterEntry {
+  QString description;
+  QStringList patterns;
+};
+QList<FilterEntry> FilterEntries(const QString& pipes);
+
 // "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*" in Qt's form. Each description is shown as it is
 // (the dialog hides the details that follow it) and its patterns follow in parentheses, where
 // "*.*" becomes "*": on Windows it matches every name, on Qt only names with a dot.
