@@ -424,22 +424,7 @@ void TFrmMain::MnuAboutClick() { ShowDialog(AboutBox); }
 
 void TFrmMain::MnuCdWinClick() { kv::MdiPlacer::Of(MdiClient)->cascade(); }
 
-void TFrmMain::MnuPWinClick() {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::StackingOrder))
-    if (!child->isMinimized() && child->isVisible()) windows << child;
-  if (windows.isEmpty()) return;
-  const QRect area = MdiClient->viewport()->rect();
-  const int count = windows.size();
-  int top = 0;
-  for (int i = 0; i < count; ++i) {
-    QMdiSubWindow* child = windows[count - 1 - i];  // the window in front goes on top
-    if (child->isMaximized()) child->showNormal();
-    const int bottom = area.height() * (i + 1) / count;
-    child->setGeometry(0, top, area.width(), bottom - top);
-    top = bottom;
-  }
-}
+void TFrmMain::MnuPWinClick() { kv::MdiPlacer::Of(MdiClient)->tile(); }
 
 void TFrmMain::MnuWinMaxClick() {
   if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMaximized();

@@ -180,3 +180,56 @@ TEST_F(DesktopTest, TheWindowMenuNumbersNineWindowsAndListsTheRest) {
   EXPECT_EQ(WindowListEntries().size(), 9);
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
 }
+
+
+namespace {
+int Step(const QMdiSubWindow* window) {
+  return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) +
+         window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+}
+}  // namespace
+
+// Every title bar shows its icon and the start of its caption, the active window is in front,
+// and nothing leaves the client area: here up to 24 windows (two columns of twelve).
+TEST_F(DesktopTest, CascadeKeepsEveryTitleBarInSight) {
+  FrmMain->resize(1280, 800);
+  for (int count : {2, 8, 20, 24}) {
+    while (FrmMain->RecordWindows().size() < count) FrmMain->NewRecordWindow();
+    TFrmNote* active = FrmMain->RecordWindows()[count / 2];
+    FrmMain->MdiClient->setActiveSubWindow(active);
+    FrmMain->MnuCdWin->trigger();
+    QApplication::processEvents();
+    const int s = Step(active);
+    EXPECT_EQ(kvtest::TitleBarsOutOfSight(3 * s), QStringList()) << count << " windows, step " << s;
+    EXPECT_EQ(FrmMain->MdiClient->subWindowList(QMdiArea::StackingOrder).back(), active);
+    EXPECT_EQ(FrmMain->ActiveRecordWindow(), active);
+  }
+}
+
+// Tiled, the windows cover the client area exactly, the active one at the top left; lower than
+// three title bars none gets while columns can be made.
+TEST_F(DesktopTest, TileCoversTheClientAreaWithoutGapsOrOverlaps) {
+  FrmMain->resize(1280, 800);
+  for (int count : {1, 3, 10, 25, 61}) {
+    while (FrmMain->RecordWindows().size() < count) FrmMain->NewRecordWindow();
+    TFrmNote* active = FrmMain->RecordWindows().front();
+    FrmMain->MdiClient->setActiveSubWindow(active);
+    FrmMain->MnuPWin->trigger();
+    QApplication::processEvents();
+    const QRect client = FrmMain->MdiClient->viewport()->rect();
+    QRegion blank(client);
+    qint64 area = 0;
+    for (TFrmNote* note : FrmMain->RecordWindows()) {
+      blank -= note->geometry();
+      area += qint64(note->width()) * note->height();
+      EXPECT_GE(note->height(), 3 * Step(note)) << count;
+    }
+    EXPECT_TRUE(blank.isEmpty()) << count << " windows leave " << blank.boundingRect().width() << "x"
+                                 << blank.boundingRect().height();
+    EXPECT_EQ(area, qint64(client.width()) * client.height()) << count << " windows overlap";
+    EXPECT_EQ(active->geometry().topLeft(), QPoint(0, 0)) << count;
+    if (count <= 3) {
+      EXPECT_EQ(active->width(), client.width());  // one above the other while they are high enough
+    }
+  }
+}
