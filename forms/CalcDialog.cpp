@@ -9,6 +9,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/Ui.h"
 
 namespace kv {
@@ -53,16 +54,10 @@ void CalcDialog::keyPressEvent(QKeyEvent* event) {
 
 void CalcDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (designedPosition_) {
-    move(*designedPosition_);
-    return;
-  }
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
-  }
+  if (designedPosition_)
+    PlaceClientArea(this, *designedPosition_);
+  else
+    CentreClientArea(this);
 }
 
 }  // namespace kv
