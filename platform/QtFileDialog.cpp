@@ -11,10 +11,12 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLayout>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
 
@@ -88,12 +90,14 @@ void FitColumns(QTreeView* tree) {
     header->resizeSection(column, std::max({header->sectionSize(column), header->sectionSizeHint(column), widest(texts)}));
 }
 
-// When the dialog is shown, before it reaches the screen: as wide as its list needs to show
-// every column beside a vertical scroll bar, as far as the screen allows. Only then are its
-// parts laid out, so that the list's share of the width is known.
-class WidenToColumns final : public QObject {
+// When the dialog is shown, before it reaches the screen: as wide as its places need to show
+// every name and its list to show every column beside a vertical scroll bar, as far as the
+// screen allows. Only then are its parts laid out, so that their shares of the width are known.
+class WidenToContents final : public QObject {
  public:
-  WidenToColumns(QFileDialog* dialog, QTreeView* tree) : QObject(dialog), dialog_(dialog), tree_(tree) {
+  WidenToContents(QFileDialog* dialog, QTreeView* tree) : QObject(dialog), dialog_(dialog), tree_(tree) {
+    places_ = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    splitter_ = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
     dialog->installEventFilter(this);
   }
 
@@ -104,20 +108,36 @@ class WidenToColumns final : public QObject {
   }
 
  private:
-  void Widen() {
-    const QScreen* screen = dialog_->screen();
-    const int most = screen ? screen->availableGeometry().width() * 95 / 100 : dialog_->width();
-    const QStyle* style = tree_->style();
-    const int needed = tree_->header()->length() + 2 * tree_->frameWidth() +
-                       style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_->verticalScrollBar());
+  int scrollBar() const { return tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_); }
+
+  void Relayout() {
     dialog_->layout()->invalidate();
     dialog_->layout()->activate();
-    const int missing = needed - tree_->width();
-    if (missing > 0 && dialog_->width() < most) dialog_->resize(std::min(most, dialog_->width() + missing), dialog_->height());
+  }
+
+  void Widen() {
+    Relayout();
+    const int listNeeds = tree_->header()->length() + 2 * tree_->frameWidth() + scrollBar();
+    int placesNeed = 0;
+    if (places_ && splitter_ && splitter_->count() == 2)
+      placesNeed = static_cast<QAbstractItemView*>(places_)->sizeHintForColumn(0) + 2 * places_->frameWidth() + scrollBar();
+    const int missing = std::max(0, listNeeds - tree_->width()) + std::max(0, placesNeed - (places_ ? places_->width() : 0));
+    const QScreen* screen = dialog_->screen();
+    const int most = screen ? screen->availableGeometry().width() * 95 / 100 : dialog_->width();
+    if (missing > 0 && dialog_->width() < most) {
+      dialog_->resize(std::min(most, dialog_->width() + missing), dialog_->height());
+      Relayout();
+    }
+    if (placesNeed > 0 && placesNeed > places_->width()) {
+      const int total = splitter_->sizes().value(0) + splitter_->sizes().value(1);
+      splitter_->setSizes({placesNeed, std::max(0, total - placesNeed)});
+    }
   }
 
   QFileDialog* dialog_;
   QTreeView* tree_;
+  QListView* places_;
+  QSplitter* splitter_;
 };
 
 }  // namespace
@@ -128,7 +148,7 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
   if (!tree) return;  // the platform's own dialog
   dialog.setProxyModel(new LocaleFileDetails(&dialog));
   FitColumns(tree);
-  new WidenToColumns(&dialog, tree);
+  new WidenToContents(&dialog, tree);
 }
 
 QString OpenNameWithDefaultExtension(const QString& path, const QString& defaultExt) {

@@ -226,7 +226,7 @@ TEST(QtFileDialogs, SaveOffersTheLastNameAsChosen) {
 }
 
 // The file list in Chinese whatever the session's locale (the tests run under C.UTF-8): the
-// types, sizes and dates, and no column cut at the width the dialog opens with.
+// types, sizes and dates; and at the width the dialog opens with no column is cut, nor a place.
 TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -269,6 +269,11 @@ TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
     }
     headerLength = header->length();
     visibleWidth = tree->viewport()->width();
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    const int placesNeed = static_cast<QAbstractItemView*>(places)->sizeHintForColumn(0);
+    if (placesNeed > places->viewport()->width())
+      cut << QStringLiteral("places: %1 > %2").arg(placesNeed).arg(places->viewport()->width());
     frame = dialog->frameGeometry();
   });
   kv::QtUi().openFileName(TextFileRequest(dir.path()));
