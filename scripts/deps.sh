@@ -10,6 +10,7 @@ program=(build-essential cmake pkg-config qt6-base-dev libicu-dev libjpeg62-turb
 virtual_display=(xvfb xauth imagemagick)
 tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream desktop-file-utils
        imagemagick weston)
+tests+=(xvfb openbox)  # scripts/openbox-check.sh: the windows under a framing window manager
 packages=("${program[@]}")
 for arg in "$@"; do
   case $arg in
