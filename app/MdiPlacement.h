@@ -1,6 +1,7 @@
 #pragma once
 // Where MDI children go: the platform's default placement, each new child one title bar and
-// frame further down and right, wrapping before it leaves the client area, all of one size.
+// frame further down and right, wrapping before it leaves the client area, all of one size;
+// and where the window commands put them, cascaded or tiled, however many there are.
 // Placed by us and never by QMdiArea, whose least-overlap search costs more with every window.
 #include <QObject>
 #include <QPointer>
