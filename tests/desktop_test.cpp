@@ -233,3 +233,20 @@ TEST_F(DesktopTest, TileCoversTheClientAreaWithoutGapsOrOverlaps) {
     }
   }
 }
+
+// When a dialog closes, the record window that had the keyboard has it again: the next key
+// typed goes into it, not nowhere.
+TEST_F(DesktopTest, AfterADialogClosesTheNextKeyGoesIntoTheRecordWindow) {
+  TFrmNote* note = FrmMain->RecordWindows().front();
+  TFrmNote* other = FrmMain->NewRecordWindow();
+  note->Memo->setFocus();
+  QApplication::processEvents();
+  kvtest::WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  FrmMain->MnuAboutClick();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), FrmMain);
+  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(note->Memo));
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_EQ(RecordText(note), QStringLiteral("x"));
+  EXPECT_EQ(RecordText(other), QString());
+}
