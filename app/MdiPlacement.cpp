@@ -24,6 +24,65 @@ QRect DefaultMdiGeometry(QSize client, int step, int index) {
   return {offset, offset, qMax(1, client.width() - wraps * step), qMax(1, client.height() - wraps * step)};
 }
 
+std::vector<QRect> CascadeGeometries(QSize client, int step, int count) {
+  step = qMax(1, step);
+  const int width = client.width();
+  const int height = client.height();
+  const int wraps = height / (3 * step);
+  int rows = wraps + 1;
+  int columns = 1;
+  if (count > rows) {
+    const int lowest = qMax(height / 3, 4 * step);
+    const int mostRows = qMax(wraps + 1, (height - lowest) / step + 1);
+    // A title bar under the next column shows from its left end to where that column starts.
+    const int leastInSight = 6 * step;
+    const auto inSight = [&](int r, int c) { return (width - (r - 1) * step) / c - (r - 1) * step >= leastInSight; };
+    // The fewest columns that take every window; failing that, the most windows in sight.
+    for (int c = 1; c <= width / leastInSight; ++c) {
+      int fit = qMin(mostRows, (count + c - 1) / c);
+      while (fit > 1 && !inSight(fit, c)) --fit;
+      if (!inSight(fit, c)) continue;
+      if (fit * c > rows * columns) {
+        rows = fit;
+        columns = c;
+      }
+      if (fit * c >= count) break;
+    }
+  }
+  const int windowHeight = qMax(1, height - (rows - 1) * step);
+  const int windowWidth = qMax(1, (width - (rows - 1) * step) / columns);
+  std::vector<QRect> geometries;
+  geometries.reserve(qMax(0, count));
+  for (int i = 0; i < count; ++i) {
+    const int place = i % (rows * columns);
+    const int column = place / rows;
+    const int row = place % rows;
+    geometries.emplace_back(column * windowWidth + row * step, row * step, windowWidth, windowHeight);
+  }
+  return geometries;
+}
+
+std::vector<QRect> TileGeometries(QSize client, int lowest, int count) {
+  std::vector<QRect> geometries;
+  if (count <= 0) return geometries;
+  lowest = qMax(1, lowest);
+  const int mostRows = qMax(1, client.height() / lowest);
+  const int columns = (count + mostRows - 1) / mostRows;
+  geometries.reserve(count);
+  for (int column = 0; column < columns; ++column) {
+    // The first columns take one window more when they do not share evenly.
+    const int inColumn = count / columns + (column < count % columns ? 1 : 0);
+    const int left = client.width() * column / columns;
+    const int right = client.width() * (column + 1) / columns;
+    for (int row = 0; row < inColumn; ++row) {
+      const int top = client.height() * row / inColumn;
+      const int bottom = client.height() * (row + 1) / inColumn;
+      geometries.emplace_back(left, top, right - left, bottom - top);
+    }
+  }
+  return geometries;
+}
+
 MdiPlacer* MdiPlacer::Of(QMdiArea* area) {
   if (auto* placer = area->findChild<MdiPlacer*>(QString(), Qt::FindDirectChildrenOnly)) return placer;
   return new MdiPlacer(area);
@@ -101,23 +160,43 @@ bool MdiPlacer::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void MdiPlacer::cascade() {
+std::vector<QMdiSubWindow*> MdiPlacer::arranged() const {
   std::vector<QMdiSubWindow*> windows;
   for (QMdiSubWindow* child : area_->subWindowList(QMdiArea::StackingOrder))
     if (child->isVisible() && !child->isMinimized()) windows.push_back(child);
-  if (windows.empty()) return;
   QMdiSubWindow* active = area_->activeSubWindow();
   if (auto it = std::find(windows.begin(), windows.end(), active); it != windows.end()) {
     windows.erase(it);
-    windows.push_back(active);  // in front, at the end of the cascade
+    windows.push_back(active);
   }
+  return windows;
+}
+
+void MdiPlacer::cascade() {
+  const std::vector<QMdiSubWindow*> windows = arranged();
+  if (windows.empty()) return;
   pending_.clear();
-  int index = 0;
-  for (QMdiSubWindow* child : windows) {
-    if (child->isMaximized()) child->showNormal();
-    place(child, index++);
+  const std::vector<QRect> geometries =
+      CascadeGeometries(area_->viewport()->size(), MdiStep(windows.front()), int(windows.size()));
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i]->isMaximized()) windows[i]->showNormal();
+    windows[i]->setGeometry(geometries[i]);
   }
-  if (active) active->raise();
+  windows.back()->raise();  // the others keep their stacking; the active one comes in front
+}
+
+void MdiPlacer::tile() {
+  std::vector<QMdiSubWindow*> windows = arranged();
+  if (windows.empty()) return;
+  pending_.clear();
+  std::reverse(windows.begin(), windows.end());  // the window in front goes first, on top
+  // Lower than three title bars a window shows no line of its text.
+  const std::vector<QRect> geometries =
+      TileGeometries(area_->viewport()->size(), 3 * MdiStep(windows.front()), int(windows.size()));
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i]->isMaximized()) windows[i]->showNormal();
+    windows[i]->setGeometry(geometries[i]);
+  }
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
+#include "platform/ScreenPlacement.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -77,9 +78,5 @@ void TAboutBox::showEvent(QShowEvent* event) {
       "    您可以自由复制和分发本软件的完整副本，但不得修改后以本软件的名义发布。"));
   }
   QDialog::showEvent(event);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  kv::CentreClientArea(this);
 }

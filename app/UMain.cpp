@@ -4,8 +4,11 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -27,6 +30,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
+#include "platform/Ui.h"
 #include "platform/WindowTitle.h"
 #include "forms/SaveText.h"
 #include "record/UFrmNote.h"
@@ -59,6 +63,18 @@ void ShowDialog(QDialog* dialog) {
 
 // Each calculator item shows the dialog its row names (app/Dialogs.h).
 void ShowDialogOf(void (TFrmMain::*handler)()) { ShowDialog(kv::DialogOf(handler)); }
+
+// A child window's own menu closes it with the platform's close keys, on this desktop Ctrl+F4
+// and Ctrl+W; Ctrl+W is the File menu's here, where it closes the active record window.
+void LeaveCtrlWToTheFileMenu(QMdiSubWindow* child) {
+  const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+  QMenu* menu = child->systemMenu();
+  if (!menu) return;
+  for (QAction* action : menu->actions()) {
+    QList<QKeySequence> keys = action->shortcuts();
+    if (keys.removeAll(ctrlW) > 0) action->setShortcuts(keys);
+  }
+}
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -228,6 +244,8 @@ void TFrmMain::BuildMenus() {
   MnuWinMin = AddItem(MnuWindows, "MnuWinMin", QStringLiteral("窗体最小化(&Min)"), this);
   N3 = MnuWindows->addSeparator();
   N3->setObjectName(QStringLiteral("N3"));
+  MnuMoreWindows = new QAction(QStringLiteral("其他窗口(&M)…"), this);
+  MnuMoreWindows->setObjectName(QStringLiteral("MnuMoreWindows"));
   connect(MnuWindows, &QMenu::aboutToShow, this, &TFrmMain::RebuildWindowList);
 
   MnuHelp = AddMenu(bar, "MnuHelp", QStringLiteral("帮助(&Help)"));
@@ -235,6 +253,18 @@ void TFrmMain::BuildMenus() {
   MnuSite = AddItem(MnuHelp, "MnuSite", QStringLiteral("访问本软件网站(&Site)"), this);
   AddSeparator(MnuHelp, "N2");
   MnuAbout = AddItem(MnuHelp, "MnuAbout", QStringLiteral("关于本软件(&About)"), this);
+
+  // The keys every editor gives these commands, shown in the menu. None of them is an editing key
+  // of the record window's text view, and Ctrl+F4 closes a record window through its own menu.
+  const std::pair<QAction*, QKeySequence> keys[] = {
+      {MnuNote, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {MnuOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {MnuSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {MnuSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {MnuClose, QKeySequence(Qt::CTRL | Qt::Key_W)},
+      {MnuPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+  };
+  for (const auto& [action, key] : keys) action->setShortcut(key);
 
   const std::pair<QAction*, void (TFrmMain::*)()> handlers[] = {
       {MnuNote, &TFrmMain::MnuNoteClick},
@@ -254,6 +284,7 @@ void TFrmMain::BuildMenus() {
       {MnuPWin, &TFrmMain::MnuPWinClick},
       {MnuWinMax, &TFrmMain::MnuWinMaxClick},
       {MnuWinMin, &TFrmMain::MnuWinMinClick},
+      {MnuMoreWindows, &TFrmMain::MnuMoreWindowsClick},
       {MnuContent, &TFrmMain::MnuContentClick},
       {MnuSite, &TFrmMain::MnuSiteClick},
       {MnuAbout, &TFrmMain::MnuAboutClick},
@@ -284,6 +315,7 @@ void TFrmMain::SptMoved() {
 
 TFrmNote* TFrmMain::NewRecordWindow() {
   auto* note = new TFrmNote();
+  LeaveCtrlWToTheFileMenu(note);
   focusOrder_.append(note);
   if (Journal) Journal->Watch(note);
   kv::MdiPlacer::Of(MdiClient)->open(note);
@@ -413,22 +445,7 @@ void TFrmMain::MnuAboutClick() { ShowDialog(AboutBox); }
 
 void TFrmMain::MnuCdWinClick() { kv::MdiPlacer::Of(MdiClient)->cascade(); }
 
-void TFrmMain::MnuPWinClick() {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::StackingOrder))
-    if (!child->isMinimized() && child->isVisible()) windows << child;
-  if (windows.isEmpty()) return;
-  const QRect area = MdiClient->viewport()->rect();
-  const int count = windows.size();
-  int top = 0;
-  for (int i = 0; i < count; ++i) {
-    QMdiSubWindow* child = windows[count - 1 - i];  // the window in front goes on top
-    if (child->isMaximized()) child->showNormal();
-    const int bottom = area.height() * (i + 1) / count;
-    child->setGeometry(0, top, area.width(), bottom - top);
-    top = bottom;
-  }
-}
+void TFrmMain::MnuPWinClick() { kv::MdiPlacer::Of(MdiClient)->tile(); }
 
 void TFrmMain::MnuWinMaxClick() {
   if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMaximized();
@@ -438,29 +455,64 @@ void TFrmMain::MnuWinMinClick() {
   if (QMdiSubWindow* active = MdiClient->activeSubWindow()) active->showMinimized();
 }
 
+namespace {
+constexpr int kListedWindows = 9;  // the platform's MDI window list: &1 to &9, then the rest in a list
+
+// A window with a file goes by the file's name, any other by its caption.
+QString WindowListName(const QMdiSubWindow* child) {
+  if (auto* note = qobject_cast<const TFrmNote*>(child); note && !note->FileName.isEmpty())
+    return QFileInfo(note->FileName).fileName();
+  return kv::ShownTitle(child->windowTitle());
+}
+}  // namespace
+
 void TFrmMain::RebuildWindowList() {
   qDeleteAll(windowListActions_);
   windowListActions_.clear();
-  int number = 1;
+  MnuWindows->removeAction(MnuMoreWindows);
+  const QList<QMdiSubWindow*> children = MdiClient->subWindowList(QMdiArea::CreationOrder);
   QMdiSubWindow* active = MdiClient->activeSubWindow();
-  for (QMdiSubWindow* child : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
-    const QString title = kv::ShownTitle(child->windowTitle());
-    const QString label = number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                      : QStringLiteral("%1 %2").arg(number).arg(title);
-    QAction* action = MnuWindows->addAction(label);
-    action->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
+  // The first nine in creation order; an active window further down takes the ninth place, so
+  // that the list always shows which window is active.
+  QList<int> listed;
+  for (int i = 0; i < std::min<int>(kListedWindows, children.size()); ++i) listed << i;
+  if (const int at = children.indexOf(active); at >= kListedWindows) listed.back() = at;
+  for (int place = 0; place < listed.size(); ++place) {
+    QMdiSubWindow* child = children[listed[place]];
+    QString name = WindowListName(child);
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = MnuWindows->addAction(QStringLiteral("&%1 %2").arg(place + 1).arg(name));
+    action->setObjectName(QStringLiteral("WindowListItem%1").arg(place + 1));
     action->setCheckable(true);
     action->setChecked(child == active);
     QPointer<QMdiSubWindow> target(child);
     connect(action, &QAction::triggered, this, [this, target] {
-      if (target) {
-        MdiClient->setActiveSubWindow(target);
-        if (target->widget()) target->widget()->setFocus();
-      }
+      if (target) ActivateChild(target);
     });
     windowListActions_ << action;
-    ++number;
   }
+  if (children.size() > kListedWindows) MnuWindows->addAction(MnuMoreWindows);
+}
+
+void TFrmMain::MnuMoreWindowsClick() {
+  const QList<QMdiSubWindow*> children = MdiClient->subWindowList(QMdiArea::CreationOrder);
+  kv::ListChoiceRequest request;
+  request.parent = this;
+  request.caption = QStringLiteral("选择窗口");
+  request.label = QStringLiteral("查找窗口(&F)：");
+  request.objectName = QStringLiteral("DlgMoreWindows");
+  for (int i = 0; i < children.size(); ++i)
+    request.items << QStringLiteral("%1 %2").arg(i + 1).arg(kv::ShownTitle(children[i]->windowTitle()));
+  request.current = children.indexOf(MdiClient->activeSubWindow());
+  const QList<QPointer<QMdiSubWindow>> targets(children.begin(), children.end());
+  const std::optional<int> chosen = kv::Ui().chooseFromList(request);
+  if (chosen && *chosen >= 0 && *chosen < targets.size() && targets[*chosen]) ActivateChild(targets[*chosen]);
+}
+
+void TFrmMain::ActivateChild(QMdiSubWindow* child) {
+  if (child->isMinimized()) child->showNormal();
+  MdiClient->setActiveSubWindow(child);
+  if (child->widget()) child->widget()->setFocus();
 }
 
 // ---- Help -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -98,6 +99,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   QAction* MnuWinMax;
   QAction* MnuWinMin;
   QAction* N3;
+  QAction* MnuMoreWindows;  // after the first nine windows of the list
   QMenu* MnuHelp;
   QAction* MnuContent;
   QAction* MnuSite;
@@ -134,6 +136,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   void MnuPWinClick();
   void MnuWinMaxClick();
   void MnuWinMinClick();
+  void MnuMoreWindowsClick();
   void MnuContentClick();
   void MnuSiteClick();
   void MnuAboutClick();
@@ -150,6 +153,7 @@ class TFrmMain : public QMainWindow, public kv::RecordSink {
   void BuildMenus();
   void BuildPanes();
   void RebuildWindowList();
+  void ActivateChild(QMdiSubWindow* child);
   void NoteFocused(QWidget* now);
   void SavePane(QPlainTextEdit* pane);
   TFrmNote* ActiveRoutable() const;

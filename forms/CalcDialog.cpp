@@ -12,6 +12,7 @@
 #include "forms/ScrollFit.h"
 #include "platform/Fonts.h"
 #include "platform/Pictures.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/Ui.h"
 
 namespace kv {
@@ -83,10 +84,15 @@ void CalcDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const QRect available = AvailableArea();
   if (available.isEmpty()) return;
-  QRect frame = frameGeometry();
-  if (designedPosition_) frame.moveTopLeft(*designedPosition_);
-  else frame.moveCenter(available.center());
-  move(KeptOnScreen(frame, available));
+  // The client area where it was designed, or centred; the whole window then kept on the screen.
+  QRect client(QPoint(), size());
+  if (designedPosition_)
+    client.moveTopLeft(*designedPosition_);
+  else
+    client.moveCenter(available.center());
+  const QMargins margins = FrameMargins(this);
+  const QPoint frameCorner = KeptOnScreen(client.marginsAdded(margins), available);
+  PlaceClientArea(this, frameCorner + QPoint(margins.left(), margins.top()));
 }
 
 }  // namespace kv

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <new>
 
 #include "core/Errors.h"
 #include "core/MathLib.h"
+#include "platform/QtTranslationGaps.h"
 
 namespace kv {
 namespace {
@@ -73,13 +75,19 @@ void InstallMathErrorBox() {
 }
 
 bool InstallTranslations() {
+  // Qt's windows format sizes, dates and file types by the default locale: Chinese, whatever
+  // locale the session runs in, as the rest of the interface.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // Owned by the application, so it lives exactly as long as the texts it translates.
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-      QCoreApplication::installTranslator(translator))
-    return true;
-  delete translator;
-  return false;
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  // Asked before Qt's own, for the few texts that one lacks.
+  QCoreApplication::installTranslator(new QtTranslationGaps(QCoreApplication::instance()));
+  return true;
 }
 
 MsgResult MessageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,

@@ -53,8 +53,9 @@ QMetaObject::Connection Connect(Sender* sender, Signal signal, Receiver* receive
 // the program file's name as caption, error icon, OK, in front of every window.
 void InstallMathErrorBox();
 
-// Installs Qt's own Simplified-Chinese texts (standard buttons, file dialogs) on the running
-// application; false when the system has no such translation.
+// Installs Qt's own Simplified-Chinese texts (standard buttons, file dialogs), completed where
+// they lack a few, on the running application, and makes Chinese the default locale; false
+// when the system has no such translation.
 bool InstallTranslations();
 
 // Message box shorthand through Ui().

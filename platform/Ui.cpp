@@ -9,6 +9,8 @@
 #include <QProgressDialog>
 #include <QUrl>
 
+#include "platform/ListChoiceDialog.h"
+#include "platform/QtFileDialog.h"
 #include "platform/QtPrinter.h"
 
 namespace kv {
@@ -77,8 +79,9 @@ class QtUiServices final : public UiServices {
     // A name that does not exist is the program's to refuse, with its own message.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    PrepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    return OpenNameWithDefaultExtension(dialog.selectedFiles().front(), request.defaultExt);
   }
 
   std::optional<QString> saveFileName(const FileDialogRequest& request) override {
@@ -87,6 +90,7 @@ class QtUiServices final : public UiServices {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(request.defaultExt);
+    PrepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return WithDefaultExtension(dialog.selectedFiles().front(), request.defaultExt);
   }
@@ -104,6 +108,10 @@ class QtUiServices final : public UiServices {
 
   std::unique_ptr<Progress> progress(const ProgressRequest& request) override {
     return std::make_unique<QtProgress>(request);
+  }
+
+  std::optional<int> chooseFromList(const ListChoiceRequest& request) override {
+    return RunListChoice(request);
   }
 
   void showModal(QDialog* dialog) override {
@@ -128,18 +136,25 @@ UiServices& Ui() { return g_override ? *g_override : QtUi(); }
 
 void SetUi(UiServices* services) { g_override = services; }
 
-QString QtFilterFromPipes(const QString& pipes) {
+QList<FilterEntry> FilterEntries(const QString& pipes) {
   const QStringList parts = pipes.split(QLatin1Char('|'));
-  QStringList filters;
+  QList<FilterEntry> entries;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
       pattern = pattern.trimmed();
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     }
-    // Qt reads the patterns from the last parentheses of each entry.
-    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    entries.push_back({parts[i], patterns});
   }
+  return entries;
+}
+
+QString QtFilterFromPipes(const QString& pipes) {
+  QStringList filters;
+  // Qt reads the patterns from the last parentheses of each entry.
+  for (const FilterEntry& entry : FilterEntries(pipes))
+    filters << QStringLiteral("%1 (%2)").arg(entry.description, entry.patterns.join(QLatin1Char(' ')));
   return filters.join(QStringLiteral(";;"));
 }
 

@@ -76,6 +76,17 @@ class Progress {
   virtual bool isShown() const = 0;
 };
 
+// One entry to choose from a list, with a field above it that narrows the list to the entries
+// holding what is typed; Enter or a double click chooses.
+struct ListChoiceRequest {
+  QWidget* parent = nullptr;
+  QString caption;
+  QString label;        // above the field, with a mnemonic
+  QStringList items;
+  int current = -1;     // the entry selected at first
+  QString objectName;
+};
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
@@ -90,6 +101,8 @@ class UiServices {
   // The default printer, or nothing when no printer is installed.
   virtual std::unique_ptr<PrinterDevice> defaultPrinter() = 0;
   virtual std::unique_ptr<Progress> progress(const ProgressRequest& request) = 0;
+  // The index in request.items of the chosen entry, or nothing when the user cancels.
+  virtual std::optional<int> chooseFromList(const ListChoiceRequest& request) = 0;
   // Runs the dialog application-modally until it closes; then the window that was active
   // before gets the focus back, as a desktop does when a modal window closes.
   virtual void showModal(QDialog* dialog) = 0;
@@ -101,6 +114,14 @@ void SetUi(UiServices* services);
 // The real services on Qt, whatever SetUi installed: for a stand-in that passes some
 // interactions on to them.
 UiServices& QtUi();
+
+// One entry of a "description|patterns|description|patterns" filter: its patterns split at ';',
+// "*.*" as "*" (on Windows it matches every name, on Qt only names with a dot).
+struct FilterEntry {
+  QString description;
+  QStringList patterns;
+};
+QList<FilterEntry> FilterEntries(const QString& pipes);
 
 // "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*" in Qt's form. Each description is shown as it is
 // (the dialog hides the details that follow it) and its patterns follow in parentheses, where

@@ -18,6 +18,7 @@ cd "$root/build"
 unset QT_QPA_PLATFORMTHEME
 ctest --output-on-failure -j"$jobs"
 bash "$root/scripts/wayland-check.sh"
+bash "$root/scripts/openbox-check.sh"
 bash "$root/scripts/fuzz.sh"
 bash "$root/scripts/sanitize.sh"
 bash "$root/scripts/package-check.sh"

@@ -192,15 +192,17 @@ TEST_F(AtomicTest, MenuItemsOpenTheDialogsNucleusAtItsDesignedPosition) {
   for (const Case& c : cases) {
     QWidget* shown = nullptr;
     QRect frame;
+    QRect client;
     kvtest::WhenModal([&](QWidget* dialog) {
       shown = dialog;
       frame = dialog->frameGeometry();
+      client = dialog->geometry();
     });
     (FrmMain->*c.menu)();
     ASSERT_EQ(shown, c.form) << c.form->objectName().toStdString();
     EXPECT_FALSE(c.form->isVisible());
-    if (c.form == FrmAtomR)
-      EXPECT_EQ(frame.topLeft(), QPoint(358, 435));
+    if (c.form == FrmAtomR)  // the client area: a window shown the first time has no frame yet
+      EXPECT_EQ(client.topLeft(), QPoint(358, 435));
     else
       EXPECT_LE((frame.center() - screenCentre).manhattanLength(), 2) << c.form->objectName().toStdString();
   }

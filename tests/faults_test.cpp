@@ -141,6 +141,7 @@ class AfterDialog final : public kv::UiServices {
     return fake_.progress(request);
   }
   void showModal(QDialog* dialog) override { fake_.showModal(dialog); }
+  std::optional<int> chooseFromList(const kv::ListChoiceRequest& r) override { return fake_.chooseFromList(r); }
 
  private:
   std::optional<QString> Then(std::optional<QString> chosen) {
@@ -508,6 +509,7 @@ TEST_F(FaultsTest, PrintingWithNoPrinterInstalledShowsTheErrorAndChangesNothing)
     std::unique_ptr<kv::PrinterDevice> defaultPrinter() override { return real_->defaultPrinter(); }
     std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& r) override { return fake_.progress(r); }
     void showModal(QDialog* dialog) override { fake_.showModal(dialog); }
+    std::optional<int> chooseFromList(const kv::ListChoiceRequest& r) override { return fake_.chooseFromList(r); }
 
    private:
     kvtest::FakeUi& fake_;

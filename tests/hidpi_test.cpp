@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 
 #include "platform/Pictures.h"
@@ -135,3 +136,18 @@ TEST_F(HiDpiTest, EveryWindowKeepsItsLayout) {
 }
 
 }  // namespace
+
+// A 1920 × 1080 screen at 2× leaves the client area room for few cascaded windows of the default
+// size; a dozen must still each show the start of its title bar.
+TEST_F(HiDpiTest, CascadeKeepsEveryTitleBarInSight) {
+  FrmMain->showNormal();
+  FrmMain->resize(960, 540);
+  while (FrmMain->RecordWindows().size() < 12) FrmMain->NewRecordWindow();
+  QApplication::processEvents();
+  FrmMain->MnuCdWin->trigger();
+  QApplication::processEvents();
+  const TFrmNote* note = FrmMain->RecordWindows().front();
+  const int titleBar = note->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, note);
+  EXPECT_EQ(kvtest::TitleBarsOutOfSight(3 * titleBar), QStringList())
+      << FrmMain->MdiClient->viewport()->width() << "x" << FrmMain->MdiClient->viewport()->height();
+}

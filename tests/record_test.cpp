@@ -475,7 +475,7 @@ TEST_F(RecordTest, AVeryLargeRecordArrivesWholeWhenAppendedInPieces) {
 }
 
 // Qt reads "[*]" in a title as the modified mark; a file name holding it is still shown whole,
-// in the window menu and in the frame's caption while the window is maximised.
+// in the window menu (by its file name) and in the frame's caption while the window is maximised.
 TEST_F(RecordTest, ACaptionShowsTheFileNameExactlyEvenWithTheModifiedMark) {
   for (const QString& title : {QStringLiteral("a[*]b"), QStringLiteral("a[*][*]b"), QStringLiteral("[*][*][*]x"),
                               QStringLiteral("记录[*]"), QStringLiteral("plain")}) {
@@ -493,7 +493,7 @@ TEST_F(RecordTest, ACaptionShowsTheFileNameExactlyEvenWithTheModifiedMark) {
   emit FrmMain->MnuWindows->aboutToShow();
   QStringList labels;
   for (QAction* action : FrmMain->MnuWindows->actions()) labels << action->text();
-  EXPECT_TRUE(labels.contains(QStringLiteral("&1 ") + path)) << labels.join("|").toStdString();
+  EXPECT_TRUE(labels.contains(QStringLiteral("&1 a[*]b.txt"))) << labels.join("|").toStdString();
   FrmMain->MnuWinMax->trigger();
   QApplication::processEvents();
   EXPECT_EQ(FrmMain->windowHandle()->title(), QStringLiteral("欢迎使用Kelvora正版软件! - [") + path + "]");

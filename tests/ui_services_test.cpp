@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -76,7 +79,8 @@ TEST(QtFilter, PipesBecomeQtFiltersWithTheDescriptionKept) {
 }
 
 // The open dialog: Qt's translated title, the descriptions as the program wrote them, every
-// file under "所有文件(*.*)" (dots or not), and a typed name that does not exist is returned.
+// file under "所有文件(*.*)" (dots or not), and a typed name that does not exist is returned,
+// with the default extension when it has none.
 TEST(QtFileDialogs, OpenListsEveryFileAndReturnsATypedMissingName) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -122,7 +126,7 @@ TEST(QtFileDialogs, OpenListsEveryFileAndReturnsATypedMissingName) {
   EXPECT_EQ(listedText, QStringList{"notes.txt"});
   EXPECT_EQ(listedAll, (QStringList{"README", "notes.txt"}));
   EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
-  EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(QStringLiteral("不存在"))));
+  EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(QStringLiteral("不存在.txt"))));
 }
 
 TEST(QtFileDialogs, SaveHasTheTranslatedTitleAndAddsTheDefaultExtension) {
@@ -156,6 +160,134 @@ TEST(QtFileDialogs, SaveHasTheTranslatedTitleAndAddsTheDefaultExtension) {
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
     EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(c.chosen))) << c.typed.toStdString();
   }
+}
+
+// A name typed without an extension opens the file of that name when there is one, else the
+// name with the default extension.
+TEST(QtFileDialogs, OpenAddsTheDefaultExtensionToANameThatNamesNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"in.txt", "README", "a.log"}) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char* typed;
+    const char* opened;
+  };
+  const Case cases[] = {{"in", "in.txt"}, {"README", "README"}, {"a.log", "a.log"}, {"new", "new.txt"}};
+  for (const Case& c : cases) {
+    NoNestedBoxes boxes;
+    WhenModal([&](QWidget* modal) {
+      auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setText(QString::fromLatin1(c.typed));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = kv::QtUi().openFileName(TextFileRequest(dir.path()));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+    EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(QString::fromLatin1(c.opened)))) << c.typed;
+  }
+}
+
+// The save dialog offers the name last chosen as it was, under the first filter that shows it,
+// and Enter writes that name.
+TEST(QtFileDialogs, SaveOffersTheLastNameAsChosen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* last;
+    const char* filter;
+  };
+  const Case cases[] = {{"b.log", "所有文件(*.*)"}, {"c.txt", "文本文件(*.txt)"}, {"README", "所有文件(*.*)"}};
+  for (const Case& c : cases) {
+    NoNestedBoxes boxes;
+    QString offered;
+    QString filter;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      offered = name->text();
+      filter = dialog->selectedNameFilter();
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    kv::FileDialogRequest request = TextFileRequest(dir.path());
+    request.initialPath = dir.filePath(QString::fromUtf8(c.last));
+    const std::optional<QString> chosen = kv::QtUi().saveFileName(request);
+    EXPECT_EQ(offered, QString::fromUtf8(c.last));
+    EXPECT_EQ(filter, QString::fromUtf8(c.filter)) << c.last;
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+    // A name without extension gets the default one, as a typed name does.
+    const QString written = QString::fromUtf8(c.last) + (QString::fromUtf8(c.last).contains('.') ? "" : ".txt");
+    EXPECT_EQ(chosen, std::optional<QString>(dir.filePath(written))) << c.last;
+  }
+}
+
+// The file list in Chinese whatever the session's locale (the tests run under C.UTF-8): the
+// types, sizes and dates; and at the width the dialog opens with no column is cut, nor a place.
+TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("子文件夹")));
+  QFile file(dir.filePath("notes.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(50, 'a'));
+  file.flush();
+  ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+  file.close();
+  QStringList folderRow;
+  QStringList fileRow;
+  QStringList headers;
+  QStringList cut;
+  int headerLength = 0;
+  int visibleWidth = 0;
+  QRect frame;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    dialog->selectNameFilter(dialog->nameFilters().value(1));
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    QAbstractItemModel* model = tree->model();
+    const auto rows = [&] { return model->rowCount(tree->rootIndex()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2; }, 5000));
+    QTest::qWait(50);  // the types are filled in after the names
+    for (int row = 0; row < 2; ++row) {
+      QStringList cells;
+      for (int column = 0; column < 4; ++column) cells << model->index(row, column, tree->rootIndex()).data().toString();
+      (cells[0] == QStringLiteral("notes.txt") ? fileRow : folderRow) = cells;
+    }
+    QHeaderView* header = tree->header();
+    for (int column = 0; column < 4; ++column) {
+      headers << model->headerData(column, Qt::Horizontal).toString();
+      const int needed = std::max(header->sectionSizeHint(column),
+                                  static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column));
+      if (needed > header->sectionSize(column))
+        cut << QStringLiteral("%1: %2 > %3").arg(headers.back()).arg(needed).arg(header->sectionSize(column));
+    }
+    headerLength = header->length();
+    visibleWidth = tree->viewport()->width();
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    const int placesNeed = static_cast<QAbstractItemView*>(places)->sizeHintForColumn(0);
+    if (placesNeed > places->viewport()->width())
+      cut << QStringLiteral("places: %1 > %2").arg(placesNeed).arg(places->viewport()->width());
+    frame = dialog->frameGeometry();
+  });
+  kv::QtUi().openFileName(TextFileRequest(dir.path()));
+  EXPECT_EQ(headers, (QStringList{"名称", "大小", "类型", "修改日期"}));
+  ASSERT_EQ(folderRow.size(), 4);
+  EXPECT_EQ(folderRow[1], QString());
+  EXPECT_EQ(folderRow[2], QStringLiteral("文件夹"));
+  ASSERT_EQ(fileRow.size(), 4);
+  EXPECT_EQ(fileRow[1], QStringLiteral("50 字节"));
+  EXPECT_EQ(fileRow[2], QStringLiteral("纯文本文档"));
+  EXPECT_EQ(fileRow[3], QStringLiteral("2024/3/5 14:07"));
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  EXPECT_LE(headerLength, visibleWidth) << "the last columns are out of sight";
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
 }
 
 // Standard buttons in Qt's translation, Enter on the default and Esc on No, the text as typed.
@@ -295,4 +427,45 @@ TEST(QtShowModal, RunsApplicationModalAndGivesTheFocusBack) {
   EXPECT_EQ(modality, Qt::ApplicationModal);
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
+
+// The list to choose from: typing narrows it (any case), the arrow keys move in it from the
+// field, Enter chooses; with nothing left to choose Enter does nothing.
+TEST(QtListChoice, TypingNarrowsTheListAndEnterChooses) {
+  QWidget owner;
+  owner.show();
+  kv::ListChoiceRequest request;
+  request.parent = &owner;
+  request.caption = QStringLiteral("选择窗口");
+  request.label = QStringLiteral("查找窗口(&F)：");
+  request.items = {"1 记录文件", "2 /tmp/Beta.txt", "3 记录文件", "4 /home/beta/c.txt", "5 /tmp/d.txt"};
+  request.current = 2;
+  request.objectName = QStringLiteral("DlgMoreWindows");
+  QStringList shown;
+  QString title;
+  int firstCurrent = -1;
+  bool emptyRefused = false;
+  WhenModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    auto* field = modal->findChild<QLineEdit*>(QStringLiteral("EditFilter"));
+    auto* list = modal->findChild<QListWidget*>(QStringLiteral("LstItems"));
+    ASSERT_TRUE(field && list);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    firstCurrent = list->currentRow();
+    QTest::keyClicks(field, "zzz");
+    QTest::keyClick(field, Qt::Key_Return);
+    emptyRefused = modal->isVisible();
+    field->clear();
+    QTest::keyClicks(field, "BETA");
+    for (int row = 0; row < list->count(); ++row)
+      if (!list->item(row)->isHidden()) shown << list->item(row)->text();
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  const std::optional<int> chosen = kv::QtUi().chooseFromList(request);
+  EXPECT_EQ(title, request.caption);
+  EXPECT_EQ(firstCurrent, 2);
+  EXPECT_TRUE(emptyRefused);
+  EXPECT_EQ(shown, (QStringList{"2 /tmp/Beta.txt", "4 /home/beta/c.txt"}));
+  EXPECT_EQ(chosen, std::optional<int>(3));
 }

@@ -1,7 +1,11 @@
 #include "support/AppFixture.h"
 
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRegion>
+#include <QStyle>
 
 #include "platform/Memo.h"
 
@@ -30,6 +34,21 @@ void WhenModal(std::function<void(QWidget* modal)> act) {
 void CloseAllRecordWindows() {
   for (TFrmNote* note : FrmMain->RecordWindows()) note->CloseFile();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList TitleBarsOutOfSight(int inSight) {
+  QList<QMdiSubWindow*> stacking = FrmMain->MdiClient->subWindowList(QMdiArea::StackingOrder);
+  const QRect client = FrmMain->MdiClient->viewport()->rect();
+  QStringList hidden;
+  for (int i = 0; i < stacking.size(); ++i) {
+    const QRect frame = stacking[i]->geometry();
+    const int titleHeight = stacking[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, stacking[i]);
+    QRegion title(QRect(frame.topLeft(), QSize(inSight, titleHeight)));
+    for (int above = i + 1; above < stacking.size(); ++above) title -= stacking[above]->geometry();
+    if (title.boundingRect() != QRect(frame.topLeft(), QSize(inSight, titleHeight)) || !client.contains(frame))
+      hidden << QStringLiteral("%1: %2,%3 %4x%5").arg(i).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+  }
+  return hidden;
 }
 
 QDialog* FindDialog(const char* name) {

@@ -42,6 +42,11 @@ void WhenModal(std::function<void(QWidget* modal)> act);
 // Closes every record window and lets the closed windows be destroyed.
 void CloseAllRecordWindows();
 
+// The record windows, in stacking order, whose title bar does not show its first `inSight`
+// pixels from under the windows in front of it, or that leave the client area: each as
+// "index: geometry".
+QStringList TitleBarsOutOfSight(int inSight);
+
 // The dialog whose objectName is name, or nullptr.
 QDialog* FindDialog(const char* name);
 

@@ -102,6 +102,14 @@ void FakeUi::showModal(QDialog* dialog) {
   kv::QtUi().showModal(dialog);
 }
 
+std::optional<int> FakeUi::chooseFromList(const kv::ListChoiceRequest& request) {
+  listRequests.push_back(request);
+  if (listAnswers.empty()) return std::nullopt;
+  const std::optional<int> answer = listAnswers.front();
+  listAnswers.pop_front();
+  return answer;
+}
+
 void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight) {
   printer = [this, lineHeight, pageHeight] {
     return std::make_unique<RecordingPrinter>(&printLog, lineHeight, pageHeight);

@@ -75,6 +75,7 @@ class FakeUi final : public kv::UiServices {
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
   std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override;
   void showModal(QDialog* dialog) override;
+  std::optional<int> chooseFromList(const kv::ListChoiceRequest& request) override;
 
   // Every message box shown, in order.
   std::vector<Shown> boxes;
@@ -115,6 +116,11 @@ class FakeUi final : public kv::UiServices {
   int cancelAtStep = 0;
   // Progress dialogs made by the real services, still recorded in progresses (request only).
   bool realProgress = false;
+
+  // Lists offered to choose from, and the answers, taken in order; nullopt (or an empty queue)
+  // cancels.
+  std::vector<kv::ListChoiceRequest> listRequests;
+  std::deque<std::optional<int>> listAnswers;
 
   // The dialogs shown modally, in order; they run for real (see WhenModal).
   std::vector<QDialog*> modals;

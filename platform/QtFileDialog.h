@@ -1,0 +1,20 @@
+#pragma once
+// Qt's file dialog as the program's open and save dialogs show it: wide enough that no column
+// of the file list is cut, sizes and dates in the interface's (Chinese) locale rather than the
+// session's, the last name chosen offered again as it was, under the filter that shows it.
+#include <QString>
+
+#include "platform/Ui.h"
+
+class QFileDialog;
+
+namespace kv {
+
+// Call after the dialog is made with the request's folder, filter and initial path.
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+// What the open dialog returns for `path`: a name typed without an extension that names no file
+// gets the default extension, so that typing "in" opens "in.txt".
+QString OpenNameWithDefaultExtension(const QString& path, const QString& defaultExt);
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the real windows under a window manager that frames them, as most X11 desktops do: a
+# private Xvfb display with openbox, the openbox_check program on it, then both stopped.
+# Needs xvfb and openbox; installs nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+for need in Xvfb openbox; do
+  command -v "$need" >/dev/null || { echo "openbox-check: $need is not installed" >&2; exit 1; }
+done
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" -j"${KV_JOBS:-$(nproc)}" --target openbox_check
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-openbox-XXXXXX")
+xvfb_pid=
+openbox_pid=
+cleanup() {
+  for pid in $openbox_pid $xvfb_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid"
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the pipe once it accepts clients.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 10 number <&3 || { cat "$work/xvfb.log" >&2; echo "openbox-check: Xvfb did not start" >&2; exit 1; }
+exec 3<&-
+export DISPLAY=":$number"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+sleep 1
+kill -0 "$openbox_pid" 2>/dev/null || { cat "$work/openbox.log" >&2; echo "openbox-check: openbox did not start" >&2; exit 1; }
+
+status=0
+env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$build/tests/openbox_check" || status=$?
+exit $status
