@@ -1,14 +1,18 @@
 #pragma once
-// Saving a text as a code page 936 file from a window: the question before text the code page
-// cannot hold, and the save dialog of text files.
+// Saving a text as a code page 936 file from a window: the questions before writing, and the
+// writing itself streamed from the text store on a worker thread, so that saving needs no copy
+// of the text and the window keeps answering.
 #include <QString>
 #include <optional>
 
+#include "platform/FileIdentity.h"
 #include "platform/Ui.h"
 
 class QWidget;
 
 namespace kv {
+
+class TextStore;
 
 // "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*", default extension "txt", owned by parent.
 FileDialogRequest TextFileDialog(QWidget* parent);
@@ -17,16 +21,37 @@ FileDialogRequest TextFileDialog(QWidget* parent);
 // Returns the absolute path, or nothing when the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
-// Before writing text that the code page cannot hold: asks the user (caption "系统提示",
-// warning icon, Yes/No). Returns whether to go on; true at once when everything encodes.
-bool ConfirmLossyEncoding(QWidget* parent, const QString& text);
-// Before writing text with NUL characters (pasted), which a file reads back only up to the first:
-// asks as ConfirmLossyEncoding does. True at once when there is none.
-bool ConfirmNulCharacters(QWidget* parent, const QString& text);
-// Both questions, each only when it applies; false as soon as the user answers No.
-bool ConfirmSavingText(QWidget* parent, const QString& text);
+// What saving a text writes, found by encoding it once without keeping the bytes.
+struct SaveCheck {
+  qint64 bytes = 0;
+  qsizetype unencodable = 0;  // characters the code page cannot hold, written as '?'
+  bool nul = false;           // NUL characters, which a file reads back only up to the first
+};
+// The check of the store, on a worker thread while parent's window answers. The store must not
+// change until the save is done.
+SaveCheck CheckForSaving(QWidget* parent, const QString& path, const TextStore& store);
 
-// ConfirmSavingText, then WriteTextFile. Returns false when the user declined.
+// Before writing text that would not read back as it is: a question (caption "系统提示",
+// warning icon, Yes/No) for characters the code page cannot hold, then one for NUL characters,
+// each only when it applies. Returns whether to go on; false as soon as the user answers No.
+bool ConfirmSavingText(QWidget* parent, const SaveCheck& check);
+
+// Before writing over the file a window last read or wrote (known): when what the path names
+// now is another file, or its size or modification time changed, asks whether to overwrite
+// the other program's changes. True at once when nothing changed, when nothing is known or
+// when there is no file.
+bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known);
+
+// Writes the checked store on a worker thread, with a progress dialog (platform/Background.h).
+FileIdentity WriteStore(QWidget* parent, const QString& path, const TextStore& store, const SaveCheck& check);
+
+// CheckForSaving, ConfirmSavingText, WriteStore. Nothing when the user declined.
+std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store);
+// The same for a small text (an information pane). Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);
+
+// Before a file is opened: when a rewrite of it was killed part-way (platform/RewriteBackup.h),
+// asks whether to put the old content back from the backup, naming both files; Yes does.
+void OfferRewriteBackup(QWidget* parent, const QString& path);
 
 }  // namespace kv

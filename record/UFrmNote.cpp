@@ -55,7 +55,10 @@ void TFrmNote::OpenFile() {
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
   const QString path = QFileInfo(*chosen).absoluteFilePath();
+  kv::OfferRewriteBackup(window(), path);
+  const kv::FileIdentity read = kv::IdentityOfPath(path);
   if (Load(path)) {
+    fileIdentity_ = read;
     FileName = path;
     setWindowTitle(kv::LiteralTitle(path));
   }
@@ -134,13 +137,24 @@ bool TFrmNote::Load(const QString& path) {
   return true;
 }
 
+// The text is written from the store as it is held, on a worker thread; meanwhile the window
+// takes no command that could change it (the progress dialog is modal) and does not close.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
-  const QString text = kv::MemoText(Memo);
-  if (!kv::ConfirmSavingText(window(), text)) return false;
+  if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
+  saving_ = true;
+  struct Saved {
+    bool& saving;
+    ~Saved() { saving = false; }
+  } saved{saving_};
+  const kv::SaveCheck check = kv::CheckForSaving(window(), path, Memo->store());
+  if (!kv::ConfirmSavingText(window(), check)) return false;
   // Once the write is attempted the window names the file, even when the write fails, so that
   // the next Save tries the same path without a dialog; a declined question changes nothing.
-  if (nameFromDialog) FileName = path;
-  kv::RunInBackground(window(), QStringLiteral("正在保存文件：%1").arg(path), [&] { kv::WriteTextFile(path, text); });
+  if (nameFromDialog) {
+    FileName = path;
+    fileIdentity_ = {};
+  }
+  fileIdentity_ = kv::WriteStore(window(), path, Memo->store(), check);
   return true;
 }
 
@@ -165,7 +179,7 @@ void TFrmNote::SaveFileAs() { SaveThroughDialog(); }
 void TFrmNote::CloseFile() { close(); }
 
 void TFrmNote::closeEvent(QCloseEvent* event) {
-  if (loading_) {  // a file is still being read into it: it closes once that is done or cancelled
+  if (loading_ || saving_) {  // a file is still being read into it or written from it
     event->ignore();
     return;
   }

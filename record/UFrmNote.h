@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "forms/RecordSink.h"
+#include "platform/FileIdentity.h"
 #include "platform/Ui.h"
 
 namespace kv {
@@ -46,4 +47,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   bool SaveThroughDialog();
 
   bool loading_ = false;
+  bool saving_ = false;  // the store is being written: nothing may change it or close the window
+  // The file as this window last read or wrote it, to see another program's changes before a save.
+  kv::FileIdentity fileIdentity_;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "core/Errors.h"
 #include "core/Cp936.h"
 #include "core/MemoryBudget.h"
+#include "core/text/TextStore.h"
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
 #include "forms/SaveText.h"
@@ -337,7 +339,8 @@ TEST_F(TextFileTest, WritesThroughSymbolicLink) {
 
 // A save killed part-way, as by a crash or a power cut, leaves the old file and no other: the
 // new content is in an unnamed file until complete. Where the file system has no unnamed files
-// the temporary file has a name, and the next save of the same file removes it.
+// the temporary file has a name, locked while it is written; the next save in that folder
+// removes the names nobody holds the lock of, and only those.
 TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
   for (const bool unnamed : {true, false}) {
     for (const bool existing : {true, false}) {
@@ -374,18 +377,31 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
         EXPECT_EQ(entries(), expected);
         continue;
       }
-      const QString leftover = ".killed.txt." + QString::number(child) + ".";
       ASSERT_EQ(entries().size(), expected.size() + 1);
-      EXPECT_TRUE(entries().front().startsWith(leftover)) << entries().front().toStdString();
-      // The temporary file of a process that still runs (this one) stays.
-      const QString live = ".killed.txt." + QString::number(::getpid()) + ".live.tmp";
+      EXPECT_TRUE(entries().front().startsWith(".killed.txt.") && entries().front().endsWith(".kvsave"))
+          << entries().front().toStdString();
+      // A temporary file whose writer still holds its lock stays, as does a name of the
+      // pattern's look-alikes that no save of this program makes.
+      const QString live = ".other.txt.abcdefghij.kvsave";
+      const QString foreign = ".other.txt.12345.tmp";
       WriteBytes(path(live), "in progress");
+      WriteBytes(path(foreign), "someone else's");
+      const int held = ::open(QFile::encodeName(path(live)).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
       kv::SetTextFileWriteHooks(&hooks);
-      kv::WriteTextFile(file, "new\n");
+      kv::WriteTextFile(path("another.txt"), "new\n");
       kv::SetTextFileWriteHooks(nullptr);
-      EXPECT_EQ(ReadBytes(file), "new\r\n");
-      EXPECT_EQ(entries(), (QStringList{live, "killed.txt"}));
+      ::close(held);
+      EXPECT_EQ(ReadBytes(file), existing ? QByteArray("old\r\n") : QByteArray("<missing>"));
+      QStringList after = expected;
+      after << foreign << live << "another.txt";
+      after.sort();
+      QStringList seen = entries();
+      seen.sort();
+      EXPECT_EQ(seen, after);
       QFile::remove(path(live));
+      QFile::remove(path(foreign));
+      QFile::remove(path("another.txt"));
     }
   }
 }
@@ -631,13 +647,15 @@ TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
   }
 }
 
+// The questions come from the text as the store holds it, lines still in their file bytes too.
 TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
   kvtest::FakeUi ui;
   ui.answers.push_back(kv::MsgResult::No);
   const QString file = path("bad.txt");
   WriteBytes(file, B("ok\x81 "));
-  EXPECT_FALSE(kv::ConfirmLossyEncoding(nullptr, ReadText(file)));
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromCp936(ReadBytes(file))));
   EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ReadBytes(file), B("ok\x81 "));
 }
 
 }  // namespace
