@@ -225,6 +225,7 @@ FileIdentity WriteTextFile(const QString& path, const FileContent& content) {
   // Only a regular file is replaced, and only one the user may write to.
   struct stat old {};
   if (::fstat(target.entry.get(), &old) != 0 || !S_ISREG(old.st_mode)) throw EFCreateError(path);
+  if (old.st_nlink == 0) throw EFCreateError(path);  // the name was taken from it meanwhile
   const FileDescriptor file = OpenChecked(target, old);
   if (!file.valid()) throw EFCreateError(path);
   if (const std::optional<FileIdentity> replaced = ReplaceKeepingWhatItWas(path, target, file.get(), old, content))

@@ -23,8 +23,11 @@
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
 #include "forms/SaveText.h"
+#include "support/Child.h"
 #include "support/Files.h"
 
+using kvtest::BecomeUser;
+using kvtest::InChild;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
@@ -61,28 +64,6 @@ QString ErrorOf(Fn&& fn) {
   }
   ADD_FAILURE() << "no error raised";
   return {};
-}
-
-// Runs fn in a forked child and returns what it reports.
-QByteArray InChild(const std::function<QByteArray()>& fn) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    ::close(channel[0]);
-    const QByteArray report = fn();
-    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), report.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  QByteArray report;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
 }
 
 // What saving text to path reports: "saved" or the error.
@@ -467,11 +448,15 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
       {"a file with two links", make("linked", 0777, "d.txt", kUser), path("linked/second.txt")},
   };
   ASSERT_EQ(::link(QFile::encodeName(cases[3].file).constData(), QFile::encodeName(cases[3].otherName).constData()), 0);
+  // The backup of a rewrite in a folder the user cannot write goes to the user's own folder.
+  const QByteArray state = QFile::encodeName(path("state"));
+  ASSERT_EQ(::mkdir(state.constData(), 0700), 0);
+  ASSERT_EQ(::chown(state.constData(), kUser, kUser), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const struct stat before = StatusOf(c.file);
     const QByteArray report = InChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+      if (!BecomeUser(kUser) || ::setenv("XDG_STATE_HOME", state.constData(), 1) != 0)
         return QByteArray("cannot become the user");
       return SaveReport(c.file, u"新\n"_qs);
     });
@@ -484,6 +469,7 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
     if (!c.otherName.isEmpty()) {
       EXPECT_EQ(ReadBytes(c.otherName), "\xD0\xC2\r\n");
     }
+    EXPECT_TRUE(QDir(path("state/kelvora/backups")).isEmpty()) << "a backup was left";
     EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
               c.otherName.isEmpty() ? 1 : 2);
   }
@@ -523,7 +509,7 @@ TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
     ASSERT_TRUE(QFile::link(victim, link));
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
     const QByteArray report = InChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+      if (!BecomeUser(kUser))
         return QByteArray("cannot become the user");
       return SaveReport(link, "ours");
     });

@@ -1,0 +1,503 @@
+// Saving that never leaves a file half old, half new: saves killed at random moments, full
+// disks, names changed between a check and its use, leftovers of killed saves, and in the
+// record window the question before overwriting another program's changes and the offer of a
+// killed rewrite's backup.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <iostream>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/Cp936.h"
+#include "core/Errors.h"
+#include "core/text/TextStore.h"
+#include "forms/SaveText.h"
+#include "platform/Memo.h"
+#include "platform/RewriteBackup.h"
+#include "platform/TextFile.h"
+#include "support/AppFixture.h"
+#include "support/Child.h"
+#include "support/Files.h"
+
+using kvtest::BecomeUser;
+using kvtest::InChild;
+using kvtest::ReadBytes;
+using kvtest::WriteBytes;
+
+namespace {
+
+constexpr uid_t kUser = 65534;  // the user who saves, where the test runs as root
+constexpr uid_t kOther = 4321;  // another user
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+QByteArray Name(const QString& path) { return QFile::encodeName(path); }
+
+// Lines of one letter, so that any mix of two texts shows.
+QByteArray Lines(char letter, qsizetype bytes) {
+  QByteArray line(62, letter);
+  line += "\r\n";
+  QByteArray all;
+  all.reserve(bytes + line.size());
+  while (all.size() < bytes) all += line;
+  return all;
+}
+
+// What saving reports: "saved" or the error's message.
+QByteArray SaveReport(const QString& path, const QByteArray& bytes) {
+  try {
+    kv::WriteTextFile(path, [&](const kv::ByteSink& sink) {
+      for (qsizetype at = 0; at < bytes.size(); at += 65536) sink(bytes.constData() + at, std::min<qsizetype>(65536, bytes.size() - at));
+    });
+    return "saved";
+  } catch (const kv::Exception& error) {
+    return error.message().toUtf8();
+  }
+}
+
+// The rounds of each kill test; KV_SAVE_KILLS asks for more (a long run: 200 or more).
+int KillRounds() {
+  const int asked = qEnvironmentVariableIntValue("KV_SAVE_KILLS");
+  return asked > 0 ? asked : 25;
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chmod(Name(dir_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(Name(path("state")).constData(), 0700), 0);
+    if (RunningAsRoot()) {
+      ASSERT_EQ(::chown(Name(path("state")).constData(), kUser, kUser), 0);
+    }
+  }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QStringList entries(const QString& folder) const {
+    return QDir(path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+  // The saver's first steps in a child: the user where one is given, the backups' folder.
+  bool becomeSaver(uid_t user) const {
+    return (user == ::geteuid() || BecomeUser(user)) && ::setenv("XDG_STATE_HOME", Name(path("state")).constData(), 1) == 0;
+  }
+  // The backup the saver would be offered for file: its bytes, or "<none>".
+  QByteArray backupOf(const QString& file, uid_t user) const {
+    return InChild([&] {
+      if (!becomeSaver(user)) return QByteArray("cannot become the saver");
+      const std::optional<QString> backup = kv::FindRewriteBackup(file);
+      return backup ? ReadBytes(*backup) : QByteArray("<none>");
+    });
+  }
+  QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Saves killed at random moments
+
+enum class Layout { HardLink, LockedFolder, Rename, RenameNamed };
+
+struct KillCase {
+  const char* name;
+  Layout layout;
+  qsizetype newBytes;
+};
+
+// Each round kills a save at a random moment of its run. Afterwards the file is wholly old or
+// wholly new, or (only while a rewrite in place was under way) its backup holds the old
+// content; a backup, where there is one, always holds the whole old content. Saves by rename
+// leave nothing once the next save in the folder has run.
+TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
+  const QByteArray old = Lines('o', 1 << 20);
+  const KillCase cases[] = {
+      {"hard link, shorter text", Layout::HardLink, 1 << 19},
+      {"hard link, longer text", Layout::HardLink, 3 << 19},
+      {"folder the user cannot write, shorter text", Layout::LockedFolder, 1 << 19},
+      {"folder the user cannot write, longer text", Layout::LockedFolder, 3 << 19},
+      {"rename", Layout::Rename, 3 << 19},
+      {"rename, temporary name", Layout::RenameNamed, 3 << 19},
+  };
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.layout == Layout::LockedFolder && !RunningAsRoot()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": a folder the user cannot write needs root to make\n";
+      continue;
+    }
+    const QString folder = QString("kill%1").arg(int(&c - cases));
+    ASSERT_TRUE(QDir().mkpath(path(folder)));
+    const QString file = path(folder + "/file.txt");
+    WriteBytes(file, old);
+    const uid_t saver = c.layout == Layout::LockedFolder ? kUser : ::geteuid();
+    if (c.layout == Layout::LockedFolder) {
+      ASSERT_EQ(::chmod(Name(file).constData(), 0666), 0);
+    } else {
+      ASSERT_EQ(::chmod(Name(path(folder)).constData(), 0777), 0);
+    }
+    if (c.layout == Layout::HardLink) {
+      ASSERT_EQ(::link(Name(file).constData(), Name(path(folder + "/second.txt")).constData()), 0);
+    }
+    const QByteArray fresh = Lines('n', c.newBytes);
+    kv::TextFileWriteHooks hooks;
+    hooks.withoutUnnamedFiles = c.layout == Layout::RenameNamed;
+
+    const auto startSave = [&] {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        if (!becomeSaver(saver)) ::_exit(3);
+        kv::SetTextFileWriteHooks(&hooks);
+        ::_exit(SaveReport(file, fresh) == "saved" ? 0 : 2);
+      }
+      return child;
+    };
+    // The length of a whole save, to kill within it.
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    ::waitpid(startSave(), &status, 0);
+    const qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a whole save failed";
+
+    int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0;
+    for (int round = 0; round < KillRounds(); ++round) {
+      WriteBytes(file, old);  // in place: the links stay
+      if (backupOf(file, saver) != "<none>") {
+        InChild([&] {
+          if (becomeSaver(saver)) QFile::remove(*kv::FindRewriteBackup(file));
+          return QByteArray();
+        });
+      }
+      const pid_t child = startSave();
+      ::usleep(useconds_t(QRandomGenerator::global()->bounded(saveUs * 12 / 10)));
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      if (WIFSIGNALED(status)) ++landed;
+      const QByteArray now = ReadBytes(file);
+      const QByteArray backup = backupOf(file, saver);
+      const bool isMixed = now != old && now != fresh;
+      mixed += isMixed;
+      unrecoverable += isMixed && backup != old;
+      badBackups += backup != "<none>" && backup != old;
+      if (c.layout == Layout::HardLink) {
+        EXPECT_EQ(ReadBytes(path(folder + "/second.txt")), now);
+      }
+    }
+    std::cout << "[   INFO   ] " << c.name << ": " << landed << " kills landed, " << mixed
+              << " left the file mixed with its backup holding the old content\n";
+    EXPECT_EQ(unrecoverable, 0) << mixed << " mixed of " << landed << " kills that landed";
+    EXPECT_EQ(badBackups, 0);
+    if (c.layout == Layout::Rename || c.layout == Layout::RenameNamed) {
+      EXPECT_EQ(mixed, 0);
+      EXPECT_EQ(InChild([&] { return becomeSaver(saver) ? SaveReport(path(folder + "/other.txt"), "x") : "no"; }), "saved");
+      EXPECT_EQ(entries(folder), (QStringList{"file.txt", "other.txt"}));
+    }
+    EXPECT_GT(landed, 0) << "no kill came before a save ended";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures part-way
+
+// A small tmpfs where the test may mount one (root); nothing where it may not.
+class SmallDisk {
+ public:
+  SmallDisk(const QString& where, const char* size) : where_(Name(where)) {
+    ::mkdir(where_.constData(), 0755);
+    mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  qint64 freeBytes() const {
+    struct statvfs status {};
+    ::statvfs(where_.constData(), &status);
+    return qint64(status.f_bavail) * qint64(status.f_frsize);
+  }
+
+ private:
+  QByteArray where_;
+  bool mounted_ = false;
+};
+
+// Running out of room (a full disk, a file-size limit) before the backup is made, while the
+// new content is written in place, or while it is written for a rename: "Stream write error",
+// the old file as it was, no backup left and no room lost.
+TEST_F(SaveTest, RunningOutOfRoomKeepsOrPutsBackTheOldFile) {
+  const struct {
+    const char* name;
+    const char* disk;  // tmpfs size; nullptr: a file-size limit on this disk
+    qsizetype oldBytes;
+    qsizetype newBytes;
+    bool linked;  // rewritten in place
+  } cases[] = {
+      {"no room for the backup", "size=256k", 160 << 10, 8 << 10, true},
+      {"full part-way in place", "size=512k", 100 << 10, 600 << 10, true},
+      {"full part-way for a rename", "size=512k", 100 << 10, 600 << 10, false},
+      {"file-size limit part-way in place", nullptr, 100 << 10, 600 << 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("disk%1").arg(int(&c - cases)));
+    std::optional<SmallDisk> disk;
+    if (c.disk) {
+      disk.emplace(folder, c.disk);
+      if (!disk->mounted()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": no right to mount a small disk\n";
+        continue;
+      }
+    } else {
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString file = folder + "/file.txt";
+    const QByteArray old = Lines('o', c.oldBytes);
+    WriteBytes(file, old);
+    if (c.linked) {
+      ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    }
+    const qint64 freeBefore = disk ? disk->freeBytes() : 0;
+    const QByteArray report = InChild([&] {
+      if (!c.disk) {
+        const rlimit limit{300 << 10, 300 << 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
+      }
+      return becomeSaver(::geteuid()) ? SaveReport(file, Lines('n', c.newBytes)) : "no";
+    });
+    EXPECT_EQ(report, "Stream write error");
+    EXPECT_TRUE(ReadBytes(file) == old);
+    EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), c.linked ? 2 : 1);
+    if (disk) {
+      EXPECT_EQ(disk->freeBytes(), freeBefore);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A name changed between the check and its use
+
+// Another user plants a link to a file of theirs at the name being saved, just after the save
+// checked the name. The save never writes the other user's file, and the file it makes never
+// takes that user's owner or mode.
+TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "another user's link needs root to make";
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    bool existing;  // the name held root's file before the plant
+  } cases[] = {
+      {"new name in a sticky shared folder", 01777, false},
+      {"root's file in a shared folder, replaced by a link", 0777, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("shared%1").arg(int(&c - cases)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(Name(folder).constData(), c.folderMode), 0);
+    const QString victim = path(QString("victim%1.txt").arg(int(&c - cases)));
+    WriteBytes(victim, "theirs");
+    ASSERT_EQ(::chown(Name(victim).constData(), kOther, kOther), 0);
+    ASSERT_EQ(::chmod(Name(victim).constData(), 0666), 0);
+    const QString target = folder + "/report.txt";
+    if (c.existing) {
+      WriteBytes(target, "root's old report");
+      ASSERT_EQ(::chmod(Name(target).constData(), 0600), 0);
+    }
+    kv::TextFileWriteHooks hooks;
+    hooks.checked = [&] {
+      const QString planted = folder + "/.planted";
+      ASSERT_EQ(::symlink(Name(victim).constData(), Name(planted).constData()), 0);
+      ASSERT_EQ(::lchown(Name(planted).constData(), kOther, kOther), 0);
+      ASSERT_EQ(::rename(Name(planted).constData(), Name(target).constData()), 0);
+    };
+    const mode_t mask = ::umask(022);
+    kv::SetTextFileWriteHooks(&hooks);
+    const QByteArray report = SaveReport(target, "root's new report");
+    kv::SetTextFileWriteHooks(nullptr);
+    ::umask(mask);
+
+    EXPECT_EQ(ReadBytes(victim), "theirs");
+    struct stat status {};
+    ASSERT_EQ(::stat(Name(victim).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOther);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0666));
+    ASSERT_EQ(::lstat(Name(target).constData(), &status), 0);
+    if (report == "saved") {
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_EQ(status.st_uid, uid_t(0));
+      EXPECT_EQ(status.st_mode & 07777, c.existing ? mode_t(0600) : mode_t(0644));
+      EXPECT_EQ(ReadBytes(target), "root's new report");
+    } else {
+      EXPECT_EQ(report, "Cannot create file " + Name(target));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving a store: streamed, not copied
+
+// The text a window holds is saved without a copy of it: under an address-space limit only a
+// little above what the process holds with the store, a save of the store, edited, succeeds
+// and writes exactly the file with the edit.
+TEST_F(SaveTest, SavingAStoreNeedsNoCopyOfItsText) {
+  const qsizetype size = qsizetype(160) << 20;
+  const QString file = path("big.txt");
+  QByteArray expected = Lines('a', size);
+  expected.replace(64 * 1000, 0, "edit ");
+  const QByteArray report = InChild([&] {
+    kv::TextStore store = kv::TextStore::fromCp936(Lines('a', size));
+    store.insert(kv::TextCursor{1000, 0}, QStringLiteral("edit "));
+    expected = QByteArray();  // the child's copy of the parent's bytes
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return QByteArray("no /proc");
+    qint64 vmKb = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmSize:")) vmKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    // A fifth of the text more, for the worker's stack and the pieces in flight.
+    const rlim_t limit = rlim_t(vmKb) * 1024 + rlim_t(size / 5);
+    const rlimit address{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &address) != 0) return QByteArray("setrlimit failed");
+    kvtest::FakeUi ui;
+    try {
+      return kv::SaveTextFile(nullptr, file, store) ? QByteArray("saved") : QByteArray("declined");
+    } catch (const kv::Exception& error) {
+      return error.message().toUtf8();
+    }
+  });
+  EXPECT_EQ(report, "saved");
+  EXPECT_TRUE(ReadBytes(file) == expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record window
+
+class RecordSaveTest : public kvtest::AppTest {
+ protected:
+  TFrmNote* open(const QString& path) {
+    ui.openAnswers = {path};
+    FrmMain->MnuOpen->trigger();
+    return FrmMain->ActiveRecordWindow();
+  }
+  QTemporaryDir dir;
+};
+
+// 保存文件 over a file another program changed since the window read or wrote it asks first;
+// No changes nothing. Unchanged, removed, and saved by the window itself: no question.
+TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
+  const QString file = dir.filePath("shared.txt");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool asks;
+  } cases[] = {
+      {"unchanged", [] {}, false},
+      {"appended to", [&] {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("more\r\n");
+       }, true},
+      {"replaced by another file of the same size", [&] {
+         WriteBytes(file + ".new", "line\r\n");
+         ASSERT_EQ(::rename(Name(file + ".new").constData(), Name(file).constData()), 0);
+       }, true},
+      {"removed", [&] { QFile::remove(file); }, false},
+  };
+  for (const auto& c : cases) {
+    for (const kv::MsgResult answer : {kv::MsgResult::No, kv::MsgResult::Yes}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == kv::MsgResult::Yes ? ", Yes" : ", No"));
+      kvtest::CloseAllRecordWindows();
+      WriteBytes(file, "line\r\n");
+      TFrmNote* note = open(file);
+      ASSERT_NE(note, nullptr);
+      note->AppendLine(QStringLiteral("mine"));
+      c.change();
+      const QByteArray before = ReadBytes(file);
+      ui.boxes.clear();
+      ui.answers = {answer};
+      FrmMain->MnuSave->trigger();
+      const bool written = !c.asks || answer == kv::MsgResult::Yes;
+      ASSERT_EQ(ui.boxes.size(), c.asks ? 1u : 0u);
+      if (c.asks) {
+        EXPECT_EQ(ui.boxes[0].text, "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？");
+        EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+        EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
+      }
+      EXPECT_EQ(ReadBytes(file), written ? QByteArray("line\r\nmine\r\n") : before);
+      if (!written) continue;
+      // What the window wrote itself is what it knows: the next save does not ask.
+      note->AppendLine(QStringLiteral("again"));
+      FrmMain->MnuSave->trigger();
+      EXPECT_EQ(ui.boxes.size(), c.asks ? 1u : 0u);
+      EXPECT_EQ(ReadBytes(file), "line\r\nmine\r\nagain\r\n");
+    }
+  }
+  // 另存为 onto a changed file overwrites it without asking, as it always did.
+  TFrmNote* note = FrmMain->ActiveRecordWindow();
+  WriteBytes(file, "changed meanwhile\r\n");
+  ui.boxes.clear();
+  ui.saveAnswers = {file};
+  FrmMain->MnuSaveAs->trigger();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ReadBytes(file), kv::EncodeCp936(kv::MemoText(note->Memo)));
+}
+
+// A rewrite in place killed part-way leaves its backup; opening the file again offers the old
+// content back, naming both files. Yes puts it back and the window shows it; No opens the file
+// as it is and leaves the backup.
+TEST_F(RecordSaveTest, OpeningAfterAKilledRewriteOffersTheOldContentBack) {
+  ::setenv("XDG_STATE_HOME", Name(dir.filePath("state")).constData(), 1);
+  const QString file = dir.filePath("linked.txt");
+  const QByteArray old = Lines('o', 4000);
+  for (const kv::MsgResult answer : {kv::MsgResult::Yes, kv::MsgResult::No}) {
+    SCOPED_TRACE(answer == kv::MsgResult::Yes ? "Yes" : "No");
+    QFile::remove(dir.filePath("second.txt"));
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(dir.filePath("second.txt")).constData()), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      kv::TextFileWriteHooks hooks;
+      hooks.partWritten = [&] {
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "w", 1);
+        for (;;) ::pause();
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      SaveReport(file, Lines('n', 8000));
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const QByteArray mixed = ReadBytes(file);
+    ASSERT_NE(mixed, old);
+    const std::optional<QString> backup = kv::FindRewriteBackup(file);
+    ASSERT_TRUE(backup.has_value());
+
+    kvtest::CloseAllRecordWindows();
+    ui.boxes.clear();
+    ui.answers = {answer};
+    TFrmNote* note = open(file);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);
+    EXPECT_TRUE(ui.boxes[0].text.contains(file) && ui.boxes[0].text.contains(*backup)) << ui.boxes[0].text.toStdString();
+    const QByteArray shown = answer == kv::MsgResult::Yes ? old : mixed;
+    EXPECT_TRUE(ReadBytes(file) == shown);
+    EXPECT_EQ(kv::FindRewriteBackup(file).has_value(), answer == kv::MsgResult::No);
+    EXPECT_TRUE(kv::EncodeCp936(kv::MemoText(note->Memo)) == shown);
+    EXPECT_EQ(note->FileName, file);
+    if (const std::optional<QString> left = kv::FindRewriteBackup(file)) QFile::remove(*left);
+  }
+  ::unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
