@@ -154,7 +154,13 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
     FileName = path;
     fileIdentity_ = {};
   }
-  fileIdentity_ = kv::WriteStore(window(), path, Memo->store(), check);
+  try {
+    fileIdentity_ = kv::WriteStore(window(), path, Memo->store(), check);
+  } catch (...) {
+    // A rewrite that failed put the old content back, which the window still knows.
+    if (fileIdentity_.known()) fileIdentity_ = kv::IdentityOfPath(path);
+    throw;
+  }
   return true;
 }
 
