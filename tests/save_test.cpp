@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -444,6 +445,30 @@ TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
   FrmMain->MnuSaveAs->trigger();
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ReadBytes(file), kv::EncodeCp936(kv::MemoText(note->Memo)));
+}
+
+// A save runs on a worker while the window's event loop keeps turning, also once the real
+// progress dialog is up (whose own setValue lets events run only when its value moves).
+TEST_F(RecordSaveTest, TheWindowKeepsAnsweringWhileASaveRunsBehindTheRealProgressDialog) {
+  ui.realProgress = true;
+  TFrmNote* note = FrmMain->ActiveRecordWindow();
+  ASSERT_NE(note, nullptr);
+  note->Memo->setPlainText(QStringLiteral("line\n").repeated(1000));
+  note->FileName = dir.filePath("slow.txt");
+  kv::TextFileWriteHooks hooks;
+  hooks.partWritten = [] { ::usleep(1500 * 1000); };  // a slow disk, on the worker
+  int ticksWhileShown = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) ++ticksWhileShown;
+  });
+  ticker.start(10);
+  kv::SetTextFileWriteHooks(&hooks);
+  FrmMain->MnuSave->trigger();
+  kv::SetTextFileWriteHooks(nullptr);
+  EXPECT_GT(ticksWhileShown, 10);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(ReadBytes(note->FileName), QByteArray("line\r\n").repeated(1000));
 }
 
 // A rewrite in place killed part-way leaves its backup; opening the file again offers the old
