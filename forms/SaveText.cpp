@@ -8,6 +8,7 @@
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
+#include "platform/FileName.h"
 #include "platform/RewriteBackup.h"
 #include "platform/TextFile.h"
 
@@ -15,7 +16,7 @@ namespace kv {
 
 namespace {
 
-QString SavingLabel(const QString& path) { return QStringLiteral("正在保存文件：%1").arg(path); }
+QString SavingLabel(const QString& path) { return QStringLiteral("正在保存文件：%1").arg(ShownFileName(path)); }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
   return MessageBox(parent, text, NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
@@ -36,7 +37,7 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
   const std::optional<QString> chosen = Ui().saveFileName(dialog);
   if (!chosen) return std::nullopt;
   dialog.initialPath = *chosen;
-  return QFileInfo(*chosen).absoluteFilePath();
+  return ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
 }
 
 SaveCheck CheckForSaving(QWidget* parent, const QString& path, const TextStore& store) {
@@ -64,7 +65,7 @@ bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileI
   if (!known.known()) return true;
   const FileIdentity now = IdentityOfPath(path);
   if (!now.known() || now == known) return true;
-  return AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(path));
+  return AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(ShownFileName(path)));
 }
 
 FileIdentity WriteStore(QWidget* parent, const QString& path, const TextStore& store, const SaveCheck& check) {
@@ -100,7 +101,7 @@ void OfferRewriteBackup(QWidget* parent, const QString& path) {
   const std::optional<QString> backup = FindRewriteBackup(path);
   if (!backup) return;
   if (!AskYesNo(parent, QStringLiteral("上次保存文件%1时没有完成，保存前的内容留在%2。是否用它恢复此文件？")
-                            .arg(path, *backup)))
+                            .arg(ShownFileName(path), ShownFileName(*backup))))
     return;
   RestoreRewriteBackup(path, *backup);
 }

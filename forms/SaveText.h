@@ -18,7 +18,8 @@ class TextStore;
 FileDialogRequest TextFileDialog(QWidget* parent);
 
 // Asks for a file name through dialog (owned by parent), which remembers the path chosen.
-// Returns the absolute path, or nothing when the user cancels.
+// Returns the absolute path as the program holds names (platform/FileName.h), or nothing when
+// the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
 // What saving a text writes, found by encoding it once without keeping the bytes.

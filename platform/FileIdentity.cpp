@@ -1,6 +1,6 @@
 #include "platform/FileIdentity.h"
 
-#include <QFile>
+#include "platform/FileName.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 FileIdentity IdentityOfPath(const QString& path) {
   struct stat status {};
-  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+  if (::stat(EncodeFileName(path).constData(), &status) != 0) return {};
   return IdentityOf(status);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/RewriteBackup.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/Errors.h"
+#include "platform/FileName.h"
 #include "platform/NewFile.h"
 
 namespace kv {
@@ -169,24 +169,24 @@ void RewriteBackup::remove() {
 
 std::optional<QString> FindRewriteBackup(const QString& path) {
   char resolved[PATH_MAX];
-  if (!::realpath(QFile::encodeName(path).constData(), resolved)) return std::nullopt;
+  if (!::realpath(EncodeFileName(path).constData(), resolved)) return std::nullopt;
   const QByteArray target(resolved);
   const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
   const QByteArray beside = FolderOf(target) + '/' + BesideName(name);
-  if (OpenBackup(beside).valid()) return QFile::decodeName(beside);
+  if (OpenBackup(beside).valid()) return DecodeFileName(beside);
   const QByteArray own = OwnFolderPath();
   for (const QByteArray& folder : {own, "/var/tmp/kelvora-backups-" + QByteArray::number(::geteuid())}) {
     if (folder.isEmpty()) continue;
     const QByteArray candidate = folder + '/' + OwnName(target);
-    if (OpenBackup(candidate).valid()) return QFile::decodeName(candidate);
+    if (OpenBackup(candidate).valid()) return DecodeFileName(candidate);
   }
   return std::nullopt;
 }
 
 void RestoreRewriteBackup(const QString& path, const QString& backup) {
-  const QByteArray backupName = QFile::encodeName(backup);
+  const QByteArray backupName = EncodeFileName(backup);
   const FileDescriptor from = OpenBackup(backupName);
-  const FileDescriptor to(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  const FileDescriptor to(::open(EncodeFileName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!from.valid() || !to.valid() || ::fstat(to.get(), &status) != 0 || !S_ISREG(status.st_mode))
     throw EFCreateError(path);

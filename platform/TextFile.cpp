@@ -1,6 +1,6 @@
 #include "platform/TextFile.h"
 
-#include <QFile>
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include "core/Cp936.h"
 #include "core/Errors.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileName.h"
 #include "platform/NewFile.h"
 #include "platform/RewriteBackup.h"
 
@@ -215,9 +216,10 @@ FileIdentity WriteInPlace(const QString& path, const Target& target, int file, c
 
 }  // namespace
 
-FileIdentity WriteTextFile(const QString& path, const FileContent& content) {
+FileIdentity WriteTextFile(const QString& chosen, const FileContent& content) {
+  const QString path = ShownFileName(chosen);  // for messages
   Target target;
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(chosen);
   if (name.isEmpty() || !Resolve(name, &target)) throw EFCreateError(path);
   if (g_hooks && g_hooks->checked) g_hooks->checked();
   FileSizeSignalIgnored ignoreSignal;

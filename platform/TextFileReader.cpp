@@ -11,6 +11,7 @@
 
 #include "core/Errors.h"
 #include "core/MemoryBudget.h"
+#include "platform/FileName.h"
 
 namespace kv {
 namespace {
@@ -25,7 +26,7 @@ qint64 TextFileReader::MemoryFor(qint64 bytes) {
 }
 
 TextFileReader::TextFileReader(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(path);
   // Opening never waits: a FIFO without a writer opens at once and then reads as empty.
   fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw EFOpenError(path);

@@ -16,6 +16,7 @@
 #include "platform/Pictures.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
+#include "platform/FileName.h"
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"
@@ -54,13 +55,13 @@ void TFrmNote::OpenFile() {
   const std::optional<QString> chosen = kv::Ui().openFileName(OpenDlg);
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
-  const QString path = QFileInfo(*chosen).absoluteFilePath();
+  const QString path = kv::ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
   kv::OfferRewriteBackup(window(), path);
   const kv::FileIdentity read = kv::IdentityOfPath(path);
   if (Load(path)) {
     fileIdentity_ = read;
     FileName = path;
-    setWindowTitle(kv::LiteralTitle(path));
+    setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
   }
 }
 
@@ -168,7 +169,7 @@ bool TFrmNote::SaveThroughDialog() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
   if (!chosen) return false;
   if (!WriteTo(*chosen, true)) return false;
-  setWindowTitle(kv::LiteralTitle(FileName));
+  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(FileName)));
   return true;
 }
 

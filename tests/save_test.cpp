@@ -9,7 +9,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <iostream>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -23,6 +25,7 @@
 #include "core/Errors.h"
 #include "core/text/TextStore.h"
 #include "forms/SaveText.h"
+#include "platform/FileName.h"
 #include "platform/Memo.h"
 #include "platform/RewriteBackup.h"
 #include "platform/TextFile.h"
@@ -340,6 +343,65 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Names that are not UTF-8
+
+// A folder's names as bytes, sorted.
+QList<QByteArray> RawEntries(const QByteArray& folder) {
+  QList<QByteArray> names;
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names << name;
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+QByteArray RawRead(const QByteArray& path) {
+  QByteArray bytes;
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<missing>";
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+  ::close(fd);
+  return bytes;
+}
+
+void RawWrite(const QByteArray& path, const QByteArray& bytes) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path.toHex().toStdString();
+  ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+  ::close(fd);
+}
+
+// Every name, UTF-8 or not, goes from bytes to the program's name and back unchanged, and a
+// save to it makes the very file of those bytes.
+TEST_F(SaveTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  const QByteArray names[] = {
+      "x\xff.txt",              // a byte no UTF-8 has
+      "bad\xff\xfe.txt",        // two
+      "\xd6\xd0\xce\xc4.txt",   // 中文 in code page 936: part of it happens to be valid UTF-8
+      "\xed\xa0\x80.txt",       // an encoded surrogate
+      "\xc0\xaf.txt",           // an overlong '/'
+      "\xf4\x90\x80\x80.txt",   // beyond U+10FFFF
+      "\xe4\xb8\xad\xe6\x96\x87.txt",  // 中文 in UTF-8
+  };
+  const QByteArray folder = Name(path("names"));
+  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+  for (const QByteArray& bytes : names) {
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    const QString name = kv::DecodeFileName(bytes);
+    EXPECT_EQ(kv::EncodeFileName(name).toHex(), bytes.toHex());
+    kv::WriteTextFile(kv::DecodeFileName(folder) + u'/' + name, u"内容\n"_qs);
+    EXPECT_EQ(RawEntries(folder), QList<QByteArray>{bytes});
+    EXPECT_EQ(RawRead(folder + '/' + bytes), "\xc4\xda\xc8\xdd\r\n");
+    ::unlink((folder + '/' + bytes).constData());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Saving a store: streamed, not copied
 
 // The text a window holds is saved without a copy of it: under an address-space limit only a
@@ -445,6 +507,41 @@ TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
   FrmMain->MnuSaveAs->trigger();
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ReadBytes(file), kv::EncodeCp936(kv::MemoText(note->Memo)));
+}
+
+// A name chosen in the dialogs is the dialogs' string, with U+FFFD for each byte that is not
+// UTF-8: the window opens and saves the very file the dialog showed, and its caption shows the
+// name as the dialog did. When two names of the folder look the same there, neither is taken.
+TEST_F(RecordSaveTest, AFileWhoseNameIsNotUtf8OpensAndSavesAsTheVeryFile) {
+  const QByteArray folder = Name(dir.filePath("gbk"));
+  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+  const QByteArray name = "\xd6\xd0\xce\xc4.txt", other = "other\xff.txt";
+  RawWrite(folder + '/' + name, "\xd6\xd0\xce\xc4\r\n");
+  RawWrite(folder + '/' + other, "old\r\n");
+  const QString shown = QFile::decodeName(folder + '/' + name);  // as the dialog returns it
+  ASSERT_TRUE(shown.contains(QChar(0xFFFD)));
+
+  TFrmNote* note = open(shown);
+  ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(' ').toStdString();
+  EXPECT_EQ(kv::MemoText(note->Memo), u"中文\n"_qs);
+  EXPECT_EQ(kv::EncodeFileName(note->FileName), folder + '/' + name);
+  EXPECT_EQ(note->windowTitle(), shown);
+  note->AppendLine(QStringLiteral("追加"));
+  FrmMain->MnuSave->trigger();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(RawRead(folder + '/' + name), "\xd6\xd0\xce\xc4\r\n\xd7\xb7\xbc\xd3\r\n");
+
+  ui.saveAnswers = {QFile::decodeName(folder + '/' + other)};
+  FrmMain->MnuSaveAs->trigger();
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(RawRead(folder + '/' + other), "\xd6\xd0\xce\xc4\r\n\xd7\xb7\xbc\xd3\r\n");
+  EXPECT_EQ(RawEntries(folder), (QList<QByteArray>{other, name}));
+
+  RawWrite(folder + "/twin\xfe.txt", "a");
+  RawWrite(folder + "/twin\xfd.txt", "b");
+  open(QFile::decodeName(folder + "/twin\xfe.txt"));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Cannot open file"))) << ui.boxes[0].text.toStdString();
 }
 
 // A save runs on a worker while the window's event loop keeps turning, also once the real
