@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <iostream>
 #include <fcntl.h>
@@ -207,18 +208,52 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
 // ---------------------------------------------------------------------------------------------
 // Failures part-way
 
-// A small tmpfs where the test may mount one (root); nothing where it may not.
+// A small file system of the given type where the test may make one (root; ext4, btrfs and xfs
+// as an image on a loop device, where their mkfs is installed). Unmounted again at the end.
 class SmallDisk {
  public:
-  SmallDisk(const QString& where, const char* size) : where_(Name(where)) {
+  SmallDisk(const QString& where, const QByteArray& type) : where_(Name(where)) {
     ::mkdir(where_.constData(), 0755);
-    mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, size) == 0;
+    if (!RunningAsRoot()) {
+      reason_ = "mounting a file system needs root";
+      return;
+    }
+    if (type == "tmpfs") {
+      mounted_ = ::mount("kelvora-test", where_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") == 0;
+    } else {
+      const QByteArray image = where_ + ".img";
+      // Sparse, and large enough for every mkfs's minimum; the filler takes what is not needed.
+      const QByteArray make = "truncate -s 320M '" + image + "' && mkfs." + type + " -q " +
+                              (type == "ext4" ? "-F -m 0" : "-f") + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                              image + "' '" + where_ + "' 2>/dev/null";
+      mounted_ = std::system(make.constData()) == 0;
+      loop_ = true;
+    }
+    if (!mounted_) reason_ = "cannot make a small " + type.toStdString() + " here";
   }
   ~SmallDisk() {
     if (mounted_) ::umount2(where_.constData(), MNT_DETACH);
+    if (loop_) ::unlink((where_ + ".img").constData());
   }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
   bool mounted() const { return mounted_; }
+  // Fills the disk so that about room bytes are left.
+  bool leave(qint64 room) {
+    const int filler = ::open((where_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const qint64 fill = freeBytes() - room;
+    const bool filled = filler >= 0 && fill > 0 && ::fallocate(filler, 0, 0, fill) == 0;
+    if (filler >= 0) ::close(filler);
+    return filled;
+  }
+  const std::string& reason() const { return reason_; }
+  // After every pending change reached the disk (copy-on-write file systems free blocks late).
   qint64 freeBytes() const {
+    const int fd = ::open(where_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::syncfs(fd);
+      ::close(fd);
+    }
     struct statvfs status {};
     ::statvfs(where_.constData(), &status);
     return qint64(status.f_bavail) * qint64(status.f_frsize);
@@ -227,59 +262,77 @@ class SmallDisk {
  private:
   QByteArray where_;
   bool mounted_ = false;
+  bool loop_ = false;
+  std::string reason_;
 };
 
-// Running out of room (a full disk, a file-size limit) before the backup is made, while the
-// new content is written in place, or while it is written for a rename: "Stream write error",
-// the old file as it was, no backup left and no room lost.
+// Running out of room before the backup is made, while the new content is written in place
+// (on copy-on-write file systems too, where overwriting needs new blocks), or while it is
+// written for a rename: "Stream write error", the old file as it was, no backup left, no room
+// lost. Where the file system clones, the backup itself needs no room and the small save goes
+// through.
 TEST_F(SaveTest, RunningOutOfRoomKeepsOrPutsBackTheOldFile) {
   const struct {
     const char* name;
-    const char* disk;  // tmpfs size; nullptr: a file-size limit on this disk
+    qint64 room;  // left on the disk
     qsizetype oldBytes;
     qsizetype newBytes;
     bool linked;  // rewritten in place
-  } cases[] = {
-      {"no room for the backup", "size=256k", 160 << 10, 8 << 10, true},
-      {"full part-way in place", "size=512k", 100 << 10, 600 << 10, true},
-      {"full part-way for a rename", "size=512k", 100 << 10, 600 << 10, false},
-      {"file-size limit part-way in place", nullptr, 100 << 10, 600 << 10, true},
+    bool backupNeedsRoom;
+  } scenarios[] = {
+      {"no room for the backup", 3 << 20, 4 << 20, 1 << 20, true, true},
+      {"full part-way in place", 6 << 20, 2 << 20, 12 << 20, true, false},
+      {"full part-way for a rename", 6 << 20, 2 << 20, 12 << 20, false, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString folder = path(QString("disk%1").arg(int(&c - cases)));
-    std::optional<SmallDisk> disk;
-    if (c.disk) {
-      disk.emplace(folder, c.disk);
-      if (!disk->mounted()) {
-        std::cout << "[ SKIPPED  ] " << c.name << ": no right to mount a small disk\n";
+  const struct {
+    QByteArray type;
+    bool clones;  // a backup is a reflink clone
+  } disks[] = {{"tmpfs", false}, {"ext4", false}, {"btrfs", true}, {"xfs", true}};
+  int index = 0;
+  for (const auto& d : disks) {
+    for (const auto& c : scenarios) {
+      SCOPED_TRACE(d.type.toStdString() + ", " + c.name);
+      const QString folder = path(QString("disk%1").arg(index++));
+      SmallDisk disk(folder, d.type);
+      if (!disk.mounted()) {
+        std::cout << "[ SKIPPED  ] " << d.type.toStdString() << ", " << c.name << ": " << disk.reason() << "\n";
         continue;
       }
-    } else {
-      ASSERT_TRUE(QDir().mkpath(folder));
-    }
-    const QString file = folder + "/file.txt";
-    const QByteArray old = Lines('o', c.oldBytes);
-    WriteBytes(file, old);
-    if (c.linked) {
-      ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
-    }
-    const qint64 freeBefore = disk ? disk->freeBytes() : 0;
-    const QByteArray report = InChild([&] {
-      if (!c.disk) {
-        const rlimit limit{300 << 10, 300 << 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
+      const QString file = folder + "/file.txt";
+      const QByteArray old = Lines('o', c.oldBytes);
+      WriteBytes(file, old);
+      if (c.linked) {
+        ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
       }
-      return becomeSaver(::geteuid()) ? SaveReport(file, Lines('n', c.newBytes)) : "no";
-    });
-    EXPECT_EQ(report, "Stream write error");
-    EXPECT_TRUE(ReadBytes(file) == old);
-    EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), c.linked ? 2 : 1);
-    if (disk) {
-      EXPECT_EQ(disk->freeBytes(), freeBefore);
+      ASSERT_TRUE(disk.leave(c.room));
+      const qint64 freeBefore = disk.freeBytes();
+      const QByteArray fresh = Lines('n', c.newBytes);
+      const QByteArray report = InChild([&] { return becomeSaver(::geteuid()) ? SaveReport(file, fresh) : "no"; });
+      const bool saves = c.backupNeedsRoom && d.clones;
+      EXPECT_EQ(report, saves ? "saved" : "Stream write error");
+      EXPECT_TRUE(ReadBytes(file) == (saves ? fresh : old));
+      EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
+      QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      left.removeAll(QStringLiteral("lost+found"));
+      EXPECT_EQ(left.size(), c.linked ? 3 : 2);  // the filler, the file and its second link
+      if (!saves) {
+        EXPECT_EQ(disk.freeBytes(), freeBefore);
+      }
     }
   }
+  // A file-size limit part-way through a rewrite in place, on this disk.
+  const QString file = path("limited.txt");
+  const QByteArray old = Lines('o', 100 << 10);
+  WriteBytes(file, old);
+  ASSERT_EQ(::link(Name(file).constData(), Name(path("limited-second.txt")).constData()), 0);
+  const QByteArray report = InChild([&] {
+    const rlimit limit{300 << 10, 300 << 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
+    return becomeSaver(::geteuid()) ? SaveReport(file, Lines('n', 600 << 10)) : "no";
+  });
+  EXPECT_EQ(report, "Stream write error");
+  EXPECT_TRUE(ReadBytes(file) == old);
+  EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
 }
 
 // ---------------------------------------------------------------------------------------------
