@@ -1,6 +1,8 @@
 // Saving a large record window as a user does (保存文件 of an opened file, edited once): the
-// time beside a plain copy of the same bytes made durable, the peak memory beside what the
-// window holds, and the longest the window's event loop went without a turn meanwhile.
+// time beside iconv writing the same text from UTF-8 and making it durable, the peak memory
+// beside what the window holds, and the longest the window's event loop went without a turn
+// meanwhile; then the same save of the file with a second link (rewritten in place, after a
+// backup of its old content).
 //   kv_save_bench [MiB]   (default 256; the file goes to $KV_BENCH_DIR or /tmp)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,19 +30,32 @@ qint64 StatusKb(const char* field) {
   return 0;
 }
 
-// A copy of the file's bytes, made durable: what any save of them costs at least.
-qint64 CopyMs(const QByteArray& from, const QByteArray& to) {
+qint64 ShellMs(const QByteArray& command) {
   QElapsedTimer clock;
   clock.start();
-  const int in = ::open(from.constData(), O_RDONLY);
-  const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  QByteArray buffer(1 << 20, Qt::Uninitialized);
-  for (ssize_t got; (got = ::read(in, buffer.data(), size_t(buffer.size()))) > 0;)
-    if (::write(out, buffer.constData(), size_t(got)) != got) std::perror("write");
-  ::fsync(out);
-  ::close(in);
-  ::close(out);
+  if (std::system(command.constData()) != 0) std::fprintf(stderr, "failed: %s\n", command.constData());
   return clock.elapsed();
+}
+
+// The window's save, timed, with the longest pause of its event loop.
+struct Saved {
+  qint64 ms = 0;
+  qint64 longestGapMs = 0;
+};
+Saved Save(TFrmNote& note) {
+  Saved saved;
+  QElapsedTimer sinceTurn;
+  QTimer ticker;
+  ticker.setInterval(5);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { saved.longestGapMs = std::max(saved.longestGapMs, sinceTurn.restart()); });
+  ticker.start();
+  sinceTurn.start();
+  QElapsedTimer clock;
+  clock.start();
+  note.SaveFile();
+  saved.ms = clock.elapsed();
+  saved.longestGapMs = std::max(saved.longestGapMs, sinceTurn.elapsed());
+  return saved;
 }
 
 }  // namespace
@@ -68,37 +84,27 @@ int main(int argc, char** argv) {
   note.FileName = path;
   QApplication::processEvents();
 
+  const QByteArray file = QFile::encodeName(path);
+  ShellMs("iconv -f CP936 -t UTF-8 '" + file + "' > '" + file + ".utf8'");
   const qint64 heldKb = StatusKb("VmRSS:");
-  QFile::copy(path, path + ".other");  // keeps the saved file's old blocks out of the figure
   QFile refs("/proc/self/clear_refs");
   if (refs.open(QIODevice::WriteOnly)) refs.write("5");  // the peak starts again from here
   refs.close();
-  QElapsedTimer sinceTurn;
-  qint64 longestGapMs = 0;
-  QTimer ticker;
-  ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGapMs = std::max(longestGapMs, sinceTurn.restart());
-  });
-  ticker.start();
-  sinceTurn.start();
-  QElapsedTimer clock;
-  clock.start();
-  note.SaveFile();
-  const qint64 saveMs = clock.elapsed();
-  longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
-  ticker.stop();
+  const Saved renamed = Save(note);
   const qint64 peakKb = StatusKb("VmHWM:");
-  const qint64 floorMs = CopyMs(QFile::encodeName(path), QFile::encodeName(path + ".copy"));
+  const qint64 iconvMs = ShellMs("iconv -f UTF-8 -t CP936 '" + file + ".utf8' > '" + file + ".iconv' && sync '" + file + ".iconv'");
+  ::link(file.constData(), (file + ".link").constData());
+  const Saved inPlace = Save(note);
 
-  std::printf("save %lld MiB edited once: %lld ms; durable copy of the bytes %lld ms (%.2fx)\n", (long long)mib,
-              (long long)saveMs, (long long)floorMs, double(saveMs) / double(std::max<qint64>(floorMs, 1)));
+  const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(std::max<qint64>(b, 1)); };
+  std::printf("save %lld MiB edited once: %lld ms; iconv from UTF-8 + sync %lld ms (%.2fx)\n", (long long)mib,
+              (long long)renamed.ms, (long long)iconvMs, ratio(renamed.ms, iconvMs));
   std::printf("memory: held %lld MiB, peak while saving %lld MiB (%.2fx)\n", (long long)(heldKb >> 10),
-              (long long)(peakKb >> 10), double(peakKb) / double(std::max<qint64>(heldKb, 1)));
-  std::printf("longest the window went without an event-loop turn: %lld ms; boxes shown: %d\n",
-              (long long)longestGapMs, ui.boxes);
-  QFile::remove(path);
-  QFile::remove(path + ".other");
-  QFile::remove(path + ".copy");
+              (long long)(peakKb >> 10), ratio(peakKb, heldKb));
+  std::printf("longest the window went without an event-loop turn: %lld ms\n", (long long)renamed.longestGapMs);
+  std::printf("the same file with a second link (in place, after a backup): %lld ms (%.2fx the save above), "
+              "longest pause %lld ms; boxes shown: %d\n",
+              (long long)inPlace.ms, ratio(inPlace.ms, renamed.ms), (long long)inPlace.longestGapMs, ui.boxes);
+  for (const char* suffix : {"", ".utf8", ".iconv", ".link"}) QFile::remove(path + QLatin1String(suffix));
   return 0;
 }

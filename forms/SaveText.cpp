@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
@@ -20,6 +22,42 @@ QString SavingLabel(const QString& path) { return QStringLiteral("正在保存�
 
 bool AskYesNo(QWidget* parent, const QString& text) {
   return MessageBox(parent, text, NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+// What the questions before saving ask about, found while the text is encoded.
+struct SaveCheck {
+  qint64 bytes = 0;
+  qsizetype unencodable = 0;  // characters the code page cannot hold, written as '?'
+  bool nul = false;           // NUL characters, which a file reads back only up to the first
+};
+
+// The store encoded into sink (none: only checked), with how far it is in permille: the store
+// hands over its text a chunk at a time.
+SaveCheck Encode(const TextStore& store, const ByteSink* sink, std::atomic<int>& permille) {
+  SaveCheck check;
+  const qint64 chunks = std::max<qint64>(1, store.chunkCount());
+  qint64 pieces = 0;
+  permille = 0;
+  check.unencodable = store.writeCp936([&](const char* data, qsizetype size) {
+    if (sink) (*sink)(data, size);
+    check.bytes += size;
+    check.nul = check.nul || std::memchr(data, 0, size_t(size)) != nullptr;
+    permille = int(std::min<qint64>(999, ++pieces * 1000 / chunks));
+  });
+  return check;
+}
+
+// Before writing text that would not read back as it is: a question (caption "系统提示",
+// warning icon, Yes/No) for characters the code page cannot hold, then one for NUL characters,
+// each only when it applies. Returns whether to go on; false as soon as the user answers No.
+bool ConfirmSavingText(QWidget* parent, const SaveCheck& check) {
+  if (check.unencodable > 0 &&
+      !AskYesNo(parent, QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
+                                       "是否仍然保存？")))
+    return false;
+  return !check.nul ||
+         AskYesNo(parent, QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
+                                         "是否仍然保存？"));
 }
 
 }  // namespace
@@ -40,27 +78,6 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
   return ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
 }
 
-SaveCheck CheckForSaving(QWidget* parent, const QString& path, const TextStore& store) {
-  SaveCheck check;
-  RunInBackground(parent, SavingLabel(path), [&] {
-    check.unencodable = store.writeCp936([&check](const char* data, qsizetype size) {
-      check.bytes += size;
-      check.nul = check.nul || std::memchr(data, 0, size_t(size)) != nullptr;
-    });
-  });
-  return check;
-}
-
-bool ConfirmSavingText(QWidget* parent, const SaveCheck& check) {
-  if (check.unencodable > 0 &&
-      !AskYesNo(parent, QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
-                                       "是否仍然保存？")))
-    return false;
-  return !check.nul ||
-         AskYesNo(parent, QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
-                                         "是否仍然保存？"));
-}
-
 bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known) {
   if (!known.known()) return true;
   const FileIdentity now = IdentityOfPath(path);
@@ -68,29 +85,30 @@ bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileI
   return AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(ShownFileName(path)));
 }
 
-FileIdentity WriteStore(QWidget* parent, const QString& path, const TextStore& store, const SaveCheck& check) {
+// One pass writes the new file and checks the text at once; the questions come after it, while
+// the file is still as it was, and No discards what was written. A file rewritten in place is
+// checked first and written after the questions.
+std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store) {
+  std::unique_ptr<TextFileSave> save;
+  SaveCheck check;
   std::atomic<int> permille{0};
-  FileIdentity written;
+  bool prepared = false;
   RunInBackground(
       parent, SavingLabel(path),
       [&] {
-        written = WriteTextFile(path, [&](const ByteSink& sink) {
-          qint64 done = 0;
-          store.writeCp936([&](const char* data, qsizetype size) {
-            sink(data, size);
-            done += size;
-            permille = check.bytes > 0 ? int(done * 1000 / check.bytes) : 0;
-          });
-        });
+        save = std::make_unique<TextFileSave>(path);
+        prepared = save->prepare([&](const ByteSink& sink) { check = Encode(store, &sink, permille); });
+        if (!prepared) check = Encode(store, nullptr, permille);
       },
       &permille);
-  return written;
-}
-
-std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store) {
-  const SaveCheck check = CheckForSaving(parent, path, store);
   if (!ConfirmSavingText(parent, check)) return std::nullopt;
-  return WriteStore(parent, path, store, check);
+  FileIdentity written;
+  // Placing a prepared file is quick: a busy bar; a rewrite in place goes through the text again.
+  RunInBackground(
+      parent, SavingLabel(path),
+      [&] { written = save->commit([&](const ByteSink& sink) { Encode(store, &sink, permille); }); },
+      prepared ? nullptr : &permille);
+  return written;
 }
 
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {

@@ -22,31 +22,17 @@ FileDialogRequest TextFileDialog(QWidget* parent);
 // the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
-// What saving a text writes, found by encoding it once without keeping the bytes.
-struct SaveCheck {
-  qint64 bytes = 0;
-  qsizetype unencodable = 0;  // characters the code page cannot hold, written as '?'
-  bool nul = false;           // NUL characters, which a file reads back only up to the first
-};
-// The check of the store, on a worker thread while parent's window answers. The store must not
-// change until the save is done.
-SaveCheck CheckForSaving(QWidget* parent, const QString& path, const TextStore& store);
-
-// Before writing text that would not read back as it is: a question (caption "系统提示",
-// warning icon, Yes/No) for characters the code page cannot hold, then one for NUL characters,
-// each only when it applies. Returns whether to go on; false as soon as the user answers No.
-bool ConfirmSavingText(QWidget* parent, const SaveCheck& check);
-
 // Before writing over the file a window last read or wrote (known): when what the path names
 // now is another file, or its size or modification time changed, asks whether to overwrite
 // the other program's changes. True at once when nothing changed, when nothing is known or
 // when there is no file.
 bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known);
 
-// Writes the checked store on a worker thread, with a progress dialog (platform/Background.h).
-FileIdentity WriteStore(QWidget* parent, const QString& path, const TextStore& store, const SaveCheck& check);
-
-// CheckForSaving, ConfirmSavingText, WriteStore. Nothing when the user declined.
+// Saves the store (which must not change until this returns) as a code page 936 file on a
+// worker thread while parent's window answers, with a progress dialog. Before the file is
+// touched, text that would not read back as it is asks (caption "系统提示", warning icon,
+// Yes/No): characters the code page cannot hold (written as '?'), then NUL characters (a file
+// reads back only up to the first). Nothing, with the file as it was, when the user declines.
 std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store);
 // The same for a small text (an information pane). Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <optional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -143,16 +143,6 @@ FileDescriptor OpenChecked(const Target& target, const struct stat& checked) {
   return FileDescriptor();
 }
 
-FileIdentity CreateFile(const QString& path, const Target& target, const FileContent& content) {
-  NewFile file(target.folder.get(), target.name);
-  if (!file.open(Unnamed())) throw EFCreateError(path);
-  WriteContent(file.fd(), content);
-  // Something took the name meanwhile: replaced by a rename, never followed.
-  if (!file.place(target.name, false) && (errno != EEXIST || !file.place(target.name, true))) throw EFCreateError(path);
-  if (!SyncFolder(target.folder.get())) throw EWriteError();
-  return IdentityOfFd(file.fd());
-}
-
 // Gives the new file the extended attributes of the old one (ACLs are system.posix_acl_access).
 bool CopyAttributes(int from, int to) {
   ssize_t size = ::flistxattr(from, nullptr, 0);
@@ -173,30 +163,6 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-// Replaces the file by a rename when the new file can be all that the old one was: the only
-// link to it, in a folder the user may change, with its owner, mode and extended attributes.
-// Nothing, with nothing changed, when it cannot.
-std::optional<FileIdentity> ReplaceKeepingWhatItWas(const QString& path, const Target& target, int old,
-                                                    const struct stat& status, const FileContent& content) {
-  if (status.st_nlink != 1 || ::faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return std::nullopt;
-  NewFile file(target.folder.get(), target.name);
-  if (!file.open(Unnamed())) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return std::nullopt;
-    throw EFCreateError(path);
-  }
-  // Ownership first: changing it clears set-id bits.
-  if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
-    [[maybe_unused]] const int ignored = ::fchown(file.fd(), status.st_uid, status.st_gid);
-  }
-  struct stat made {};
-  if (::fstat(file.fd(), &made) != 0 || made.st_uid != status.st_uid || made.st_gid != status.st_gid) return std::nullopt;
-  if (::fchmod(file.fd(), status.st_mode & 07777) != 0 || !CopyAttributes(old, file.fd())) return std::nullopt;
-  WriteContent(file.fd(), content);
-  if (!file.place(target.name, true)) throw EFCreateError(path);
-  if (!SyncFolder(target.folder.get())) throw EWriteError();
-  return IdentityOfFd(file.fd());
-}
-
 // Rewrites the file itself, so it stays the file it is (inode, links, owner, attributes), with
 // its old content backed up until the new one is durable.
 FileIdentity WriteInPlace(const QString& path, const Target& target, int file, const FileContent& content) {
@@ -214,30 +180,90 @@ FileIdentity WriteInPlace(const QString& path, const Target& target, int file, c
   return written;
 }
 
-}  // namespace
-
-FileIdentity WriteTextFile(const QString& chosen, const FileContent& content) {
-  const QString path = ShownFileName(chosen);  // for messages
-  Target target;
-  const QByteArray name = EncodeFileName(chosen);
-  if (name.isEmpty() || !Resolve(name, &target)) throw EFCreateError(path);
-  if (g_hooks && g_hooks->checked) g_hooks->checked();
-  FileSizeSignalIgnored ignoreSignal;
-  if (!target.entry.valid()) return CreateFile(path, target, content);
-  // Only a regular file is replaced, and only one the user may write to.
-  struct stat old {};
-  if (::fstat(target.entry.get(), &old) != 0 || !S_ISREG(old.st_mode)) throw EFCreateError(path);
-  if (old.st_nlink == 0) throw EFCreateError(path);  // the name was taken from it meanwhile
-  const FileDescriptor file = OpenChecked(target, old);
-  if (!file.valid()) throw EFCreateError(path);
-  if (const std::optional<FileIdentity> replaced = ReplaceKeepingWhatItWas(path, target, file.get(), old, content))
-    return *replaced;
-  return WriteInPlace(path, target, file.get(), content);
+// A new file whose attributes are all that the old one's were: the same owner, mode and
+// extended attributes. False, with errno set where the folder refused, when it cannot be.
+bool MakeReplacement(NewFile& file, int old, const struct stat& status) {
+  if (!file.open(Unnamed())) return false;
+  // Ownership first: changing it clears set-id bits.
+  if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+    [[maybe_unused]] const int ignored = ::fchown(file.fd(), status.st_uid, status.st_gid);
+  }
+  struct stat made {};
+  errno = EPERM;
+  return ::fstat(file.fd(), &made) == 0 && made.st_uid == status.st_uid && made.st_gid == status.st_gid &&
+         ::fchmod(file.fd(), status.st_mode & 07777) == 0 && CopyAttributes(old, file.fd());
 }
 
-FileIdentity WriteTextFile(const QString& path, const QString& text) {
-  const QByteArray bytes = EncodeCp936(text);
-  return WriteTextFile(path, [&bytes](const ByteSink& sink) { sink(bytes.constData(), bytes.size()); });
+}  // namespace
+
+struct TextFileSave::State {
+  QString path;  // as shown, for messages
+  Target target;
+  FileDescriptor file;  // the existing file, open for writing
+  struct stat old {};
+  std::unique_ptr<NewFile> made;
+  enum class Mode { Unprepared, Create, Replace, InPlace } mode = Mode::Unprepared;
+};
+
+TextFileSave::TextFileSave(const QString& path) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = ShownFileName(path);
+  const QByteArray name = EncodeFileName(path);
+  if (name.isEmpty() || !Resolve(name, &s.target)) throw EFCreateError(s.path);
+  if (g_hooks && g_hooks->checked) g_hooks->checked();
+  if (!s.target.entry.valid()) return;
+  // Only a regular file is replaced, and only one the user may write to.
+  if (::fstat(s.target.entry.get(), &s.old) != 0 || !S_ISREG(s.old.st_mode)) throw EFCreateError(s.path);
+  if (s.old.st_nlink == 0) throw EFCreateError(s.path);  // the name was taken from it meanwhile
+  s.file = OpenChecked(s.target, s.old);
+  if (!s.file.valid()) throw EFCreateError(s.path);
+}
+
+TextFileSave::~TextFileSave() = default;
+
+bool TextFileSave::prepare(const FileContent& content) {
+  State& s = *state_;
+  FileSizeSignalIgnored ignoreSignal;
+  s.made = std::make_unique<NewFile>(s.target.folder.get(), s.target.name);
+  if (!s.file.valid()) {
+    if (!s.made->open(Unnamed())) throw EFCreateError(s.path);
+    s.mode = State::Mode::Create;
+  } else {
+    const bool replaceable = s.old.st_nlink == 1 && ::faccessat(s.target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (!replaceable || !MakeReplacement(*s.made, s.file.get(), s.old)) {
+      // A replacement would change what the file is, or the folder refuses one: in place.
+      if (replaceable && s.made->fd() < 0 && errno != EACCES && errno != EPERM && errno != EROFS)
+        throw EFCreateError(s.path);
+      s.made.reset();
+      s.mode = State::Mode::InPlace;
+      return false;
+    }
+    s.mode = State::Mode::Replace;
+  }
+  WriteContent(s.made->fd(), content);
+  return true;
+}
+
+FileIdentity TextFileSave::commit(const FileContent& content) {
+  State& s = *state_;
+  FileSizeSignalIgnored ignoreSignal;
+  switch (s.mode) {
+    case State::Mode::Unprepared:
+      prepare(content);
+      return commit(content);
+    case State::Mode::InPlace:
+      return WriteInPlace(s.path, s.target, s.file.get(), content);
+    case State::Mode::Create:
+      // Something took the name meanwhile: replaced by a rename, never followed.
+      if (!s.made->place(s.target.name, false) && (errno != EEXIST || !s.made->place(s.target.name, true)))
+        throw EFCreateError(s.path);
+      break;
+    case State::Mode::Replace:
+      if (!s.made->place(s.target.name, true)) throw EFCreateError(s.path);
+      break;
+  }
+  if (!SyncFolder(s.target.folder.get())) throw EWriteError();
+  return IdentityOfFd(s.made->fd());
 }
 
 void SetTextFileWriteHooks(const TextFileWriteHooks* hooks) { g_hooks = hooks; }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "platform/FileIdentity.h"
 
@@ -14,10 +15,14 @@ using ByteSink = std::function<void(const char* data, qsizetype size)>;
 // Produces a file's bytes into the sink it is given, in pieces of any size.
 using FileContent = std::function<void(const ByteSink& sink)>;
 
-// Creates or replaces the file whole, through symbolic links (a dangling one creates its
-// target), but not through a link that another user planted in a sticky world-writable folder.
-// Every check and copy of what the file is (its type, owner, mode, extended attributes) is made
-// on descriptors, so that a name changed meanwhile is never followed.
+// Creates or replaces a file whole, in two steps, so that the new content can be written (and
+// checked while it is written) before anything of the file is touched, and questions asked
+// after that still leave the file as it was when the answer is No.
+//
+// Symbolic links are followed (a dangling one creates its target), but not a link that another
+// user planted in a sticky world-writable folder. Every check and copy of what the file is (its
+// type, owner, mode, extended attributes) is made on descriptors, so that a name changed
+// meanwhile is never followed.
 //
 // The new content goes to an unnamed (or locked temporary, platform/NewFile.h) file in the
 // target's folder, which takes the target's place only when complete and durable, with its
@@ -26,13 +31,29 @@ using FileContent = std::function<void(const ByteSink& sink)>;
 // user cannot write), the file is rewritten in place instead, after a durable backup of its old
 // content (platform/RewriteBackup.h) that puts it back when the rewrite fails.
 //
-// Returns what the file is once written. Throws EFCreateError (cannot create) or EWriteError
-// (a write or a sync failed; the old file is kept or put back). content's own exceptions pass
-// through, the file likewise kept.
-FileIdentity WriteTextFile(const QString& path, const FileContent& content);
-// The text encoded: characters the code page cannot hold are written as '?', NUL characters as
-// they are (ask first, forms/SaveText.h).
-FileIdentity WriteTextFile(const QString& path, const QString& text);
+// Errors: EFCreateError (cannot create) or EWriteError (a write or a sync failed; the old file
+// is kept or put back). content's own exceptions pass through, the file likewise kept. A save
+// destroyed before commit leaves nothing behind.
+class TextFileSave {
+ public:
+  // Finds and checks the file that path names (names as platform/FileName.h holds them).
+  explicit TextFileSave(const QString& path);
+  ~TextFileSave();
+  TextFileSave(const TextFileSave&) = delete;
+  TextFileSave& operator=(const TextFileSave&) = delete;
+
+  // Writes content into the new file, durably, without touching the target. False, with
+  // nothing written, when the file must be rewritten in place: commit writes it then.
+  bool prepare(const FileContent& content);
+  // Puts the prepared file in the target's place, or rewrites the target in place from content
+  // (which must produce the same bytes as at prepare); prepares first when that was not done.
+  // Returns what the file is now.
+  FileIdentity commit(const FileContent& content);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Test seam: what happens inside a write that a test must reach.
 struct TextFileWriteHooks {

@@ -147,21 +147,24 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
     bool& saving;
     ~Saved() { saving = false; }
   } saved{saving_};
-  const kv::SaveCheck check = kv::CheckForSaving(window(), path, Memo->store());
-  if (!kv::ConfirmSavingText(window(), check)) return false;
-  // Once the write is attempted the window names the file, even when the write fails, so that
-  // the next Save tries the same path without a dialog; a declined question changes nothing.
-  if (nameFromDialog) {
-    FileName = path;
-    fileIdentity_ = {};
-  }
+  std::optional<kv::FileIdentity> written;
   try {
-    fileIdentity_ = kv::WriteStore(window(), path, Memo->store(), check);
+    written = kv::SaveTextFile(window(), path, Memo->store());
   } catch (...) {
-    // A rewrite that failed put the old content back, which the window still knows.
-    if (fileIdentity_.known()) fileIdentity_ = kv::IdentityOfPath(path);
+    // A write that was attempted names the file in the window, even when it failed, so that the
+    // next Save tries the same path without a dialog. A rewrite that failed put the old
+    // content back, which the window still knows.
+    if (nameFromDialog) {
+      FileName = path;
+      fileIdentity_ = {};
+    } else if (fileIdentity_.known()) {
+      fileIdentity_ = kv::IdentityOfPath(path);
+    }
     throw;
   }
+  if (!written) return false;  // a declined question changes nothing
+  if (nameFromDialog) FileName = path;
+  fileIdentity_ = *written;
   return true;
 }
 

@@ -33,6 +33,7 @@
 #include "support/AppFixture.h"
 #include "support/Child.h"
 #include "support/Files.h"
+#include "support/Save.h"
 
 using kvtest::BecomeUser;
 using kvtest::InChild;
@@ -60,9 +61,7 @@ QByteArray Lines(char letter, qsizetype bytes) {
 // What saving reports: "saved" or the error's message.
 QByteArray SaveReport(const QString& path, const QByteArray& bytes) {
   try {
-    kv::WriteTextFile(path, [&](const kv::ByteSink& sink) {
-      for (qsizetype at = 0; at < bytes.size(); at += 65536) sink(bytes.constData() + at, std::min<qsizetype>(65536, bytes.size() - at));
-    });
+    kvtest::SaveBytes(path, bytes);
     return "saved";
   } catch (const kv::Exception& error) {
     return error.message().toUtf8();
@@ -447,7 +446,7 @@ TEST_F(SaveTest, NamesThatAreNotUtf8KeepTheirBytes) {
     SCOPED_TRACE(bytes.toHex().toStdString());
     const QString name = kv::DecodeFileName(bytes);
     EXPECT_EQ(kv::EncodeFileName(name).toHex(), bytes.toHex());
-    kv::WriteTextFile(kv::DecodeFileName(folder) + u'/' + name, u"内容\n"_qs);
+    kvtest::SaveText(kv::DecodeFileName(folder) + u'/' + name, u"内容\n"_qs);
     EXPECT_EQ(RawEntries(folder), QList<QByteArray>{bytes});
     EXPECT_EQ(RawRead(folder + '/' + bytes), "\xc4\xda\xc8\xdd\r\n");
     ::unlink((folder + '/' + bytes).constData());

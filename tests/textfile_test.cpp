@@ -25,6 +25,7 @@
 #include "forms/SaveText.h"
 #include "support/Child.h"
 #include "support/Files.h"
+#include "support/Save.h"
 
 using kvtest::BecomeUser;
 using kvtest::InChild;
@@ -69,7 +70,7 @@ QString ErrorOf(Fn&& fn) {
 // What saving text to path reports: "saved" or the error.
 QByteArray SaveReport(const QString& path, const QString& text) {
   try {
-    kv::WriteTextFile(path, text);
+    kvtest::SaveText(path, text);
     return "saved";
   } catch (const kv::Exception& error) {
     return error.message().toUtf8();
@@ -284,14 +285,14 @@ TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
   const QString file = path("new.txt");
   const QString text = u"半径 r=2\n面积 S=12.566€\n\n"_qs;
   const mode_t oldMask = ::umask(022);
-  kv::WriteTextFile(file, text);
+  kvtest::SaveText(file, text);
   ::umask(oldMask);
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("\xB0\xEB\xBE\xB6 r=2\r\n\xC3\xE6\xBB\xFD S=12.566\x80\r\n\r\n")));
   EXPECT_EQ(ModeOf(file), mode_t(0644));
   EXPECT_EQ(ReadText(file), text);
   EXPECT_EQ(entries(), QStringList{"new.txt"});
 
-  kv::WriteTextFile(file, QString());
+  kvtest::SaveText(file, QString());
   EXPECT_EQ(QFileInfo(file).size(), 0);
 }
 
@@ -301,7 +302,7 @@ TEST_F(TextFileTest, ReplacesAndKeepsPermissionBits) {
     const QString file = path("kept.txt");
     WriteBytes(file, QByteArray(5000, 'o'));
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
-    kv::WriteTextFile(file, "new\n");
+    kvtest::SaveText(file, "new\n");
     EXPECT_EQ(ReadBytes(file), "new\r\n");
     EXPECT_EQ(ModeOf(file), mode);
     EXPECT_EQ(entries(), QStringList{"kept.txt"});
@@ -313,7 +314,7 @@ TEST_F(TextFileTest, WritesThroughSymbolicLink) {
   const QString link = path("link.txt");
   WriteBytes(target, "old");
   ASSERT_TRUE(QFile::link(target, link));
-  kv::WriteTextFile(link, "a\nb");
+  kvtest::SaveText(link, "a\nb");
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(ReadBytes(target), "a\r\nb");
 }
@@ -341,7 +342,7 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
           for (;;) ::pause();
         };
         kv::SetTextFileWriteHooks(&hooks);
-        kv::WriteTextFile(file, QString(100000, u'n'));
+        kvtest::SaveText(file, QString(100000, u'n'));
         ::_exit(0);
       }
       ::close(ready[1]);
@@ -370,7 +371,7 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
       const int held = ::open(QFile::encodeName(path(live)).constData(), O_RDONLY | O_CLOEXEC);
       ASSERT_EQ(::flock(held, LOCK_EX), 0);
       kv::SetTextFileWriteHooks(&hooks);
-      kv::WriteTextFile(path("another.txt"), "new\n");
+      kvtest::SaveText(path("another.txt"), "new\n");
       kv::SetTextFileWriteHooks(nullptr);
       ::close(held);
       EXPECT_EQ(ReadBytes(file), existing ? QByteArray("old\r\n") : QByteArray("<missing>"));
@@ -404,7 +405,7 @@ TEST_F(TextFileTest, ReplacingKeepsOwnerModeAndExtendedAttributes) {
   if (!userAttributes && !acls) GTEST_SKIP() << "the file system keeps no extended attributes";
   const ino_t before = StatusOf(file).st_ino;
 
-  kv::WriteTextFile(file, "new");
+  kvtest::SaveText(file, "new");
   const struct stat after = StatusOf(file);
   EXPECT_EQ(ReadBytes(file), "new");
   EXPECT_NE(after.st_ino, before) << "not replaced";
@@ -480,7 +481,7 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
 TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
   const QString dangling = path("dangling.txt");
   ASSERT_TRUE(QFile::link("made.txt", dangling));
-  kv::WriteTextFile(dangling, "made");
+  kvtest::SaveText(dangling, "made");
   EXPECT_TRUE(QFileInfo(dangling).isSymLink());
   EXPECT_EQ(ReadBytes(path("made.txt")), "made");
 
@@ -530,7 +531,7 @@ TEST_F(TextFileTest, CannotCreateIsACreateError) {
   };
   for (const QString& target : cases) {
     SCOPED_TRACE(target.toStdString());
-    EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(target, "x"); }),
+    EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(target, "x"); }),
               "Cannot create file " + target);
   }
   EXPECT_EQ(QFileInfo(path("plain")).size(), 1);
@@ -542,14 +543,14 @@ TEST_F(TextFileTest, ReadOnlyFolderAndFileAreCreateErrors) {
   const QString file = path("readonly.txt");
   WriteBytes(file, "old");
   ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(file, "new"); }), "Cannot create file " + file);
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(file, "new"); }), "Cannot create file " + file);
   EXPECT_EQ(ReadBytes(file), "old");
 
   const QString folder = path("locked");
   ASSERT_TRUE(QDir().mkdir(folder));
   ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
   const QString inFolder = folder + "/a.txt";
-  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(inFolder, "x"); }),
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(inFolder, "x"); }),
             "Cannot create file " + inFolder);
   ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
@@ -567,7 +568,7 @@ TEST_F(TextFileTest, WriteFailingPartWayKeepsTheOldFile) {
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
     try {
-      kv::WriteTextFile(file, text);
+      kvtest::SaveText(file, text);
     } catch (const kv::EWriteError& error) {
       return "EWriteError: " + error.message().toUtf8();
     } catch (const std::exception& error) {
@@ -594,7 +595,9 @@ TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
 }
 
 // Text that would not read back as it is asks first: characters the code page cannot hold, and
-// NUL characters (a file reads back only up to the first). Each No writes nothing.
+// NUL characters (a file reads back only up to the first). The text is checked while the new
+// file is written (or, for a rewrite in place, before); each No leaves the file as it was and
+// nothing beside it.
 TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
   const QChar nul(u'\0');
   const struct {
@@ -607,29 +610,47 @@ TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
       {"NUL", u"ab"_qs + nul + u"中"_qs, {u"空字符(NUL)"_qs}, B("ab\0\xD6\xD0")},
       {"both", u"¥"_qs + nul, {u"“?”"_qs, u"空字符(NUL)"_qs}, B("?\0")},
   };
+  const struct {
+    const char* name;
+    bool unnamed;
+    bool linked;  // rewritten in place
+  } layouts[] = {{"replaced", true, false}, {"replaced through a temporary name", false, false}, {"in place", true, true}};
   const QString file = path("asked.txt");
-  for (const auto& c : cases) {
-    // No at each question in turn, then Yes to all.
-    for (int declined = 0; declined <= c.phrases.size(); ++declined) {
-      SCOPED_TRACE(std::string(c.name) + ", No at question " + std::to_string(declined));
-      WriteBytes(file, "old");
-      kvtest::FakeUi ui;
-      for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
-      ui.defaultAnswer = kv::MsgResult::No;
-      if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
-      const bool saved = kv::SaveTextFile(nullptr, file, c.text);
-      ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
-      for (size_t i = 0; i < ui.boxes.size(); ++i) {
-        const kvtest::Shown& box = ui.boxes[i];
-        EXPECT_EQ(box.caption, u"系统提示"_qs);
-        EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
-        EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
-        EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
-            << box.text.toStdString();
-      }
-      EXPECT_EQ(saved, declined == c.phrases.size());
-      EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
+  for (const auto& layout : layouts) {
+    kv::TextFileWriteHooks hooks;
+    hooks.withoutUnnamedFiles = !layout.unnamed;
+    kv::SetTextFileWriteHooks(&hooks);
+    QFile::remove(path("second.txt"));
+    WriteBytes(file, "old");
+    if (layout.linked) {
+      ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(path("second.txt")).constData()), 0);
     }
+    const QStringList expectedEntries = layout.linked ? QStringList{"asked.txt", "second.txt"} : QStringList{"asked.txt"};
+    for (const auto& c : cases) {
+      // No at each question in turn, then Yes to all.
+      for (int declined = 0; declined <= c.phrases.size(); ++declined) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + c.name + ", No at question " + std::to_string(declined));
+        WriteBytes(file, "old");
+        kvtest::FakeUi ui;
+        for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
+        ui.defaultAnswer = kv::MsgResult::No;
+        if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
+        const bool saved = kv::SaveTextFile(nullptr, file, c.text);
+        ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
+        for (size_t i = 0; i < ui.boxes.size(); ++i) {
+          const kvtest::Shown& box = ui.boxes[i];
+          EXPECT_EQ(box.caption, u"系统提示"_qs);
+          EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
+          EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
+          EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
+              << box.text.toStdString();
+        }
+        EXPECT_EQ(saved, declined == c.phrases.size());
+        EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
+        EXPECT_EQ(entries(), expectedEntries);
+      }
+    }
+    kv::SetTextFileWriteHooks(nullptr);
   }
 }
 
