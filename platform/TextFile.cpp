@@ -11,7 +11,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "core/Cp936.h"
 #include "core/Errors.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileName.h"
