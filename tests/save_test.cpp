@@ -338,17 +338,19 @@ TEST_F(SaveTest, RunningOutOfRoomKeepsOrPutsBackTheOldFile) {
 // A name changed between the check and its use
 
 // Another user plants a link to a file of theirs at the name being saved, just after the save
-// checked the name. The save never writes the other user's file, and the file it makes never
-// takes that user's owner or mode.
+// checked the name, or while the save asks a question about the text. The save never writes the
+// other user's file, and the file it makes never takes that user's owner or mode.
 TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
   if (!RunningAsRoot()) GTEST_SKIP() << "another user's link needs root to make";
   const struct {
     const char* name;
     mode_t folderMode;
     bool existing;  // the name held root's file before the plant
+    bool whileAsked;  // planted while the question about '¥' is open
   } cases[] = {
-      {"new name in a sticky shared folder", 01777, false},
-      {"root's file in a shared folder, replaced by a link", 0777, true},
+      {"new name in a sticky shared folder", 01777, false, false},
+      {"root's file in a shared folder, replaced by a link", 0777, true, false},
+      {"root's file replaced by a link while a question is open", 0777, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,18 +366,29 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
       WriteBytes(target, "root's old report");
       ASSERT_EQ(::chmod(Name(target).constData(), 0600), 0);
     }
-    kv::TextFileWriteHooks hooks;
-    hooks.checked = [&] {
+    const auto plant = [&] {
       const QString planted = folder + "/.planted";
       ASSERT_EQ(::symlink(Name(victim).constData(), Name(planted).constData()), 0);
       ASSERT_EQ(::lchown(Name(planted).constData(), kOther, kOther), 0);
       ASSERT_EQ(::rename(Name(planted).constData(), Name(target).constData()), 0);
     };
+    kv::TextFileWriteHooks hooks;
+    if (!c.whileAsked) hooks.checked = plant;
+    kvtest::FakeUi ui;
+    ui.onBox = [&](const kvtest::Shown&) { plant(); };
     const mode_t mask = ::umask(022);
     kv::SetTextFileWriteHooks(&hooks);
-    const QByteArray report = SaveReport(target, "root's new report");
+    QByteArray report;
+    try {
+      report = kv::SaveTextFile(nullptr, target, c.whileAsked ? u"root's new report¥"_qs : u"root's new report"_qs)
+                   ? "saved"
+                   : "declined";
+    } catch (const kv::Exception& error) {
+      report = error.message().toUtf8();
+    }
     kv::SetTextFileWriteHooks(nullptr);
     ::umask(mask);
+    EXPECT_EQ(ui.boxes.size(), c.whileAsked ? 1u : 0u);
 
     EXPECT_EQ(ReadBytes(victim), "theirs");
     struct stat status {};
@@ -387,7 +400,7 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
       EXPECT_TRUE(S_ISREG(status.st_mode));
       EXPECT_EQ(status.st_uid, uid_t(0));
       EXPECT_EQ(status.st_mode & 07777, c.existing ? mode_t(0600) : mode_t(0644));
-      EXPECT_EQ(ReadBytes(target), "root's new report");
+      EXPECT_EQ(ReadBytes(target), c.whileAsked ? "root's new report?" : "root's new report");
     } else {
       EXPECT_EQ(report, "Cannot create file " + Name(target));
     }
