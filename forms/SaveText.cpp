@@ -101,12 +101,20 @@ std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, c
         if (!prepared) check = Encode(store, nullptr, permille);
       },
       &permille);
-  if (!ConfirmSavingText(parent, check)) return std::nullopt;
+  // The save ends on the worker too: closing the last descriptor of a replaced (or discarded)
+  // file frees its blocks, which takes long for a large one.
+  if (!ConfirmSavingText(parent, check)) {
+    RunInBackground(parent, SavingLabel(path), [&] { save.reset(); });
+    return std::nullopt;
+  }
   FileIdentity written;
   // Placing a prepared file is quick: a busy bar; a rewrite in place goes through the text again.
   RunInBackground(
       parent, SavingLabel(path),
-      [&] { written = save->commit([&](const ByteSink& sink) { Encode(store, &sink, permille); }); },
+      [&] {
+        written = save->commit([&](const ByteSink& sink) { Encode(store, &sink, permille); });
+        save.reset();
+      },
       prepared ? nullptr : &permille);
   return written;
 }
