@@ -56,9 +56,15 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
   return true;
 }
 
+// Written data starts on its way to the disk every this many bytes, so that encoding and the
+// disk work at once and the final fsync has little left to do.
+constexpr qint64 kWritebackBytes = qint64(16) << 20;
+
 // The new content from the file's current offset on, then fsync. Returns the bytes written.
 qint64 WriteContent(int fd, const FileContent& content) {
   qint64 total = 0;
+  qint64 sent = 0;  // handed to writeback up to here
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
   bool halfway = g_hooks && g_hooks->partWritten;
   content([&](const char* data, qsizetype size) {
     qsizetype first = size;
@@ -70,6 +76,10 @@ qint64 WriteContent(int fd, const FileContent& content) {
     }
     if (!WriteAll(fd, data + first, size - first)) throw EWriteError();
     total += size;
+    if (total - sent >= kWritebackBytes) {
+      ::sync_file_range(fd, start + sent, total - sent, SYNC_FILE_RANGE_WRITE);
+      sent = total;
+    }
   });
   if (::fsync(fd) != 0) throw EWriteError();
   return total;
