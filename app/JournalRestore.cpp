@@ -14,7 +14,7 @@
 #include "app/UMain.h"
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
-#include "platform/FileIdentity.h"
+#include "platform/FileFingerprint.h"
 #include "platform/JournalFolder.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"

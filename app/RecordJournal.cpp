@@ -7,7 +7,7 @@
 #include "app/UMain.h"
 #include "core/journal/JournalCompaction.h"
 #include "platform/Application.h"
-#include "platform/FileIdentity.h"
+#include "platform/FileFingerprint.h"
 #include "platform/TextView.h"
 #include "record/UFrmNote.h"
 

@@ -2,12 +2,89 @@
 
 #include <QFileInfo>
 
-#include "core/Cp936.h"
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
+#include "platform/FileName.h"
+#include "platform/RewriteBackup.h"
 #include "platform/TextFile.h"
 
 namespace kv {
+
+namespace {
+
+QString SavingLabel(const QString& path) { return QStringLiteral("正在保存文件：%1").arg(ShownFileName(path)); }
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+  return MessageBox(parent, text, NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+// What the questions before saving ask about, found while the text is encoded.
+struct SaveCheck {
+  qint64 bytes = 0;
+  qsizetype unencodable = 0;  // characters the code page cannot hold, written as '?'
+  bool nul = false;           // NUL characters, which a file reads back only up to the first
+};
+
+void Take(SaveCheck& check, const ByteSink* sink, const char* data, qsizetype size) {
+  if (sink) (*sink)(data, size);
+  check.bytes += size;
+  check.nul = check.nul || std::memchr(data, 0, size_t(size)) != nullptr;
+}
+
+// The store in UTF-8, lines gathered into pieces of about 64 Ki characters; the mark first
+// when the file had one.
+SaveCheck EncodeUtf8(const TextStore& store, bool withMark, const ByteSink* sink, std::atomic<int>& permille) {
+  SaveCheck check;
+  if (withMark) Take(check, sink, kUtf8Bom, kUtf8BomSize);
+  const qsizetype lines = store.lineCount();
+  QString piece;
+  for (qsizetype i = 0; i < lines; ++i) {
+    if (i > 0) piece += u'\n';
+    piece += store.line(i);
+    if (piece.size() < (1 << 16) && i + 1 < lines) continue;
+    const QByteArray bytes = EncodeText(piece, TextEncoding::Utf8);
+    Take(check, sink, bytes.constData(), bytes.size());
+    piece.clear();
+    permille = int(std::min<qint64>(999, (i + 1) * 1000 / lines));
+  }
+  return check;
+}
+
+// The store encoded into sink (none: only checked), with how far it is in permille: the store
+// hands over its text a chunk at a time.
+SaveCheck Encode(const TextStore& store, TextEncoding encoding, const ByteSink* sink, std::atomic<int>& permille) {
+  permille = 0;
+  if (encoding != TextEncoding::Cp936) return EncodeUtf8(store, encoding == TextEncoding::Utf8WithBom, sink, permille);
+  SaveCheck check;
+  const qint64 chunks = std::max<qint64>(1, store.chunkCount());
+  qint64 pieces = 0;
+  check.unencodable = store.writeCp936([&](const char* data, qsizetype size) {
+    Take(check, sink, data, size);
+    permille = int(std::min<qint64>(999, ++pieces * 1000 / chunks));
+  });
+  return check;
+}
+
+// Before writing text that would not read back as it is: a question (caption "系统提示",
+// warning icon, Yes/No) for characters the code page cannot hold, then one for NUL characters,
+// each only when it applies. Returns whether to go on; false as soon as the user answers No.
+bool ConfirmSavingText(QWidget* parent, const SaveCheck& check) {
+  if (check.unencodable > 0 &&
+      !AskYesNo(parent, QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
+                                       "是否仍然保存？")))
+    return false;
+  return !check.nul ||
+         AskYesNo(parent, QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
+                                         "是否仍然保存？"));
+}
+
+}  // namespace
 
 FileDialogRequest TextFileDialog(QWidget* parent) {
   FileDialogRequest dialog;
@@ -22,34 +99,62 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
   const std::optional<QString> chosen = Ui().saveFileName(dialog);
   if (!chosen) return std::nullopt;
   dialog.initialPath = *chosen;
-  return QFileInfo(*chosen).absoluteFilePath();
+  return ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
 }
 
-bool ConfirmLossyEncoding(QWidget* parent, const QString& text) {
-  if (CanEncodeCp936(text)) return true;
-  return MessageBox(parent,
-                    QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
-                                   "是否仍然保存？"),
-                    NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known) {
+  if (!known.known()) return true;
+  const FileIdentity now = IdentityOfPath(path);
+  if (!now.known() || now == known) return true;
+  return AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(ShownFileName(path)));
 }
 
-bool ConfirmNulCharacters(QWidget* parent, const QString& text) {
-  if (!text.contains(QChar(u'\0'))) return true;
-  return MessageBox(parent,
-                    QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
-                                   "是否仍然保存？"),
-                    NoticeCaption(), MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
-}
-
-bool ConfirmSavingText(QWidget* parent, const QString& text, TextEncoding encoding) {
-  if (encoding != TextEncoding::Cp936) return ConfirmNulCharacters(parent, text);
-  return ConfirmLossyEncoding(parent, text) && ConfirmNulCharacters(parent, text);
+// One pass writes the new file and checks the text at once; the questions come after it, while
+// the file is still as it was, and No discards what was written. A file rewritten in place is
+// checked first and written after the questions.
+std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
+                                         TextEncoding encoding) {
+  std::unique_ptr<TextFileSave> save;
+  SaveCheck check;
+  std::atomic<int> permille{0};
+  bool prepared = false;
+  RunInBackground(
+      parent, SavingLabel(path),
+      [&] {
+        save = std::make_unique<TextFileSave>(path);
+        prepared = save->prepare([&](const ByteSink& sink) { check = Encode(store, encoding, &sink, permille); });
+        if (!prepared) check = Encode(store, encoding, nullptr, permille);
+      },
+      &permille);
+  // The save ends on the worker too: closing the last descriptor of a replaced (or discarded)
+  // file frees its blocks, which takes long for a large one.
+  if (!ConfirmSavingText(parent, check)) {
+    RunInBackground(parent, SavingLabel(path), [&] { save.reset(); });
+    return std::nullopt;
+  }
+  FileIdentity written;
+  // Placing a prepared file is quick: a busy bar; a rewrite in place goes through the text again.
+  RunInBackground(
+      parent, SavingLabel(path),
+      [&] {
+        written = save->commit([&](const ByteSink& sink) { Encode(store, encoding, &sink, permille); });
+        save.reset();
+      },
+      prepared ? nullptr : &permille);
+  return written;
 }
 
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
-  if (!ConfirmSavingText(parent, text)) return false;
-  RunInBackground(parent, QStringLiteral("正在保存文件：%1").arg(path), [&] { WriteTextFile(path, text); });
-  return true;
+  return SaveTextFile(parent, path, TextStore::fromText(text)).has_value();
+}
+
+void OfferRewriteBackup(QWidget* parent, const QString& path) {
+  const std::optional<QString> backup = FindRewriteBackup(path);
+  if (!backup) return;
+  if (!AskYesNo(parent, QStringLiteral("上次保存文件%1时没有完成，保存前的内容留在%2。是否用它恢复此文件？")
+                            .arg(ShownFileName(path), ShownFileName(*backup))))
+    return;
+  RestoreRewriteBackup(path, *backup);
 }
 
 }  // namespace kv

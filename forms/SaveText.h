@@ -1,34 +1,46 @@
 #pragma once
-// Saving a text as a code page 936 file from a window: the question before text the code page
-// cannot hold, and the save dialog of text files.
+// Saving a text as a code page 936 file from a window: the questions before writing, and the
+// writing itself streamed from the text store on a worker thread, so that saving needs no copy
+// of the text and the window keeps answering.
 #include <QString>
 #include <optional>
 
 #include "core/TextEncoding.h"
+#include "platform/FileIdentity.h"
 #include "platform/Ui.h"
 
 class QWidget;
 
 namespace kv {
 
+class TextStore;
+
 // "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*", default extension "txt", owned by parent.
 FileDialogRequest TextFileDialog(QWidget* parent);
 
 // Asks for a file name through dialog (owned by parent), which remembers the path chosen.
-// Returns the absolute path, or nothing when the user cancels.
+// Returns the absolute path as the program holds names (platform/FileName.h), or nothing when
+// the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
-// Before writing text that the code page cannot hold: asks the user (caption "系统提示",
-// warning icon, Yes/No). Returns whether to go on; true at once when everything encodes.
-bool ConfirmLossyEncoding(QWidget* parent, const QString& text);
-// Before writing text with NUL characters (pasted), which a file reads back only up to the first:
-// asks as ConfirmLossyEncoding does. True at once when there is none.
-bool ConfirmNulCharacters(QWidget* parent, const QString& text);
-// Both questions, each only when it applies; false as soon as the user answers No. UTF-8 holds
-// every character, so only the second applies to it.
-bool ConfirmSavingText(QWidget* parent, const QString& text, TextEncoding encoding = TextEncoding::Cp936);
+// Before writing over the file a window last read or wrote (known): when what the path names
+// now is another file, or its size or modification time changed, asks whether to overwrite
+// the other program's changes. True at once when nothing changed, when nothing is known or
+// when there is no file.
+bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known);
 
-// ConfirmSavingText, then WriteTextFile. Returns false when the user declined.
+// Saves the store (which must not change until this returns) as a file in the encoding (code
+// page 936 unless the window's file was read as UTF-8) on a worker thread while parent's window answers, with a progress dialog. Before the file is
+// touched, text that would not read back as it is asks (caption "系统提示", warning icon,
+// Yes/No): characters code page 936 cannot hold (written as '?'), then NUL characters (a file
+// reads back only up to the first). Nothing, with the file as it was, when the user declines.
+std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
+                                         TextEncoding encoding = TextEncoding::Cp936);
+// The same for a small text (an information pane). Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);
+
+// Before a file is opened: when a rewrite of it was killed part-way (platform/RewriteBackup.h),
+// asks whether to put the old content back from the backup, naming both files; Yes does.
+void OfferRewriteBackup(QWidget* parent, const QString& path);
 
 }  // namespace kv

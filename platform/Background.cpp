@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -12,7 +13,8 @@
 
 namespace kv {
 
-void RunInBackground(QWidget* owner, const QString& label, const std::function<void()>& work) {
+void RunInBackground(QWidget* owner, const QString& label, const std::function<void()>& work,
+                     const std::atomic<int>* permille) {
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
@@ -32,21 +34,24 @@ void RunInBackground(QWidget* owner, const QString& label, const std::function<v
   request.owner = owner;
   request.caption = NoticeCaption();
   request.label = label;
-  request.maximum = 0;  // no measure of how far it is: a busy bar
+  request.maximum = permille ? 1000 : 0;  // without a measure of how far it is: a busy bar
   request.minimumDurationMs = 300;
   request.resetAtMaximum = false;
   std::unique_ptr<Progress> progress;
   try {
     progress = Ui().progress(request);
-    progress->setValue(0);
+    const auto value = [permille] { return permille ? std::min(999, permille->load()) : 0; };
+    progress->setValue(value());
     for (;;) {
       {
         std::unique_lock lock(mutex);
         if (ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; })) break;
       }
-      // Painting goes on until the dialog is due; input waits for it, as the dialog is modal.
-      if (!progress->isShown()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      progress->setValue(0);
+      // Painting goes on until the dialog is due, input waiting for it; once it is shown it is
+      // modal, and events run whether or not its value moved (a dialog's own setValue lets them
+      // run only when it does).
+      QCoreApplication::processEvents(progress->isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+      progress->setValue(value());
     }
   } catch (...) {
     worker.join();

@@ -4,13 +4,17 @@
 // that has begun must be finished or undone by the work itself.
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QWidget;
 
 namespace kv {
 
-// Returns when work has finished; rethrows what it threw. work must not touch widgets.
-void RunInBackground(QWidget* owner, const QString& label, const std::function<void()>& work);
+// Returns when work has finished; rethrows what it threw. work must not touch widgets. Where
+// permille is given, the work counts in it how far it is (0 to 1000) and the dialog shows it;
+// otherwise the dialog shows a busy bar.
+void RunInBackground(QWidget* owner, const QString& label, const std::function<void()>& work,
+                     const std::atomic<int>* permille = nullptr);
 
 }  // namespace kv

@@ -1,17 +1,25 @@
 #pragma once
-// Names a file as a journal does instead of copying it: its path, size, modification time and
-// a digest of its content. The same identity later means the file still holds what the window
-// read from it.
+// What makes a file the one a window last read or wrote: the same file (device and inode), the
+// same size and the same modification time. Another program's change shows in one of them.
 #include <QString>
+#include <QtGlobal>
 
-#include "core/journal/JournalRecord.h"
+struct stat;
 
 namespace kv {
 
-// Size and modification time; size -1 when the file cannot be looked at.
-journal::FileIdentity StatFile(const QString& path);
-// The same with the digest, which reads the whole file; size -1 when it cannot be read or
-// changed while it was read.
-journal::FileIdentity IdentifyFile(const QString& path);
+struct FileIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = -1;  // -1: not known (no file was read or written)
+  qint64 modifiedNs = 0;
+
+  bool known() const { return size >= 0; }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+FileIdentity IdentityOf(const struct stat& status);
+// The file the path names now, through symbolic links; not known when there is none.
+FileIdentity IdentityOfPath(const QString& path);
 
 }  // namespace kv

@@ -1,29 +1,29 @@
 #include "platform/TextFile.h"
 
-#include <QFile>
-#include <QRandomGenerator>
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits>
-#include <linux/falloc.h>
-#include <sys/xattr.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include "core/TextEncoding.h"
 #include "core/Errors.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileName.h"
+#include "platform/NewFile.h"
+#include "platform/RewriteBackup.h"
 
 namespace kv {
 
-
 namespace {
 
-QByteArray EncodedName(const QString& path) { return QFile::encodeName(path); }
+const TextFileWriteHooks* g_hooks = nullptr;
+
+bool Unnamed() { return !g_hooks || !g_hooks->withoutUnnamedFiles; }
 
 // A file-size limit must end in a write error, not in the default action of SIGXFSZ.
 class FileSizeSignalIgnored {
@@ -42,32 +42,6 @@ class FileSizeSignalIgnored {
   struct sigaction saved_ {};
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, reporting whether the kernel accepted everything written.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
-
-const TextFileWriteHooks* g_hooks = nullptr;
-
 bool WriteAll(int fd, const char* data, qsizetype size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size_t(std::min<qsizetype>(size, qsizetype(1) << 30)));
@@ -82,13 +56,39 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
   return true;
 }
 
-// The new content from the start of fd, then fsync.
-bool WriteContent(int fd, const QByteArray& bytes) {
-  qsizetype first = bytes.size();
-  if (g_hooks && g_hooks->partWritten) first /= 2;
-  if (!WriteAll(fd, bytes.constData(), first)) return false;
-  if (g_hooks && g_hooks->partWritten) g_hooks->partWritten();
-  return WriteAll(fd, bytes.constData() + first, bytes.size() - first) && ::fsync(fd) == 0;
+// Written data starts on its way to the disk every this many bytes, so that encoding and the
+// disk work at once and the final fsync has little left to do.
+constexpr qint64 kWritebackBytes = qint64(16) << 20;
+
+// The new content from the file's current offset on, then fsync. Returns the bytes written.
+qint64 WriteContent(int fd, const FileContent& content) {
+  qint64 total = 0;
+  qint64 sent = 0;  // handed to writeback up to here
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  bool halfway = g_hooks && g_hooks->partWritten;
+  content([&](const char* data, qsizetype size) {
+    qsizetype first = size;
+    if (halfway) first /= 2;
+    if (!WriteAll(fd, data, first)) throw EWriteError();
+    if (halfway) {
+      halfway = false;
+      g_hooks->partWritten();
+    }
+    if (!WriteAll(fd, data + first, size - first)) throw EWriteError();
+    total += size;
+    if (total - sent >= kWritebackBytes) {
+      ::sync_file_range(fd, start + sent, total - sent, SYNC_FILE_RANGE_WRITE);
+      sent = total;
+    }
+  });
+  if (::fsync(fd) != 0) throw EWriteError();
+  return total;
+}
+
+FileIdentity IdentityOfFd(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw EWriteError();
+  return IdentityOf(status);
 }
 
 QByteArray FolderOf(const QByteArray& path) {
@@ -96,219 +96,183 @@ QByteArray FolderOf(const QByteArray& path) {
   return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+// The file a save writes: its folder and name, and the file itself where there is one, each as
+// a descriptor (O_PATH) taken once.
+struct Target {
+  FileDescriptor folder;
+  QByteArray name;
+  FileDescriptor entry;  // not valid when the name does not exist yet
+};
 
 // Follows symbolic links as opening the file would, also to a target that does not exist yet.
 // A link in a sticky world-writable folder is followed only when it belongs to the user or to
 // the folder's owner (the kernel's protected-symlinks rule), so that nobody can plant a link
-// there that makes the user's save overwrite one of the user's other files.
-bool FollowLinks(QByteArray* path) {
+// there that makes the user's save overwrite one of the user's other files. The link checked is
+// the link read: both through one descriptor.
+bool Resolve(QByteArray path, Target* target) {
   for (int hops = 0; hops < 40; ++hops) {
+    const QByteArray folderPath = FolderOf(path);
+    target->name = path.mid(path.lastIndexOf('/') + 1);
+    if (target->name.isEmpty() || target->name == "." || target->name == "..") return false;
+    target->folder.reset(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!target->folder.valid()) return false;
+    target->entry.reset(::openat(target->folder.get(), target->name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!target->entry.valid()) return errno == ENOENT;
     struct stat link {};
-    if (::lstat(path->constData(), &link) != 0) return errno == ENOENT;
+    if (::fstat(target->entry.get(), &link) != 0) return false;
     if (!S_ISLNK(link.st_mode)) return true;
-    const QByteArray folder = FolderOf(*path);
     struct stat dir {};
-    if (::stat(folder.constData(), &dir) != 0) return false;
+    if (::fstat(target->folder.get(), &dir) != 0) return false;
     if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
       return false;
-    QByteArray target(qsizetype(std::max<off_t>(link.st_size, 0)) + 256, Qt::Uninitialized);
-    const ssize_t got = ::readlink(path->constData(), target.data(), size_t(target.size()));
-    if (got <= 0 || got == target.size()) return false;
-    target.truncate(got);
-    *path = target.startsWith('/') ? target : folder + '/' + target;
+    QByteArray read(qsizetype(std::max<off_t>(link.st_size, 0)) + 256, Qt::Uninitialized);
+    const ssize_t got = ::readlinkat(target->entry.get(), "", read.data(), size_t(read.size()));
+    if (got <= 0 || got == read.size()) return false;
+    read.truncate(got);
+    path = read.startsWith('/') ? read : folderPath + '/' + read;
   }
   return false;
 }
 
-bool ProcessAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
-
-// The temporary name "." + base + "." + pid + "." + random + ".tmp" of a save in progress.
-QByteArray TemporaryName(const QByteArray& folder, const QByteArray& base) {
-  return folder + "/." + base + '.' + QByteArray::number(::getpid()) + '.' +
-         QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-}
-
-// Removes the temporary files of saves of this file that a process which no longer runs left.
-void RemoveLeftovers(const QByteArray& folder, const QByteArray& base) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return;
-  const QByteArray prefix = '.' + base + '.';
-  while (const dirent* entry = ::readdir(dir)) {
-    const QByteArray name(entry->d_name);
-    if (!name.startsWith(prefix) || !name.endsWith(".tmp")) continue;
-    const QList<QByteArray> parts = name.mid(prefix.size(), name.size() - prefix.size() - 4).split('.');
-    if (parts.size() != 2 || parts[1].isEmpty()) continue;
-    bool isNumber = false;
-    const qlonglong pid = parts[0].toLongLong(&isNumber);
-    if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ProcessAlive(pid_t(pid))) continue;
-    const QByteArray leftover = folder + '/' + name;
-    struct stat status {};
-    if (::lstat(leftover.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
-      ::unlink(leftover.constData());
-  }
-  ::closedir(dir);
-}
-
-// The new content's file, in the target's folder so that it can take the target's place.
-// Unnamed (O_TMPFILE) where the file system allows: a save killed part-way leaves nothing.
-class NewFile {
- public:
-  explicit NewFile(const QByteArray& target) : target_(target), folder_(FolderOf(target)), base_(NameOf(target).left(200)) {}
-  ~NewFile() {
-    if (!tempName_.isEmpty()) ::unlink(tempName_.constData());
-  }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-
-  // False with errno set when no file can be made in the folder.
-  bool open() {
-    if (!g_hooks || !g_hooks->withoutUnnamedFiles) {
-      fd_.reset(::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-      if (fd_.get() >= 0) return true;
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+// The checked file opened for writing (and reading, where allowed): the very inode checked.
+FileDescriptor OpenChecked(const Target& target, const struct stat& checked) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(target.entry.get());
+  for (const int access : {O_RDWR, O_WRONLY}) {
+    FileDescriptor file(::open(self.constData(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid() && errno == ENOENT)  // without /proc: by name, compared below
+      file.reset(::openat(target.folder.get(), target.name.constData(), access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (file.valid()) {
+      if (::fstat(file.get(), &opened) == 0 && opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino)
+        return file;
+      return FileDescriptor();
     }
-    RemoveLeftovers(folder_, base_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const QByteArray name = TemporaryName(folder_, base_);
-      fd_.reset(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      if (fd_.get() >= 0) {
-        tempName_ = name;
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
+    if (errno != EACCES) break;
   }
-  int fd() const { return fd_.get(); }
-
-  // Gives the written file the target's name: a new file is linked there at once, an existing
-  // one replaced by a rename.
-  bool place(bool replace) {
-    if (tempName_.isEmpty()) {
-      if (!replace && Link(target_)) return SyncFolder();
-      if (!replace && errno != EEXIST) return false;
-      // Named for a moment only, between the link and the rename; a kill just then leaves the
-      // name for the next save of this file to remove.
-      RemoveLeftovers(folder_, base_);
-      for (int attempt = 0; tempName_.isEmpty(); ++attempt) {
-        const QByteArray name = TemporaryName(folder_, base_);
-        if (Link(name)) tempName_ = name;
-        else if (errno != EEXIST || attempt == 100) return false;
-      }
-    }
-    if (::rename(tempName_.constData(), target_.constData()) != 0) return false;
-    tempName_.clear();
-    return SyncFolder();
-  }
-
- private:
-  // Makes the new name itself durable; the content already is.
-  bool SyncFolder() const {
-    FileDescriptor dir(::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
-  }
-
-  bool Link(const QByteArray& name) {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != ENOENT) return false;
-    // Without /proc; needs CAP_DAC_READ_SEARCH.
-    return ::linkat(fd_.get(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0;
-  }
-
-  QByteArray target_;
-  QByteArray folder_;
-  QByteArray base_;
-  FileDescriptor fd_;
-  QByteArray tempName_;
-};
-
-void CreateFile(const QString& path, const QByteArray& target, const QByteArray& bytes) {
-  NewFile file(target);
-  if (!file.open()) throw EFCreateError(path);
-  if (!WriteContent(file.fd(), bytes)) throw EWriteError();
-  if (!file.place(false)) throw EFCreateError(path);
+  return FileDescriptor();
 }
 
 // Gives the new file the extended attributes of the old one (ACLs are system.posix_acl_access).
-bool CopyAttributes(const QByteArray& from, int to) {
-  ssize_t size = ::llistxattr(from.constData(), nullptr, 0);
+bool CopyAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
   QByteArray names(size, Qt::Uninitialized);
-  size = ::llistxattr(from.constData(), names.data(), size_t(names.size()));
+  size = ::flistxattr(from, names.data(), size_t(names.size()));
   if (size < 0) return false;
   names.truncate(size);
   for (const QByteArray& name : names.split('\0')) {
     if (name.isEmpty()) continue;
-    const ssize_t length = ::lgetxattr(from.constData(), name.constData(), nullptr, 0);
+    const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
     if (length < 0) return false;
     QByteArray value(length, Qt::Uninitialized);
-    const ssize_t got = ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+    const ssize_t got = ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
     if (got < 0) return false;
     if (::fsetxattr(to, name.constData(), value.constData(), size_t(got), 0) != 0) return false;
   }
   return true;
 }
 
-// Replaces the file by a rename when the new file can be all that the old one was: the only
-// link to it, in a folder the user may change, with its owner, mode and extended attributes.
-// False, with nothing changed, when it cannot.
-bool ReplaceKeepingWhatItWas(const QString& path, const QByteArray& target, const struct stat& old,
-                             const QByteArray& bytes) {
-  if (old.st_nlink != 1 || ::faccessat(AT_FDCWD, FolderOf(target).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-    return false;
-  NewFile file(target);
-  if (!file.open()) {
-    if (errno == EACCES || errno == EPERM) return false;
-    throw EFCreateError(path);
+// Rewrites the file itself, so it stays the file it is (inode, links, owner, attributes), with
+// its old content backed up until the new one is durable.
+FileIdentity WriteInPlace(const QString& path, const Target& target, int file, const FileContent& content) {
+  RewriteBackup backup(path, target.folder.get(), target.name, file, Unnamed());
+  try {
+    if (::lseek(file, 0, SEEK_SET) != 0) throw EWriteError();
+    const qint64 size = WriteContent(file, content);
+    if (::ftruncate(file, size) != 0 || ::fsync(file) != 0) throw EWriteError();
+  } catch (...) {
+    backup.restore(file);
+    throw;
   }
-  // Ownership first: changing it clears set-id bits.
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    [[maybe_unused]] const int ignored = ::fchown(file.fd(), old.st_uid, old.st_gid);
-  }
-  struct stat made {};
-  if (::fstat(file.fd(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid) return false;
-  if (::fchmod(file.fd(), old.st_mode & 07777) != 0 || !CopyAttributes(target, file.fd())) return false;
-  if (!WriteContent(file.fd(), bytes)) throw EWriteError();
-  if (!file.place(true)) throw EFCreateError(path);
-  return true;
+  const FileIdentity written = IdentityOfFd(file);
+  backup.remove();
+  return written;
 }
 
-// Rewrites the file itself, so it stays the file it is (inode, links, owner, attributes).
-void WriteInPlace(const QString& path, const QByteArray& target, const struct stat& old, const QByteArray& bytes) {
-  FileDescriptor fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat opened {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino)
-    throw EFCreateError(path);
-  // Every block first, so that a full disk or quota is met before any old byte is overwritten.
-  if (bytes.size() > old.st_size && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    [[maybe_unused]] const int ignored = ::ftruncate(fd.get(), old.st_size);  // frees what was reserved
-    throw EWriteError();
+// A new file whose attributes are all that the old one's were: the same owner, mode and
+// extended attributes. False, with errno set where the folder refused, when it cannot be.
+bool MakeReplacement(NewFile& file, int old, const struct stat& status) {
+  if (!file.open(Unnamed())) return false;
+  // Ownership first: changing it clears set-id bits.
+  if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+    [[maybe_unused]] const int ignored = ::fchown(file.fd(), status.st_uid, status.st_gid);
   }
-  if (!WriteContent(fd.get(), bytes) || ::ftruncate(fd.get(), bytes.size()) != 0 || ::fsync(fd.get()) != 0 ||
-      !fd.close())
-    throw EWriteError();
+  struct stat made {};
+  errno = EPERM;
+  return ::fstat(file.fd(), &made) == 0 && made.st_uid == status.st_uid && made.st_gid == status.st_gid &&
+         ::fchmod(file.fd(), status.st_mode & 07777) == 0 && CopyAttributes(old, file.fd());
 }
 
 }  // namespace
 
-void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding) {
-  QByteArray target = EncodedName(path);
-  if (target.isEmpty() || !FollowLinks(&target)) throw EFCreateError(path);
+struct TextFileSave::State {
+  QString path;  // as shown, for messages
+  Target target;
+  FileDescriptor file;  // the existing file, open for writing
   struct stat old {};
-  const bool exists = ::stat(target.constData(), &old) == 0;
-  if (!exists && errno != ENOENT) throw EFCreateError(path);
-  // Only a regular file is replaced, and only one the user may write to.
-  if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
-    throw EFCreateError(path);
+  std::unique_ptr<NewFile> made;
+  enum class Mode { Unprepared, Create, Replace, InPlace } mode = Mode::Unprepared;
+};
 
-  const QByteArray bytes = EncodeText(text, encoding);
+TextFileSave::TextFileSave(const QString& path) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = ShownFileName(path);
+  const QByteArray name = EncodeFileName(path);
+  if (name.isEmpty() || !Resolve(name, &s.target)) throw EFCreateError(s.path);
+  if (g_hooks && g_hooks->checked) g_hooks->checked();
+  if (!s.target.entry.valid()) return;
+  // Only a regular file is replaced, and only one the user may write to.
+  if (::fstat(s.target.entry.get(), &s.old) != 0 || !S_ISREG(s.old.st_mode)) throw EFCreateError(s.path);
+  if (s.old.st_nlink == 0) throw EFCreateError(s.path);  // the name was taken from it meanwhile
+  s.file = OpenChecked(s.target, s.old);
+  if (!s.file.valid()) throw EFCreateError(s.path);
+}
+
+TextFileSave::~TextFileSave() = default;
+
+bool TextFileSave::prepare(const FileContent& content) {
+  State& s = *state_;
   FileSizeSignalIgnored ignoreSignal;
-  if (!exists) CreateFile(path, target, bytes);
-  else if (!ReplaceKeepingWhatItWas(path, target, old, bytes)) WriteInPlace(path, target, old, bytes);
+  s.made = std::make_unique<NewFile>(s.target.folder.get(), s.target.name);
+  if (!s.file.valid()) {
+    if (!s.made->open(Unnamed())) throw EFCreateError(s.path);
+    s.mode = State::Mode::Create;
+  } else {
+    const bool replaceable = s.old.st_nlink == 1 && ::faccessat(s.target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (!replaceable || !MakeReplacement(*s.made, s.file.get(), s.old)) {
+      // A replacement would change what the file is, or the folder refuses one: in place.
+      if (replaceable && s.made->fd() < 0 && errno != EACCES && errno != EPERM && errno != EROFS)
+        throw EFCreateError(s.path);
+      s.made.reset();
+      s.mode = State::Mode::InPlace;
+      return false;
+    }
+    s.mode = State::Mode::Replace;
+  }
+  WriteContent(s.made->fd(), content);
+  return true;
+}
+
+FileIdentity TextFileSave::commit(const FileContent& content) {
+  State& s = *state_;
+  FileSizeSignalIgnored ignoreSignal;
+  switch (s.mode) {
+    case State::Mode::Unprepared:
+      prepare(content);
+      return commit(content);
+    case State::Mode::InPlace:
+      return WriteInPlace(s.path, s.target, s.file.get(), content);
+    case State::Mode::Create:
+      // Something took the name meanwhile: replaced by a rename, never followed.
+      if (!s.made->place(s.target.name, false) && (errno != EEXIST || !s.made->place(s.target.name, true)))
+        throw EFCreateError(s.path);
+      break;
+    case State::Mode::Replace:
+      if (!s.made->place(s.target.name, true)) throw EFCreateError(s.path);
+      break;
+  }
+  if (!SyncFolder(s.target.folder.get())) throw EWriteError();
+  return IdentityOfFd(s.made->fd());
 }
 
 void SetTextFileWriteHooks(const TextFileWriteHooks* hooks) { g_hooks = hooks; }

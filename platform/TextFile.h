@@ -4,29 +4,64 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-#include "core/TextEncoding.h"
+#include "platform/FileIdentity.h"
 
 namespace kv {
 
-// Creates or replaces the file whole, through symbolic links (a dangling one creates its
-// target), but not through a link that another user planted in a sticky world-writable folder.
-// The new content goes to an unnamed file in the target's folder, which takes the target's
-// place only when complete, with its mode, owner and extended attributes (ACLs among them);
-// where the file system has no unnamed files a hidden temporary name is used, and a later save
-// of the same file removes what a process killed part-way left under it. When replacing would
-// change what the file is (other links to it, an owner or attributes the new file cannot be
-// given, a folder the user cannot write), the file is rewritten in place instead, its new size
-// reserved first so that a full disk is found before the old bytes are touched.
-// Throws EFCreateError (cannot create) or EWriteError (write failed). Characters the code page
-// cannot hold are written as '?', NUL characters as they are: ask first (forms/SaveText.h).
-// A file read as UTF-8 is written back in its own encoding (core/TextEncoding.h).
-void WriteTextFile(const QString& path, const QString& text, TextEncoding encoding = TextEncoding::Cp936);
+// Where content goes, piece by piece; throws when it cannot take a piece.
+using ByteSink = std::function<void(const char* data, qsizetype size)>;
+// Produces a file's bytes into the sink it is given, in pieces of any size.
+using FileContent = std::function<void(const ByteSink& sink)>;
+
+// Creates or replaces a file whole, in two steps, so that the new content can be written (and
+// checked while it is written) before anything of the file is touched, and questions asked
+// after that still leave the file as it was when the answer is No.
+//
+// Symbolic links are followed (a dangling one creates its target), but not a link that another
+// user planted in a sticky world-writable folder. Every check and copy of what the file is (its
+// type, owner, mode, extended attributes) is made on descriptors, so that a name changed
+// meanwhile is never followed.
+//
+// The new content goes to an unnamed (or locked temporary, platform/NewFile.h) file in the
+// target's folder, which takes the target's place only when complete and durable, with its
+// mode, owner and extended attributes (ACLs among them). When replacing would change what the
+// file is (other links to it, an owner or attributes the new file cannot be given, a folder the
+// user cannot write), the file is rewritten in place instead, after a durable backup of its old
+// content (platform/RewriteBackup.h) that puts it back when the rewrite fails.
+//
+// Errors: EFCreateError (cannot create) or EWriteError (a write or a sync failed; the old file
+// is kept or put back). content's own exceptions pass through, the file likewise kept. A save
+// destroyed before commit leaves nothing behind.
+class TextFileSave {
+ public:
+  // Finds and checks the file that path names (names as platform/FileName.h holds them).
+  explicit TextFileSave(const QString& path);
+  ~TextFileSave();
+  TextFileSave(const TextFileSave&) = delete;
+  TextFileSave& operator=(const TextFileSave&) = delete;
+
+  // Writes content into the new file, durably, without touching the target. False, with
+  // nothing written, when the file must be rewritten in place: commit writes it then.
+  bool prepare(const FileContent& content);
+  // Puts the prepared file in the target's place, or rewrites the target in place from content
+  // (which must produce the same bytes as at prepare); prepares first when that was not done.
+  // Returns what the file is now.
+  FileIdentity commit(const FileContent& content);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Test seam: what happens inside a write that a test must reach.
 struct TextFileWriteHooks {
   // Runs with part of the new content written and the rest not yet (a save killed part-way).
   std::function<void()> partWritten;
+  // Runs after the target was checked and before it is opened or created (a name changed by
+  // another program in between).
+  std::function<void()> checked;
   // Behaves as on a file system without unnamed files (O_TMPFILE).
   bool withoutUnnamedFiles = false;
 };

@@ -1,6 +1,5 @@
 #include "platform/TextFileReader.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +10,7 @@
 
 #include "core/Errors.h"
 #include "core/MemoryBudget.h"
+#include "platform/FileName.h"
 
 namespace kv {
 namespace {
@@ -34,7 +34,7 @@ TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> 
     encoding_ = *encoding;
     if (encoding_ != TextEncoding::Cp936) builder_.decodeAsUtf8();
   }
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = EncodeFileName(path);
   // Opening never waits: a FIFO without a writer opens at once and then reads as empty.
   fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw EFOpenError(path);
@@ -84,7 +84,7 @@ bool TextFileReader::ChangedSinceOpened() const {
   if (::fstat(fd_, &now) != 0) return true;
   if (now.st_size != opened_.st_size || !SameTime(now.st_mtim, opened_.st_mtim)) return true;
   struct stat named {};
-  if (::stat(QFile::encodeName(path_).constData(), &named) != 0) return true;
+  if (::stat(EncodeFileName(path_).constData(), &named) != 0) return true;
   return named.st_dev != opened_.st_dev || named.st_ino != opened_.st_ino;
 }
 

@@ -21,8 +21,7 @@
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
 #include "platform/Application.h"
-#include "platform/Background.h"
-#include "platform/TextFile.h"
+#include "platform/FileName.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"
 #include "platform/WindowTitle.h"
@@ -90,23 +89,27 @@ void TFrmNote::OpenFile() {
   const std::optional<QString> chosen = kv::Ui().openFileName(OpenDlg);
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
-  const QString path = QFileInfo(*chosen).absoluteFilePath();
+  const QString path = kv::ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
+  kv::OfferRewriteBackup(window(), path);
+  const kv::FileIdentity read = kv::IdentityOfPath(path);
   const std::optional<Loaded> loaded = Load(path);
   if (!loaded) return;
+  // A file changed while it was read differs from this already: its next save asks first.
+  fileIdentity_ = read;
   FileName = path;
   encoding_ = loaded->encoding;
-  setWindowTitle(kv::LiteralTitle(path));
+  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
   if (loaded->changedWhileRead)
     emit readWhileChanged();
   else
     emit fileBound(path);
   if (encoding_ != kv::TextEncoding::Cp936) {
     if (kv::RecordSink* sink = kv::CurrentRecordSink())
-      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(path));
+      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(kv::ShownFileName(path)));
   }
   if (loaded->changedWhileRead) {
     kv::MessageBox(window(),
-                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(path),
+                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(kv::ShownFileName(path)),
                    kv::NoticeCaption(), kv::MsgIcon::Warning);
   }
 }
@@ -271,19 +274,39 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
       Qt::QueuedConnection);
 }
 
+// The text is written from the store as it is held, on a worker thread; meanwhile the window
+// takes no command that could change it (the progress dialog is modal) and does not close.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
+  if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
   // A file read as UTF-8 is written back so; a name chosen in the dialog gets code page 936.
   const kv::TextEncoding encoding = nameFromDialog ? kv::TextEncoding::Cp936 : encoding_;
-  const QString text = kv::MemoText(Memo);
-  if (!kv::ConfirmSavingText(window(), text, encoding)) return false;
-  // Once the write is attempted the window names the file, even when the write fails, so that
-  // the next Save tries the same path without a dialog; a declined question changes nothing.
+  saving_ = true;
+  struct Saved {
+    bool& saving;
+    ~Saved() { saving = false; }
+  } saved{saving_};
+  std::optional<kv::FileIdentity> written;
+  try {
+    written = kv::SaveTextFile(window(), path, Memo->store(), encoding);
+  } catch (...) {
+    // A write that was attempted names the file in the window, even when it failed, so that the
+    // next Save tries the same path without a dialog. A rewrite that failed put the old
+    // content back, which the window still knows.
+    if (nameFromDialog) {
+      FileName = path;
+      encoding_ = encoding;
+      fileIdentity_ = {};
+    } else if (fileIdentity_.known()) {
+      fileIdentity_ = kv::IdentityOfPath(path);
+    }
+    throw;
+  }
+  if (!written) return false;  // a declined question changes nothing
   if (nameFromDialog) {
     FileName = path;
     encoding_ = encoding;
   }
-  kv::RunInBackground(window(), QStringLiteral("正在保存文件：%1").arg(path),
-                      [&] { kv::WriteTextFile(path, text, encoding); });
+  fileIdentity_ = *written;
   return true;
 }
 
@@ -291,7 +314,7 @@ bool TFrmNote::SaveThroughDialog() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
   if (!chosen) return false;
   if (!WriteTo(*chosen, true)) return false;
-  setWindowTitle(kv::LiteralTitle(FileName));
+  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(FileName)));
   emit fileBound(FileName);
   return true;
 }
@@ -313,6 +336,12 @@ void TFrmNote::SaveFileAs() {
 void TFrmNote::CloseFile() { close(); }
 
 void TFrmNote::closeEvent(QCloseEvent* event) {
+  // A file is still being written from it: the save's progress dialog keeps the user from
+  // asking, and the program's own close must not cut the save short.
+  if (saving_) {
+    event->ignore();
+    return;
+  }
   if (WaitsForLoad([this] { close(); })) {
     closeWaits_ = true;
     event->ignore();

@@ -10,6 +10,7 @@
 
 #include "core/TextEncoding.h"
 #include "forms/RecordSink.h"
+#include "platform/FileIdentity.h"
 #include "platform/Ui.h"
 
 namespace kv {
@@ -88,4 +89,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   QString loadFailure_;
   bool memoryBoxDue_ = false;
   kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
+  bool saving_ = false;  // the store is being written: nothing may change it or close the window
+  // The file as this window last read or wrote it, to see another program's changes before a save.
+  kv::FileIdentity fileIdentity_;
 };

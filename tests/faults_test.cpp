@@ -321,8 +321,8 @@ TEST_F(FaultsTest, AFullDiskKeepsTheOldFilesAndGivesItsSpaceBack) {
   EXPECT_EQ(ReadBytes(fresh), QByteArray("short\r\n"));
 }
 
-// A file with a second link is rewritten in place; its new size is reserved before any old
-// byte is overwritten, so a full disk leaves it whole.
+// A file with a second link is rewritten in place, after a backup of its old content that puts
+// it back when the disk fills part-way, so a full disk leaves it whole.
 TEST_F(FaultsTest, AFullDiskIsFoundBeforeAFileIsRewrittenInPlace) {
   const QString folder = path("disk");
   SmallDisk disk(folder, "size=64k,mode=0755");

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -19,11 +20,16 @@
 #include "core/Errors.h"
 #include "core/Cp936.h"
 #include "core/MemoryBudget.h"
+#include "core/text/TextStore.h"
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
 #include "forms/SaveText.h"
+#include "support/Child.h"
 #include "support/Files.h"
+#include "support/Save.h"
 
+using kvtest::BecomeUser;
+using kvtest::InChild;
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
@@ -62,32 +68,10 @@ QString ErrorOf(Fn&& fn) {
   return {};
 }
 
-// Runs fn in a forked child and returns what it reports.
-QByteArray InChild(const std::function<QByteArray()>& fn) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    ::close(channel[0]);
-    const QByteArray report = fn();
-    [[maybe_unused]] const ssize_t written = ::write(channel[1], report.constData(), report.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  QByteArray report;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
-}
-
 // What saving text to path reports: "saved" or the error.
 QByteArray SaveReport(const QString& path, const QString& text) {
   try {
-    kv::WriteTextFile(path, text);
+    kvtest::SaveText(path, text);
     return "saved";
   } catch (const kv::Exception& error) {
     return error.message().toUtf8();
@@ -304,14 +288,14 @@ TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
   const QString file = path("new.txt");
   const QString text = u"半径 r=2\n面积 S=12.566€\n\n"_qs;
   const mode_t oldMask = ::umask(022);
-  kv::WriteTextFile(file, text);
+  kvtest::SaveText(file, text);
   ::umask(oldMask);
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("\xB0\xEB\xBE\xB6 r=2\r\n\xC3\xE6\xBB\xFD S=12.566\x80\r\n\r\n")));
   EXPECT_EQ(ModeOf(file), mode_t(0644));
   EXPECT_EQ(ReadText(file), text);
   EXPECT_EQ(entries(), QStringList{"new.txt"});
 
-  kv::WriteTextFile(file, QString());
+  kvtest::SaveText(file, QString());
   EXPECT_EQ(QFileInfo(file).size(), 0);
 }
 
@@ -321,7 +305,7 @@ TEST_F(TextFileTest, ReplacesAndKeepsPermissionBits) {
     const QString file = path("kept.txt");
     WriteBytes(file, QByteArray(5000, 'o'));
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
-    kv::WriteTextFile(file, "new\n");
+    kvtest::SaveText(file, "new\n");
     EXPECT_EQ(ReadBytes(file), "new\r\n");
     EXPECT_EQ(ModeOf(file), mode);
     EXPECT_EQ(entries(), QStringList{"kept.txt"});
@@ -333,14 +317,15 @@ TEST_F(TextFileTest, WritesThroughSymbolicLink) {
   const QString link = path("link.txt");
   WriteBytes(target, "old");
   ASSERT_TRUE(QFile::link(target, link));
-  kv::WriteTextFile(link, "a\nb");
+  kvtest::SaveText(link, "a\nb");
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(ReadBytes(target), "a\r\nb");
 }
 
 // A save killed part-way, as by a crash or a power cut, leaves the old file and no other: the
 // new content is in an unnamed file until complete. Where the file system has no unnamed files
-// the temporary file has a name, and the next save of the same file removes it.
+// the temporary file has a name, locked while it is written; the next save in that folder
+// removes the names nobody holds the lock of, and only those.
 TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
   for (const bool unnamed : {true, false}) {
     for (const bool existing : {true, false}) {
@@ -360,7 +345,7 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
           for (;;) ::pause();
         };
         kv::SetTextFileWriteHooks(&hooks);
-        kv::WriteTextFile(file, QString(100000, u'n'));
+        kvtest::SaveText(file, QString(100000, u'n'));
         ::_exit(0);
       }
       ::close(ready[1]);
@@ -377,18 +362,31 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
         EXPECT_EQ(entries(), expected);
         continue;
       }
-      const QString leftover = ".killed.txt." + QString::number(child) + ".";
       ASSERT_EQ(entries().size(), expected.size() + 1);
-      EXPECT_TRUE(entries().front().startsWith(leftover)) << entries().front().toStdString();
-      // The temporary file of a process that still runs (this one) stays.
-      const QString live = ".killed.txt." + QString::number(::getpid()) + ".live.tmp";
+      EXPECT_TRUE(entries().front().startsWith(".killed.txt.") && entries().front().endsWith(".kvsave"))
+          << entries().front().toStdString();
+      // A temporary file whose writer still holds its lock stays, as does a name of the
+      // pattern's look-alikes that no save of this program makes.
+      const QString live = ".other.txt.abcdefghij.kvsave";
+      const QString foreign = ".other.txt.12345.tmp";
       WriteBytes(path(live), "in progress");
+      WriteBytes(path(foreign), "someone else's");
+      const int held = ::open(QFile::encodeName(path(live)).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
       kv::SetTextFileWriteHooks(&hooks);
-      kv::WriteTextFile(file, "new\n");
+      kvtest::SaveText(path("another.txt"), "new\n");
       kv::SetTextFileWriteHooks(nullptr);
-      EXPECT_EQ(ReadBytes(file), "new\r\n");
-      EXPECT_EQ(entries(), (QStringList{live, "killed.txt"}));
+      ::close(held);
+      EXPECT_EQ(ReadBytes(file), existing ? QByteArray("old\r\n") : QByteArray("<missing>"));
+      QStringList after = expected;
+      after << foreign << live << "another.txt";
+      after.sort();
+      QStringList seen = entries();
+      seen.sort();
+      EXPECT_EQ(seen, after);
       QFile::remove(path(live));
+      QFile::remove(path(foreign));
+      QFile::remove(path("another.txt"));
     }
   }
 }
@@ -410,7 +408,7 @@ TEST_F(TextFileTest, ReplacingKeepsOwnerModeAndExtendedAttributes) {
   if (!userAttributes && !acls) GTEST_SKIP() << "the file system keeps no extended attributes";
   const ino_t before = StatusOf(file).st_ino;
 
-  kv::WriteTextFile(file, "new");
+  kvtest::SaveText(file, "new");
   const struct stat after = StatusOf(file);
   EXPECT_EQ(ReadBytes(file), "new");
   EXPECT_NE(after.st_ino, before) << "not replaced";
@@ -454,11 +452,15 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
       {"a file with two links", make("linked", 0777, "d.txt", kUser), path("linked/second.txt")},
   };
   ASSERT_EQ(::link(QFile::encodeName(cases[3].file).constData(), QFile::encodeName(cases[3].otherName).constData()), 0);
+  // The backup of a rewrite in a folder the user cannot write goes to the user's own folder.
+  const QByteArray state = QFile::encodeName(path("state"));
+  ASSERT_EQ(::mkdir(state.constData(), 0700), 0);
+  ASSERT_EQ(::chown(state.constData(), kUser, kUser), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const struct stat before = StatusOf(c.file);
     const QByteArray report = InChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+      if (!BecomeUser(kUser) || ::setenv("XDG_STATE_HOME", state.constData(), 1) != 0)
         return QByteArray("cannot become the user");
       return SaveReport(c.file, u"新\n"_qs);
     });
@@ -471,6 +473,7 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
     if (!c.otherName.isEmpty()) {
       EXPECT_EQ(ReadBytes(c.otherName), "\xD0\xC2\r\n");
     }
+    EXPECT_TRUE(QDir(path("state/kelvora/backups")).isEmpty()) << "a backup was left";
     EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
               c.otherName.isEmpty() ? 1 : 2);
   }
@@ -481,7 +484,7 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
 TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
   const QString dangling = path("dangling.txt");
   ASSERT_TRUE(QFile::link("made.txt", dangling));
-  kv::WriteTextFile(dangling, "made");
+  kvtest::SaveText(dangling, "made");
   EXPECT_TRUE(QFileInfo(dangling).isSymLink());
   EXPECT_EQ(ReadBytes(path("made.txt")), "made");
 
@@ -510,7 +513,7 @@ TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
     ASSERT_TRUE(QFile::link(victim, link));
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
     const QByteArray report = InChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0)
+      if (!BecomeUser(kUser))
         return QByteArray("cannot become the user");
       return SaveReport(link, "ours");
     });
@@ -531,7 +534,7 @@ TEST_F(TextFileTest, CannotCreateIsACreateError) {
   };
   for (const QString& target : cases) {
     SCOPED_TRACE(target.toStdString());
-    EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(target, "x"); }),
+    EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(target, "x"); }),
               "Cannot create file " + target);
   }
   EXPECT_EQ(QFileInfo(path("plain")).size(), 1);
@@ -543,14 +546,14 @@ TEST_F(TextFileTest, ReadOnlyFolderAndFileAreCreateErrors) {
   const QString file = path("readonly.txt");
   WriteBytes(file, "old");
   ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
-  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(file, "new"); }), "Cannot create file " + file);
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(file, "new"); }), "Cannot create file " + file);
   EXPECT_EQ(ReadBytes(file), "old");
 
   const QString folder = path("locked");
   ASSERT_TRUE(QDir().mkdir(folder));
   ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
   const QString inFolder = folder + "/a.txt";
-  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kv::WriteTextFile(inFolder, "x"); }),
+  EXPECT_EQ(ErrorOf<kv::EFCreateError>([&] { kvtest::SaveText(inFolder, "x"); }),
             "Cannot create file " + inFolder);
   ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
@@ -568,7 +571,7 @@ TEST_F(TextFileTest, WriteFailingPartWayKeepsTheOldFile) {
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return QByteArray("setrlimit failed");
     try {
-      kv::WriteTextFile(file, text);
+      kvtest::SaveText(file, text);
     } catch (const kv::EWriteError& error) {
       return "EWriteError: " + error.message().toUtf8();
     } catch (const std::exception& error) {
@@ -595,7 +598,9 @@ TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
 }
 
 // Text that would not read back as it is asks first: characters the code page cannot hold, and
-// NUL characters (a file reads back only up to the first). Each No writes nothing.
+// NUL characters (a file reads back only up to the first). The text is checked while the new
+// file is written (or, for a rewrite in place, before); each No leaves the file as it was and
+// nothing beside it.
 TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
   const QChar nul(u'\0');
   const struct {
@@ -608,39 +613,59 @@ TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
       {"NUL", u"ab"_qs + nul + u"中"_qs, {u"空字符(NUL)"_qs}, B("ab\0\xD6\xD0")},
       {"both", u"¥"_qs + nul, {u"“?”"_qs, u"空字符(NUL)"_qs}, B("?\0")},
   };
+  const struct {
+    const char* name;
+    bool unnamed;
+    bool linked;  // rewritten in place
+  } layouts[] = {{"replaced", true, false}, {"replaced through a temporary name", false, false}, {"in place", true, true}};
   const QString file = path("asked.txt");
-  for (const auto& c : cases) {
-    // No at each question in turn, then Yes to all.
-    for (int declined = 0; declined <= c.phrases.size(); ++declined) {
-      SCOPED_TRACE(std::string(c.name) + ", No at question " + std::to_string(declined));
-      WriteBytes(file, "old");
-      kvtest::FakeUi ui;
-      for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
-      ui.defaultAnswer = kv::MsgResult::No;
-      if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
-      const bool saved = kv::SaveTextFile(nullptr, file, c.text);
-      ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
-      for (size_t i = 0; i < ui.boxes.size(); ++i) {
-        const kvtest::Shown& box = ui.boxes[i];
-        EXPECT_EQ(box.caption, u"系统提示"_qs);
-        EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
-        EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
-        EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
-            << box.text.toStdString();
-      }
-      EXPECT_EQ(saved, declined == c.phrases.size());
-      EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
+  for (const auto& layout : layouts) {
+    kv::TextFileWriteHooks hooks;
+    hooks.withoutUnnamedFiles = !layout.unnamed;
+    kv::SetTextFileWriteHooks(&hooks);
+    QFile::remove(path("second.txt"));
+    WriteBytes(file, "old");
+    if (layout.linked) {
+      ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(path("second.txt")).constData()), 0);
     }
+    const QStringList expectedEntries = layout.linked ? QStringList{"asked.txt", "second.txt"} : QStringList{"asked.txt"};
+    for (const auto& c : cases) {
+      // No at each question in turn, then Yes to all.
+      for (int declined = 0; declined <= c.phrases.size(); ++declined) {
+        SCOPED_TRACE(std::string(layout.name) + ", " + c.name + ", No at question " + std::to_string(declined));
+        WriteBytes(file, "old");
+        kvtest::FakeUi ui;
+        for (int i = 0; i < declined; ++i) ui.answers.push_back(kv::MsgResult::Yes);
+        ui.defaultAnswer = kv::MsgResult::No;
+        if (declined == c.phrases.size()) ui.defaultAnswer = kv::MsgResult::Yes;
+        const bool saved = kv::SaveTextFile(nullptr, file, c.text);
+        ASSERT_EQ(ui.boxes.size(), size_t(std::min<qsizetype>(declined + 1, c.phrases.size())));
+        for (size_t i = 0; i < ui.boxes.size(); ++i) {
+          const kvtest::Shown& box = ui.boxes[i];
+          EXPECT_EQ(box.caption, u"系统提示"_qs);
+          EXPECT_EQ(box.icon, kv::MsgIcon::Warning);
+          EXPECT_EQ(box.buttons, kv::MsgButtons::YesNo);
+          EXPECT_TRUE(box.text.contains(c.phrases[i]) && box.text.endsWith(u"是否仍然保存？"_qs))
+              << box.text.toStdString();
+        }
+        EXPECT_EQ(saved, declined == c.phrases.size());
+        EXPECT_EQ(Hex(ReadBytes(file)), Hex(saved ? c.written : QByteArray("old")));
+        EXPECT_EQ(entries(), expectedEntries);
+      }
+    }
+    kv::SetTextFileWriteHooks(nullptr);
   }
 }
 
+// The questions come from the text as the store holds it, lines still in their file bytes too.
 TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
   kvtest::FakeUi ui;
   ui.answers.push_back(kv::MsgResult::No);
   const QString file = path("bad.txt");
   WriteBytes(file, B("ok\x81 "));
-  EXPECT_FALSE(kv::ConfirmLossyEncoding(nullptr, ReadText(file)));
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromCp936(ReadBytes(file))));
   EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ReadBytes(file), B("ok\x81 "));
 }
 
 }  // namespace

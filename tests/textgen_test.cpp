@@ -344,9 +344,9 @@ TEST_F(GenStrsTest, SaveFailuresKeepTheMemoAndTheDialog) {
   const QString nowhere = dir.filePath("missing/x.txt");
   ui.saveAnswers = {nowhere};
   FrmGenStrs->BtnSave->click();
-  ASSERT_EQ(ui.boxes.size(), 2u);  // the question again, answered Yes, then the error
-  EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Cannot create file %1.").arg(nowhere));
-  EXPECT_EQ(ui.boxes[1].caption, "Kelvora");
+  ASSERT_EQ(ui.boxes.size(), 1u);  // the error, found before the text is asked about
+  EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot create file %1.").arg(nowhere));
+  EXPECT_EQ(ui.boxes[0].caption, "Kelvora");
   EXPECT_EQ(MemoText(), QStringLiteral("€ ¥1\n"));
 }
 

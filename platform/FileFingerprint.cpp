@@ -1,0 +1,64 @@
+#include "platform/FileFingerprint.h"
+
+#include <QCryptographicHash>
+#include "platform/FileName.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace kv {
+namespace {
+journal::FileIdentity FromStat(const QString& path, const struct stat& st) {
+  journal::FileIdentity file;
+  file.path = path;
+  file.size = st.st_size;
+  file.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return file;
+}
+}  // namespace
+
+journal::FileIdentity StatFile(const QString& path) {
+  struct stat st;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    journal::FileIdentity none;
+    none.path = path;
+    return none;
+  }
+  return FromStat(path, st);
+}
+
+journal::FileIdentity IdentifyFile(const QString& path) {
+  journal::FileIdentity none;
+  none.path = path;
+  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return none;
+  struct stat before;
+  if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+    ::close(fd);
+    return none;
+  }
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      ::close(fd);
+      return none;
+    }
+    if (n == 0) break;
+    hash.addData(QByteArrayView(buffer.data(), n));
+  }
+  struct stat after;
+  const bool same = ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
+                    after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+  ::close(fd);
+  if (!same) return none;
+  journal::FileIdentity file = FromStat(path, after);
+  file.digest = hash.result();
+  return file;
+}
+
+}  // namespace kv
