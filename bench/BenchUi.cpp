@@ -44,6 +44,8 @@ bool BenchUi::shellOpen(const QString&) { return false; }
 
 bool BenchUi::startProgram(const QString&, const QStringList&) { return false; }
 
+std::optional<int> BenchUi::chooseFromList(const kv::ListChoiceRequest&) { return std::nullopt; }
+
 std::unique_ptr<kv::PrinterDevice> BenchUi::defaultPrinter() {
   if (pdfPath.isEmpty()) return nullptr;
   return kv::MakePdfPrinter(pdfPath);

@@ -22,6 +22,7 @@ class BenchUi final : public kv::UiServices {
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
   bool shellOpen(const QString& fileOrUrl) override;
   bool startProgram(const QString& program, const QStringList& arguments) override;
+  std::optional<int> chooseFromList(const kv::ListChoiceRequest& request) override;
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
   // The real ones: a measured run pays for its progress dialog as a user's does.
   std::unique_ptr<kv::Progress> progress(const kv::ProgressRequest& request) override;
