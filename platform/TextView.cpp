@@ -77,6 +77,8 @@ void TextView::afterReset() {
   caret_ = anchor_ = {};
   top_ = {};
   goalX_ = -1;
+  pageY_ = -1;
+  lastEdit_ = EditKind::Other;
   preedit_.clear();
   layouts_.clear();
   lines_.clear();
@@ -158,8 +160,16 @@ void TextView::afterEdit(const TextEdit& edit) {
 void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   if (readOnly_) return;
   const TextCursor from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+  if (from == to && text.isEmpty()) return;
+  // Typed keys that continue each other make one undo step, wherever the caret went between
+  // them; typing after deleting or deleting after typing starts a new one.
+  const EditKind kind = merge == TextStore::Merge::No ? EditKind::Other
+                        : text.isEmpty()                 ? EditKind::Remove
+                                                         : EditKind::Insert;
+  if (kind != lastEdit_) store_.breakMerge();
   TextEdit done;
   if (!edit([&] { return done = store_.replace(from, to, text, merge); })) return;
+  lastEdit_ = kind;
   const TextCursor oldCaret = caret_, oldAnchor = anchor_;
   caret_ = anchor_ = done.newEnd;
   goalX_ = -1;
@@ -174,22 +184,36 @@ void TextView::replaceSelectionWith(const QString& text) {
   replaceSelection(text, TextStore::Merge::No);
 }
 
+void TextView::pasteText(const QString& text) {
+  // What is typed right after continues the paste's last line, not a line break.
+  lastEdit_ = EditKind::Insert;
+  replaceSelection(text, text.endsWith(u'\n') ? TextStore::Merge::No : TextStore::Merge::Paste);
+}
+
+// Backspace or Delete without a selection: removing a line break is a step of its own.
+void TextView::removeTyped() {
+  replaceSelection(QString(), anchor_.line == caret_.line ? TextStore::Merge::Typing : TextStore::Merge::No);
+}
+
 void TextView::appendLine(const QString& item) {
   TextEdit done;
+  lastEdit_ = EditKind::Other;
   if (!edit([&] { return done = store_.appendLine(item); })) return;
   moveCaret(store_.end(), false);
 }
 
 void TextView::undo() {
-  if (readOnly_) return;
+  if (readOnly_ || !store_.canUndo()) return;
   TextEdit done;
+  lastEdit_ = EditKind::Other;
   if (!edit([&] { return done = store_.undo(); }) || !done.changed()) return;
   moveCaret(done.newEnd, false);
 }
 
 void TextView::redo() {
-  if (readOnly_) return;
+  if (readOnly_ || !store_.canRedo()) return;
   TextEdit done;
+  lastEdit_ = EditKind::Other;
   if (!edit([&] { return done = store_.redo(); }) || !done.changed()) return;
   moveCaret(done.newEnd, false);
 }
@@ -217,14 +241,18 @@ void TextView::cut() {
 void TextView::paste() {
   if (readOnly_) return;
   const QString text = QGuiApplication::clipboard()->text();
-  if (!text.isEmpty()) replaceSelectionWith(text);
+  if (!text.isEmpty()) pasteText(text);
 }
 
 void TextView::selectAll() {
   const TextCursor oldCaret = caret_, oldAnchor = anchor_;
   anchor_ = {0, 0};
   caret_ = store_.end();
+  goalX_ = -1;
+  // A run of page moves goes on at the same height, as if the caret had not moved.
+  const qreal pageY = pageY_;
   selectionMaybeChanged(oldCaret, oldAnchor);
+  pageY_ = pageY;
   putSelectionOnX11();
   viewport()->update();
 }
@@ -242,13 +270,15 @@ void TextView::moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX) {
   caret_ = to;
   if (!keepAnchor) anchor_ = to;
   if (!keepGoalX) goalX_ = -1;
-  store_.breakMerge();
   selectionMaybeChanged(oldCaret, oldAnchor);
   ensureCaretVisible();
 }
 
 void TextView::selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor) {
-  if (caret_ != oldCaret) emit cursorPositionChanged();
+  if (caret_ != oldCaret) {
+    pageY_ = -1;
+    emit cursorPositionChanged();
+  }
   const bool had = oldCaret != oldAnchor;
   if (had != hasSelection()) emit copyAvailable(hasSelection());
   if (had || hasSelection()) {
@@ -319,14 +349,76 @@ qreal TextView::caretX() {
   return row.isValid() ? row.cursorToX(toLayout(layout, caret_.column)) : 0;
 }
 
-TextCursor TextView::verticalMove(TextCursor from, int rows, qreal x) {
+std::optional<TextCursor> TextView::verticalMove(TextCursor from, int rows, qreal x) {
   RowPos pos = rowOf(from);
   for (int i = 0; i < std::abs(rows); ++i) {
-    if (!(rows < 0 ? previousRow(pos) : nextRow(pos))) return rows < 0 ? TextCursor{0, 0} : store_.end();
+    if (!(rows < 0 ? previousRow(pos) : nextRow(pos))) return std::nullopt;
   }
+  return cursorInRow(pos, x);
+}
+
+TextCursor TextView::cursorInRow(const RowPos& pos, qreal x) {
   const Layout& layout = layoutOf(pos.line, pos.segment);
   const QTextLine row = layout.layout->lineAt(pos.row);
   return {pos.line, row.isValid() ? fromLayout(layout, row.xToCursor(x)) : layout.start};
+}
+
+// A page down scrolls to the first row not wholly shown, a page up by a screen's height; the
+// caret goes to the row at its former height on the screen, or to the last row when the end
+// of the text was on the screen already.
+std::optional<TextCursor> TextView::pageMove(bool down, qreal x) {
+  ensureCaretVisible();
+  const qreal height = viewport()->height();
+  const RowPos caret = rowOf(caret_);
+  if (pageY_ < 0) pageY_ = rowY(caret);
+  qreal target = pageY_;
+  RowPos top = top_;
+  if (down) {
+    qreal y = topY(top);
+    for (;;) {
+      const qreal h = rowPixels(top);
+      if (y + h > height) {
+        scrollToRow(top);
+        break;
+      }
+      y += h;
+      if (!nextRow(top)) {
+        target = height;
+        break;
+      }
+    }
+  } else {
+    // Already at the top: to the first row.
+    if (top_ == RowPos{}) target = -height;
+    qreal y = 0;
+    for (RowPos probe = top; previousRow(probe);) {
+      y += rowPixels(probe);
+      if (y > height) break;
+      top = probe;
+    }
+    scrollToRow(top);
+  }
+  qreal y = rowY(caret);
+  RowPos pos = caret;
+  for (RowPos next = pos; down ? nextRow(next) : previousRow(next);) {
+    y += down ? rowPixels(pos) : -rowPixels(next);
+    pos = next;
+    if (down ? y >= target : y <= target) break;
+  }
+  if (pos == caret) return std::nullopt;
+  return cursorInRow(pos, x);
+}
+
+// The row's top in the viewport, from the top row.
+qreal TextView::rowY(const RowPos& row) {
+  qreal y = topY(top_);
+  RowPos pos = top_;
+  if (row < top_) {
+    while (pos != row && previousRow(pos)) y -= rowPixels(pos);
+  } else {
+    for (; pos != row; nextRow(pos)) y += rowPixels(pos);
+  }
+  return y;
 }
 
 TextCursor TextView::rowStart(TextCursor cursor, bool end) {
@@ -372,20 +464,24 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   }
   if (is(QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord)) return move(wordEnd(caret_));
   if (is(QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord)) return move(wordStart(caret_));
-  if (is(QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine)) return move(verticalMove(caret_, 1, goal()), true);
-  if (is(QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine)) {
-    return move(verticalMove(caret_, -1, goal()), true);
+  if (is(QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine) ||
+      is(QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine)) {
+    // Where there is no row to go to, Shift selects to the start or the end of the text;
+    // without Shift nothing happens, the selection stays as it is.
+    const bool down = event->key() == Qt::Key_Down;
+    const std::optional<TextCursor> to = verticalMove(caret_, down ? 1 : -1, goal());
+    if (to) move(*to, true);
+    else if (shift) move(down ? store_.end() : TextCursor{});
+    return;
   }
   if (is(QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage) ||
       is(QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage)) {
-    const int rows = (event->key() == Qt::Key_PageDown ? 1 : -1) * std::max(1, visibleRows() - 1);
     const qreal x = goal();
-    RowPos top = top_;
-    for (int i = 0; i < std::abs(rows); ++i) {
-      if (!(rows < 0 ? previousRow(top) : nextRow(top))) break;
-    }
-    scrollToRow(top);
-    return move(verticalMove(caret_, rows, x), true);
+    const std::optional<TextCursor> to = pageMove(event->key() == Qt::Key_PageDown, x);
+    const qreal pageY = pageY_;
+    if (to) move(*to, true);
+    pageY_ = pageY;
+    return;
   }
   if (is(QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine)) return move(rowStart(caret_, false));
   if (is(QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine)) return move(rowStart(caret_, true));
@@ -400,13 +496,16 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  // Deleting a selection is a step of its own.
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-    if (!hasSelection()) anchor_ = previousPosition(caret_);
-    return replaceSelection(QString(), TextStore::Merge::Typing);
+    if (hasSelection()) return replaceSelection(QString(), TextStore::Merge::No);
+    anchor_ = previousPosition(caret_);
+    return removeTyped();
   }
   if (event == QKeySequence::Delete) {
-    if (!hasSelection()) anchor_ = nextPosition(caret_);
-    return replaceSelection(QString(), TextStore::Merge::Typing);
+    if (hasSelection()) return replaceSelection(QString(), TextStore::Merge::No);
+    anchor_ = nextPosition(caret_);
+    return removeTyped();
   }
   if (event == QKeySequence::DeleteStartOfWord) {
     if (!hasSelection()) anchor_ = wordStart(caret_);

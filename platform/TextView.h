@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +69,8 @@ class TextView : public QAbstractScrollArea {
   QMenu* createStandardContextMenu();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // Space around the text: left and right, above the first row and below the last.
+  static constexpr int kMargin = 4;
   // A line longer than this is laid out in segments of about this many units.
   static constexpr qsizetype kSegment = 4096;
 
@@ -185,13 +188,21 @@ class TextView : public QAbstractScrollArea {
   void resegmentLines(const TextEdit& edit);
   void afterReset();
   void replaceSelection(const QString& text, TextStore::Merge merge);
+  void pasteText(const QString& text);
+  void removeTyped();
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);
   void selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor);
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
   TextCursor nextPosition(TextCursor cursor);
-  TextCursor verticalMove(TextCursor from, int rows, qreal x);
+  // Where a move by rows lands, or nothing when there are not as many rows.
+  std::optional<TextCursor> verticalMove(TextCursor from, int rows, qreal x);
+  TextCursor cursorInRow(const RowPos& pos, qreal x);
+  // Scrolls a page; where the caret goes, or nothing when it stays.
+  std::optional<TextCursor> pageMove(bool down, qreal x);
+  qreal rowY(const RowPos& row);
+  static qreal topY(const RowPos& top) { return top == RowPos{} ? kMargin : 0; }
   TextCursor rowStart(TextCursor cursor, bool end);
   qreal caretX();
   void putSelectionOnX11();
@@ -205,6 +216,10 @@ class TextView : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool tabChangesFocus_ = true;
   bool settingScrollBar_ = false;
+  // The caret's height on the screen that a run of page moves keeps, or -1.
+  qreal pageY_ = -1;
+  enum class EditKind { Other, Insert, Remove };
+  EditKind lastEdit_ = EditKind::Other;
 
   QString preedit_;
   int preeditCursor_ = 0;

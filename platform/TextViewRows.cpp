@@ -14,7 +14,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kMargin = 4;
 // What QPlainTextEdit sets a tab to by default.
 constexpr qreal kTabStop = 80;
 constexpr size_t kMaxLayouts = 3000;
@@ -395,7 +394,8 @@ qreal TextView::rowPixels(const RowPos& pos) {
 
 // The top row that shows this row last on the screen (or first, when it is taller).
 TextView::RowPos TextView::topShowingLast(RowPos bottom) {
-  const qreal height = viewport()->height();
+  // A margin below the last row, as above the first.
+  const qreal height = viewport()->height() - kMargin;
   qreal used = rowPixels(bottom);
   RowPos top = bottom;
   for (RowPos probe = bottom; previousRow(probe);) {
@@ -410,7 +410,7 @@ TextView::RowPos TextView::topShowingLast(RowPos bottom) {
 bool TextView::rowShown(const RowPos& row) {
   if (row < top_) return false;
   const qreal height = viewport()->height();
-  qreal y = 0;
+  qreal y = topY(top_);
   RowPos pos = top_;
   for (;;) {
     y += rowPixels(pos);
@@ -422,8 +422,8 @@ bool TextView::rowShown(const RowPos& row) {
 
 // Puts the row at the top, but never leaves room below the last row.
 void TextView::scrollToRow(RowPos top) {
-  const qreal height = viewport()->height();
-  qreal y = 0;
+  const qreal height = viewport()->height() - kMargin;
+  qreal y = topY(top);
   RowPos probe = top;
   bool pastEnd = false;
   for (;;) {
@@ -503,7 +503,7 @@ void TextView::paintEvent(QPaintEvent*) {
   const bool drawCaret = hasFocus() && !readOnly_ && caretShown_;
   const int height = viewport()->height();
   RowPos pos = top_;
-  qreal y = 0;
+  qreal y = topY(top_);
   while (y < height && pos.line < store_.lineCount()) {
     const LineInfo& info = lineInfo(pos.line);
     const qsizetype segmentEnd =
@@ -559,7 +559,7 @@ QRect TextView::cursorRect(TextCursor cursor) {
   cursor = store_.clamp(cursor);
   const RowPos cursorRow = rowOf(cursor);
   RowPos pos = top_;
-  qreal y = 0;
+  qreal y = topY(top_);
   const int height = viewport()->height();
   // Walk down from the top row to the cursor's, within the screen.
   while (pos != cursorRow && y < height) {
@@ -599,7 +599,7 @@ QStringList TextView::displayedLines() {
 
 TextCursor TextView::cursorAt(QPoint point) {
   RowPos pos = top_;
-  qreal y = 0;
+  qreal y = topY(top_);
   const qreal x = point.x() - kMargin;
   // Above the screen: the top row.
   for (;;) {

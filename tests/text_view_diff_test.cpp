@@ -1,0 +1,300 @@
+// The text view against QPlainTextEdit, the editor whose habits users bring: seeded random edit
+// sequences go to both, with the same font, size and wrap, and after every step the text, the
+// caret and the anchor must agree. A divergence is shrunk to the fewest steps that still show
+// it, and the failure message lists them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <functional>
+#include <random>
+
+#include "platform/Memo.h"
+#include "platform/TextView.h"
+
+namespace {
+
+using kv::TextView;
+
+// Where the view differs on purpose; the sequences avoid these.
+// - QPlainTextEdit's toPlainText turns U+00A0 into a space; the view keeps the character. No
+//   sequence types U+00A0.
+// - Ctrl+Z, Ctrl+Y: QPlainTextEdit's redo key depends on the desktop's key scheme; both are
+//   driven through their undo() and redo() slots, the keys are the view's own tests' concern.
+// - An input method's commits are grouped into undo steps by their own rules in QPlainTextEdit;
+//   the sequences type through key events only.
+// - Undoing a paste at the very start of the text leaves QPlainTextEdit's caret at the start
+//   of the second line (the end of the first when there is none), the view's where the paste
+//   was (Tolerated below).
+// - After an undo, QPlainTextEdit lets the next typed keys join the step before the undone one
+//   (typing "ab", Backspace, undo, "cd", undo gives ""); the view starts a new step. The test
+//   tells QPlainTextEdit's document it is unmodified after each undo, which starts a new step
+//   there too.
+
+struct Step {
+  enum Kind { Type, Key, Paste, Undo, Redo, Append } kind;
+  QString text;  // typed, pasted or appended
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+Step Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Step::Key, QString(), key, modifiers}; }
+Step With(Step::Kind kind, const QString& text = QString()) { return {kind, text}; }
+
+QString Describe(const Step& s) {
+  switch (s.kind) {
+    case Step::Type:
+      return "type \"" + s.text + "\"";
+    case Step::Paste:
+      return "paste \"" + QString(s.text).replace('\n', "\\n") + "\"";
+    case Step::Undo:
+      return "undo";
+    case Step::Redo:
+      return "redo";
+    case Step::Append:
+      return "append line \"" + s.text + "\"";
+    case Step::Key:
+      return QKeySequence(s.key | s.modifiers).toString(QKeySequence::PortableText);
+  }
+  return {};
+}
+
+void SendText(QWidget* widget, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QString one = text[i].isHighSurrogate() && i + 1 < text.size() ? text.mid(i++, 2) : text.mid(i, 1);
+    const int key = one[0].unicode() < 0x80 ? one[0].toUpper().unicode() : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, one);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, one);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+class Pair {
+ public:
+  Pair() {
+    ref.setFont(view.font());
+    ref.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ref.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ref.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    for (QWidget* w : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&ref)}) {
+      w->resize(420, 300);
+      w->show();
+    }
+    QApplication::processEvents();
+  }
+  void Reset(const QString& text) {
+    view.setPlainText(text);
+    ref.setPlainText(text);
+    QGuiApplication::clipboard()->setText("clip");
+    QApplication::processEvents();
+  }
+  void Apply(const Step& s) {
+    auto both = [&](const std::function<void(QWidget*)>& f) {
+      f(&view);
+      f(&ref);
+    };
+    switch (s.kind) {
+      case Step::Type:
+        both([&](QWidget* w) { SendText(w, s.text); });
+        break;
+      case Step::Key:
+        both([&](QWidget* w) { QTest::keyClick(w, s.key, s.modifiers); });
+        break;
+      case Step::Paste:
+        both([&](QWidget* w) {
+          QGuiApplication::clipboard()->setText(s.text);
+          QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        });
+        break;
+      case Step::Undo:
+        view.undo();
+        ref.undo();
+        ref.document()->setModified(false);
+        break;
+      case Step::Redo:
+        view.redo();
+        ref.redo();
+        break;
+      case Step::Append:
+        kv::MemoAddLine(&view, s.text);
+        kv::MemoAddLine(&ref, s.text);
+        break;
+    }
+  }
+  // A difference listed at the top after the step; QPlainTextEdit's caret is then set to the
+  // view's.
+  bool Tolerated(const Step& s) {
+    const QTextCursor c = ref.textCursor();
+    const bool undonePasteAtStart = s.kind == Step::Undo && view.caret() == kv::TextCursor{} && !view.hasSelection() &&
+                                    !c.hasSelection() &&
+                                    c.position() == view.store().lineLength(0) + (view.store().lineCount() > 1 ? 1 : 0);
+    if (!undonePasteAtStart || view.toPlainText() != ref.toPlainText()) return false;
+    ref.setTextCursor(QTextCursor(ref.document()));
+    return true;
+  }
+  // What differs, or nothing.
+  QString Difference() const {
+    const QString a = view.toPlainText(), b = ref.toPlainText();
+    if (a != b) {
+      qsizetype at = 0;
+      while (at < std::min(a.size(), b.size()) && a[at] == b[at]) ++at;
+      return QString("text differs at %1: view \"%2\", QPlainTextEdit \"%3\"")
+          .arg(at)
+          .arg(a.mid(std::max<qsizetype>(0, at - 10), 30).replace('\n', "\\n"), b.mid(std::max<qsizetype>(0, at - 10), 30).replace('\n', "\\n"));
+    }
+    const qsizetype caret = view.store().positionOf(view.caret()), anchor = view.store().positionOf(view.anchor());
+    const QTextCursor c = ref.textCursor();
+    if (caret != c.position() || anchor != c.anchor()) {
+      return QString("caret/anchor: view %1/%2 (line %5, column %6), QPlainTextEdit %3/%4 (line %7, column %8)")
+          .arg(caret)
+          .arg(anchor)
+          .arg(c.position())
+          .arg(c.anchor())
+          .arg(view.caret().line)
+          .arg(view.caret().column)
+          .arg(c.blockNumber())
+          .arg(c.positionInBlock()) + QString(" top %1 vs %2").arg(const_cast<TextView&>(view).cursorAtPoint(QPoint(5, 5)).line).arg(ref.cursorForPosition(QPoint(5, 5)).blockNumber());
+    }
+    return {};
+  }
+  // Runs the steps from the text; the index of the first step after which they differ, or -1.
+  int Run(const QString& text, const std::vector<Step>& steps, QString* why) {
+    Reset(text);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      Apply(steps[i]);
+      // What a user's next key finds: QPlainTextEdit lays out an edit's paragraphs later.
+      QApplication::processEvents();
+      const QString d = Difference();
+      if (!d.isEmpty() && !Tolerated(steps[i])) {
+        if (why) *why = d;
+        return int(i);
+      }
+    }
+    return -1;
+  }
+
+  TextView view;
+  QPlainTextEdit ref;
+};
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  QString Word() {
+    static const QString latin[] = {"a", "xy", "word", " ", "tab\t", "end.", "co-op", "a/b"};
+    static const QString chinese[] = {QStringLiteral("中"), QStringLiteral("文字"), QStringLiteral("，"),
+                                      QStringLiteral("测试一下")};
+    return Pick(3) == 0 ? chinese[Pick(4)] : latin[Pick(8)];
+  }
+  Step Next() {
+    const Qt::KeyboardModifiers shift = Pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
+    switch (Pick(20)) {
+      case 0:
+      case 1:
+      case 2:
+        return With(Step::Type, Word());
+      case 3:
+        return Press(Qt::Key_Return);
+      case 4:
+        return Press(Qt::Key_Backspace);
+      case 5:
+        return Press(Qt::Key_Delete);
+      case 6:
+        return Press(Pick(2) ? Qt::Key_Left : Qt::Key_Right, shift | (Pick(4) == 0 ? Qt::ControlModifier : Qt::NoModifier));
+      case 7:
+      case 8:
+        return Press(Pick(2) ? Qt::Key_Up : Qt::Key_Down, shift);
+      case 9:
+        return Press(Pick(2) ? Qt::Key_Home : Qt::Key_End, shift);
+      case 10:
+        return Press(Pick(2) ? Qt::Key_Home : Qt::Key_End, shift | Qt::ControlModifier);
+      case 11:
+        return Press(Pick(2) ? Qt::Key_PageUp : Qt::Key_PageDown, shift);
+      case 12:
+        return Press(Qt::Key_A, Qt::ControlModifier);
+      case 13:
+        return Press(Pick(2) ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+      case 14: {
+        QString text = Word();
+        for (int n = Pick(3); n > 0; --n) text += (Pick(2) ? "\n" : "") + Word();
+        return With(Step::Paste, text);
+      }
+      case 15:
+        return Press(Qt::Key_V, Qt::ControlModifier);  // what the last cut or copy took
+      case 16:
+      case 17:
+        return With(Step::Undo);
+      case 18:
+        return With(Step::Redo);
+      default:
+        return With(Step::Append, Word());
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+QString SmallText() {
+  return QStringLiteral("first line\nsecond line with a few more words that wrap around the width of the view once or twice\n\n"
+                        "中文的一行，没有空格也能换行，中文的一行，没有空格也能换行，中文的一行。\nlast");
+}
+
+QString ManyChunks() {
+  QString text;
+  for (int i = 0; i < 3 * kv::TextStore::kChunkLines; ++i) {
+    text += QString::number(i) + (i % 7 == 0 ? QString(" words").repeated(i % 40) : QString()) + u'\n';
+  }
+  return text;
+}
+
+// The fewest steps, of those given, after which the two still differ.
+std::vector<Step> Shrink(Pair& pair, const QString& text, std::vector<Step> steps) {
+  for (bool smaller = true; smaller;) {
+    smaller = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      std::vector<Step> without = steps;
+      without.erase(without.begin() + qsizetype(i));
+      const int at = pair.Run(text, without, nullptr);
+      if (at >= 0) {
+        without.resize(size_t(at) + 1);
+        steps = std::move(without);
+        smaller = true;
+        break;
+      }
+    }
+  }
+  return steps;
+}
+
+void RunSequences(const QString& text, int sequences, int length, unsigned firstSeed) {
+  Pair pair;
+  ASSERT_EQ(pair.view.viewport()->size(), pair.ref.viewport()->size());
+  for (int n = 0; n < sequences; ++n) {
+    Generator gen(firstSeed + unsigned(n));
+    std::vector<Step> steps;
+    for (int i = 0; i < length; ++i) steps.push_back(gen.Next());
+    QString why;
+    const int at = pair.Run(text, steps, &why);
+    if (at < 0) continue;
+    steps.resize(size_t(at) + 1);
+    const std::vector<Step> minimal = Shrink(pair, text, steps);
+    pair.Run(text, minimal, &why);
+    QString list;
+    for (const Step& s : minimal) list += "\n  " + Describe(s);
+    ADD_FAILURE() << "seed " << firstSeed + unsigned(n) << ": " << why.toStdString() << " after" << list.toStdString();
+    return;
+  }
+}
+
+TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }
+
+TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), 60, 40, 5000); }
+
+}  // namespace
