@@ -22,12 +22,32 @@ namespace {
 // The text around the caret an input method gets: a window, not a line of millions.
 constexpr qsizetype kImWindow = 1024;
 
-enum class CharClass { Space, Word, Other };
+// The characters that end a word for double clicks besides spaces, as QTextEngine has them.
+bool AtWordSeparator(QChar c) {
+  switch (c.unicode()) {
+    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';': case '-':
+    case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}': case '=': case '/':
+    case '+': case '%': case '&': case '^': case '*': case '\'': case '"': case '`': case '~': case '|':
+    case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
 
-CharClass ClassOf(QChar c) {
-  if (c.isSpace()) return CharClass::Space;
-  if (c.isLetterOrNumber() || c == u'_' || c.isMark() || c.isSurrogate()) return CharClass::Word;
-  return CharClass::Other;
+// Key text that types, as QPlainTextEdit takes it: printable characters, a pair of surrogates
+// (outside the BMP), formatting characters (ZWNJ, ZWJ), private-use ones and the tab; not with
+// Ctrl or Ctrl+Shift, but with AltGr (Ctrl+Alt).
+bool IsTypedText(const QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
+  const QChar c = text[0];
+  if (c.category() == QChar::Other_Format) return true;
+  if (event->modifiers() == Qt::ControlModifier || event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {
+    return false;
+  }
+  return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+         (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()) || c == u'\t';
 }
 
 }  // namespace
@@ -162,10 +182,12 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   const TextCursor from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
   if (from == to && text.isEmpty()) return;
   // Typed keys that continue each other make one undo step, wherever the caret went between
-  // them; typing after deleting or deleting after typing starts a new one.
+  // them; typing after deleting, deleting after typing, Delete after Backspace and Backspace
+  // after Delete start a new one.
   const EditKind kind = merge == TextStore::Merge::No ? EditKind::Other
-                        : text.isEmpty()                 ? EditKind::Remove
-                                                         : EditKind::Insert;
+                        : !text.isEmpty()                ? EditKind::Insert
+                        : caret_ < anchor_               ? EditKind::RemoveBack
+                                                         : EditKind::RemoveForward;
   if (kind != lastEdit_) store_.breakMerge();
   TextEdit done;
   if (!edit([&] { return done = store_.replace(from, to, text, merge); })) return;
@@ -300,46 +322,47 @@ void TextView::putSelectionOnX11() {
 
 // ---------------------------------------------------------------- caret movement
 
-TextCursor TextView::previousPosition(TextCursor cursor) {
-  if (cursor.column == 0) return cursor.line > 0 ? TextCursor{cursor.line - 1, store_.lineLength(cursor.line - 1)} : cursor;
-  const QString& text = lineInfo(cursor.line).text;
-  qsizetype column = cursor.column - 1;
-  if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
-  return {cursor.line, column};
-}
+TextCursor TextView::previousPosition(TextCursor cursor) { return layoutStep(cursor, false, QTextLayout::SkipCharacters); }
 
-TextCursor TextView::nextPosition(TextCursor cursor) {
-  const QString& text = lineInfo(cursor.line).text;
-  if (cursor.column >= text.size()) return cursor.line + 1 < store_.lineCount() ? TextCursor{cursor.line + 1, 0} : cursor;
-  qsizetype column = cursor.column + 1;
-  if (column < text.size() && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) ++column;
-  return {cursor.line, column};
-}
+TextCursor TextView::nextPosition(TextCursor cursor) { return layoutStep(cursor, true, QTextLayout::SkipCharacters); }
 
 // Ctrl+Left: to the start of this word or the one before.
-TextCursor TextView::wordStart(TextCursor cursor) {
-  if (cursor.column == 0) return previousPosition(cursor);
-  const QString& text = lineInfo(cursor.line).text;
-  qsizetype c = cursor.column;
-  while (c > 0 && ClassOf(text[c - 1]) == CharClass::Space) --c;
-  if (c > 0) {
-    const CharClass kind = ClassOf(text[c - 1]);
-    while (c > 0 && ClassOf(text[c - 1]) == kind) --c;
-  }
-  return {cursor.line, c};
-}
+TextCursor TextView::wordStart(TextCursor cursor) { return layoutStep(cursor, false, QTextLayout::SkipWords); }
 
 // Ctrl+Right: past this word and the spaces after it.
-TextCursor TextView::wordEnd(TextCursor cursor) {
-  const QString& text = lineInfo(cursor.line).text;
-  if (cursor.column >= text.size()) return nextPosition(cursor);
-  qsizetype c = cursor.column;
-  const CharClass kind = ClassOf(text[c]);
-  if (kind != CharClass::Space) {
-    while (c < text.size() && ClassOf(text[c]) == kind) ++c;
+TextCursor TextView::wordEnd(TextCursor cursor) { return layoutStep(cursor, true, QTextLayout::SkipWords); }
+
+// A step by a character (a grapheme cluster) or a word as the line's layout finds it, over
+// a line break from a line's end or start.
+TextCursor TextView::layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode) {
+  const qsizetype length = store_.lineLength(cursor.line);
+  if (forward && cursor.column >= length) return cursor.line + 1 < store_.lineCount() ? TextCursor{cursor.line + 1, 0} : cursor;
+  if (!forward && cursor.column == 0) return cursor.line > 0 ? TextCursor{cursor.line - 1, store_.lineLength(cursor.line - 1)} : cursor;
+  qsizetype segment = segmentOf(cursor.line, cursor.column);
+  if (!forward && segment > 0 && lineInfo(cursor.line).starts[size_t(segment)] == cursor.column) --segment;
+  const Layout& layout = layoutOf(cursor.line, segment);
+  const int at = toLayout(layout, cursor.column);
+  const int to = forward ? layout.layout->nextCursorPosition(at, mode) : layout.layout->previousCursorPosition(at, mode);
+  return {cursor.line, std::clamp<qsizetype>(fromLayout(layout, to), 0, length)};
+}
+
+// The word a double click selects, as QPlainTextEdit finds it: from the start of the word at
+// or before the place to the next space or separator.
+std::pair<TextCursor, TextCursor> TextView::wordAround(TextCursor at) {
+  const QString& text = lineInfo(at.line).text;
+  const qsizetype length = text.size();
+  qsizetype start = at.column;
+  if (start < length || !(length == 0 || text[length - 1].isSpace() || AtWordSeparator(text[length - 1]))) {
+    if (start < length) start = nextPosition(at).column;
+    start = start == 0 ? 0 : layoutStep({at.line, start}, false, QTextLayout::SkipWords).column;
   }
-  while (c < text.size() && ClassOf(text[c]) == CharClass::Space) ++c;
-  return {cursor.line, c};
+  qsizetype end = start;
+  if (end < length && AtWordSeparator(text[end])) {
+    while (end < length && AtWordSeparator(text[end])) ++end;
+  } else {
+    while (end < length && !text[end].isSpace() && !AtWordSeparator(text[end])) ++end;
+  }
+  return {{at.line, start}, {at.line, end}};
 }
 
 qreal TextView::caretX() {
@@ -518,10 +541,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     return replaceSelection(QStringLiteral("\n"), TextStore::Merge::Typing);
   }
-  const QString text = event->text();
-  if (!text.isEmpty() && (text[0].isPrint() || text[0] == u'\t') && !(event->modifiers() & Qt::ControlModifier)) {
-    return insertText(text);
-  }
+  if (IsTypedText(event)) return insertText(event->text());
   event->ignore();
 }
 
@@ -557,8 +577,7 @@ bool TextView::handleEvent(QEvent* e) {
                          key == QKeySequence::SelectAll || key == QKeySequence::Undo || key == QKeySequence::Redo ||
                          key == QKeySequence::Delete || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
                          key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         (!key->text().isEmpty() && key->text()[0].isPrint() &&
-                          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+                         IsTypedText(key);
     if (editing) {
       e->accept();
       return true;
@@ -593,7 +612,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     dragUnit_ = Unit::Line;
     dragOrigin_ = at;
     anchor_ = {at.line, 0};
-    moveCaret({at.line, store_.lineLength(at.line)}, true);
+    moveCaret(lineEndWithBreak(at.line), true);
     dragging_ = true;
     return;
   }
@@ -603,6 +622,11 @@ void TextView::mousePressEvent(QMouseEvent* event) {
   moveCaret(at, event->modifiers() & Qt::ShiftModifier);
 }
 
+// A line with its line break, as a triple click selects it.
+TextCursor TextView::lineEndWithBreak(qsizetype line) {
+  return line + 1 < store_.lineCount() ? TextCursor{line + 1, 0} : TextCursor{line, store_.lineLength(line)};
+}
+
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
@@ -610,15 +634,9 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   dragUnit_ = Unit::Word;
   dragOrigin_ = at;
   dragging_ = true;
-  const QString& text = lineInfo(at.line).text;
-  qsizetype from = at.column, to = at.column;
-  if (at.column < text.size()) {
-    const CharClass kind = ClassOf(text[at.column]);
-    while (from > 0 && ClassOf(text[from - 1]) == kind) --from;
-    while (to < text.size() && ClassOf(text[to]) == kind) ++to;
-  }
-  anchor_ = {at.line, from};
-  moveCaret({at.line, to}, true);
+  const auto [from, to] = wordAround(at);
+  anchor_ = from;
+  moveCaret(to, true);
   putSelectionOnX11();
   tripleClick_.start(QApplication::doubleClickInterval(), this);
   tripleClickPoint_ = point;
@@ -639,19 +657,19 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     case Unit::Word:
       if (at < dragOrigin_) {
         anchor_ = std::max(anchor_, caret_);
-        moveCaret(wordStart(nextPosition(at)), true);
+        moveCaret(wordAround(at).first, true);
       } else {
         anchor_ = std::min(anchor_, caret_);
-        moveCaret(wordEnd(at), true);
+        moveCaret(wordAround(at).second, true);
       }
       break;
     case Unit::Line:
       if (at.line < dragOrigin_.line) {
-        anchor_ = {dragOrigin_.line, store_.lineLength(dragOrigin_.line)};
+        anchor_ = lineEndWithBreak(dragOrigin_.line);
         moveCaret({at.line, 0}, true);
       } else {
         anchor_ = {dragOrigin_.line, 0};
-        moveCaret({at.line, store_.lineLength(at.line)}, true);
+        moveCaret(lineEndWithBreak(at.line), true);
       }
       break;
   }

@@ -195,6 +195,9 @@ class TextView : public QAbstractScrollArea {
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
+  TextCursor layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode);
+  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
+  TextCursor lineEndWithBreak(qsizetype line);
   TextCursor nextPosition(TextCursor cursor);
   // Where a move by rows lands, or nothing when there are not as many rows.
   std::optional<TextCursor> verticalMove(TextCursor from, int rows, qreal x);
@@ -218,7 +221,7 @@ class TextView : public QAbstractScrollArea {
   bool settingScrollBar_ = false;
   // The caret's height on the screen that a run of page moves keeps, or -1.
   qreal pageY_ = -1;
-  enum class EditKind { Other, Insert, Remove };
+  enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
   EditKind lastEdit_ = EditKind::Other;
 
   QString preedit_;

@@ -30,10 +30,21 @@ using kv::TextView;
 // - Undoing a paste at the very start of the text leaves QPlainTextEdit's caret at the start
 //   of the second line (the end of the first when there is none), the view's where the paste
 //   was (Tolerated below).
-// - After an undo, QPlainTextEdit lets the next typed keys join the step before the undone one
+// - After an undo or a redo, QPlainTextEdit lets the next typed keys join the step before the undone one
 //   (typing "ab", Backspace, undo, "cd", undo gives ""); the view starts a new step. The test
-//   tells QPlainTextEdit's document it is unmodified after each undo, which starts a new step
-//   there too.
+//   tells QPlainTextEdit's document it is unmodified after each undo and redo, which starts a
+//   new step there too.
+// - Delete after Backspace (or Backspace after Delete) starts a new undo step in the view;
+//   QPlainTextEdit joins them when the characters lay side by side in its own buffer. The
+//   test tells its document it is unmodified before such a key, which starts a new step there.
+// - A page move in the last page of the text: QPlainTextEdit's scroll range keeps a margin
+//   below the last row that its scrolling to the caret does not, and its page moves there
+//   stop now a row before or after the view's, now (after Shift+Page Up) at its last row;
+//   there the view's caret is accepted when the anchor is the same (Tolerated below). On the
+//   text of many chunks, whose last page is far from the first, the sequences leave page
+//   moves out: there QPlainTextEdit's goal column after such a stop differs as well.
+// - QPlainTextEdit keeps steps that only moved its caret (after Return typed at the end of the
+//   text), so that one undo there changes nothing; the test undoes (redoes) once more then.
 
 struct Step {
   enum Kind { Type, Key, Paste, Undo, Redo, Append } kind;
@@ -88,12 +99,14 @@ class Pair {
     QApplication::processEvents();
   }
   void Reset(const QString& text) {
+    lastRemoval_ = Qt::Key_unknown;
     view.setPlainText(text);
     ref.setPlainText(text);
     QGuiApplication::clipboard()->setText("clip");
     QApplication::processEvents();
   }
   void Apply(const Step& s) {
+    if (s.kind != Step::Key) lastRemoval_ = Qt::Key_unknown;
     auto both = [&](const std::function<void(QWidget*)>& f) {
       f(&view);
       f(&ref);
@@ -102,9 +115,13 @@ class Pair {
       case Step::Type:
         both([&](QWidget* w) { SendText(w, s.text); });
         break;
-      case Step::Key:
+      case Step::Key: {
+        const bool removing = s.key == Qt::Key_Backspace || s.key == Qt::Key_Delete;
+        if (removing && lastRemoval_ != Qt::Key_unknown && lastRemoval_ != s.key) ref.document()->setModified(false);
         both([&](QWidget* w) { QTest::keyClick(w, s.key, s.modifiers); });
+        if (removing) lastRemoval_ = s.key;
         break;
+      }
       case Step::Paste:
         both([&](QWidget* w) {
           QGuiApplication::clipboard()->setText(s.text);
@@ -112,14 +129,19 @@ class Pair {
         });
         break;
       case Step::Undo:
-        view.undo();
-        ref.undo();
-        ref.document()->setModified(false);
+      case Step::Redo: {
+        const bool undo = s.kind == Step::Undo;
+        const QString before = ref.toPlainText();
+        undo ? view.undo() : view.redo();
+        undo ? ref.undo() : ref.redo();
+        QTextDocument* doc = ref.document();
+        if (ref.toPlainText() == before && view.toPlainText() != before &&
+            (undo ? doc->isUndoAvailable() : doc->isRedoAvailable())) {
+          undo ? ref.undo() : ref.redo();
+        }
+        if (view.toPlainText() != before) doc->setModified(false);
         break;
-      case Step::Redo:
-        view.redo();
-        ref.redo();
-        break;
+      }
       case Step::Append:
         kv::MemoAddLine(&view, s.text);
         kv::MemoAddLine(&ref, s.text);
@@ -133,8 +155,18 @@ class Pair {
     const bool undonePasteAtStart = s.kind == Step::Undo && view.caret() == kv::TextCursor{} && !view.hasSelection() &&
                                     !c.hasSelection() &&
                                     c.position() == view.store().lineLength(0) + (view.store().lineCount() > 1 ? 1 : 0);
-    if (!undonePasteAtStart || view.toPlainText() != ref.toPlainText()) return false;
-    ref.setTextCursor(QTextCursor(ref.document()));
+    const bool pageKey = s.kind == Step::Key && (s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown);
+    if (!(undonePasteAtStart || pageKey) || view.toPlainText() != ref.toPlainText()) return false;
+    if (pageKey) {
+      const qsizetype anchor = view.store().positionOf(view.anchor());
+      const bool sameAnchor = anchor == c.anchor() || (!view.hasSelection() && !c.hasSelection());
+      const bool lastPage = view.cursorRect(view.store().end()).top() < view.viewport()->height();
+      if (!sameAnchor || !lastPage) return false;
+    }
+    QTextCursor synced(ref.document());
+    synced.setPosition(int(view.store().positionOf(view.anchor())));
+    synced.setPosition(int(view.store().positionOf(view.caret())), QTextCursor::KeepAnchor);
+    ref.setTextCursor(synced);
     return true;
   }
   // What differs, or nothing.
@@ -180,11 +212,14 @@ class Pair {
 
   TextView view;
   QPlainTextEdit ref;
+
+ private:
+  Qt::Key lastRemoval_ = Qt::Key_unknown;
 };
 
 class Generator {
  public:
-  explicit Generator(unsigned seed) : rng_(seed) {}
+  Generator(unsigned seed, bool pageKeys) : rng_(seed), pageKeys_(pageKeys) {}
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   QString Word() {
     static const QString latin[] = {"a", "xy", "word", " ", "tab\t", "end.", "co-op", "a/b"};
@@ -215,6 +250,7 @@ class Generator {
       case 10:
         return Press(Pick(2) ? Qt::Key_Home : Qt::Key_End, shift | Qt::ControlModifier);
       case 11:
+        if (!pageKeys_) return Press(Qt::Key_Home, shift | Qt::ControlModifier);
         return Press(Pick(2) ? Qt::Key_PageUp : Qt::Key_PageDown, shift);
       case 12:
         return Press(Qt::Key_A, Qt::ControlModifier);
@@ -239,6 +275,7 @@ class Generator {
 
  private:
   std::mt19937 rng_;
+  bool pageKeys_;
 };
 
 QString SmallText() {
@@ -273,11 +310,11 @@ std::vector<Step> Shrink(Pair& pair, const QString& text, std::vector<Step> step
   return steps;
 }
 
-void RunSequences(const QString& text, int sequences, int length, unsigned firstSeed) {
+void RunSequences(const QString& text, bool pageKeys, int sequences, int length, unsigned firstSeed) {
   Pair pair;
   ASSERT_EQ(pair.view.viewport()->size(), pair.ref.viewport()->size());
   for (int n = 0; n < sequences; ++n) {
-    Generator gen(firstSeed + unsigned(n));
+    Generator gen(firstSeed + unsigned(n), pageKeys);
     std::vector<Step> steps;
     for (int i = 0; i < length; ++i) steps.push_back(gen.Next());
     QString why;
@@ -293,8 +330,8 @@ void RunSequences(const QString& text, int sequences, int length, unsigned first
   }
 }
 
-TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }
+TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), true, 300, 40, 1000); }
 
-TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), 60, 40, 5000); }
+TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), false, 60, 40, 5000); }
 
 }  // namespace

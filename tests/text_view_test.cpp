@@ -175,7 +175,7 @@ TEST_F(TextViewTest, MouseClickDragAndMultipleClicks) {
   EXPECT_EQ(view.selectedText(), "words");
   QTest::mousePress(view.viewport(), Qt::LeftButton, {}, word);  // the third click
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, word);
-  EXPECT_EQ(view.selectedText(), "second words line");
+  EXPECT_EQ(view.selectedText(), "second words line\n") << "a line with its line break";
 
   const int before = view.verticalScrollBar()->value();
   view.setPlainText(QString("line\n").repeated(500));
