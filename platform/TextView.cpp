@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLine>
 
@@ -62,6 +63,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TextView::scrollBarAction);
   updateScrollBar();
 }
 
@@ -94,6 +96,7 @@ TextStore TextView::takeStore() {
 }
 
 void TextView::afterReset() {
+  ++editSerial_;
   caret_ = anchor_ = {};
   top_ = {};
   goalX_ = -1;
@@ -126,6 +129,7 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
     return added;
   }
   // The last line stood for what was still to come.
+  ++editSerial_;
   forgetLayouts(before - 1);
   caret_ = store_.clamp(caret_);
   anchor_ = store_.clamp(anchor_);
@@ -153,6 +157,7 @@ bool TextView::edit(F&& change) {
     return false;
   }
   afterEdit(done);
+  ++editSerial_;
   return true;
 }
 
@@ -168,10 +173,20 @@ void TextView::afterEdit(const TextEdit& edit) {
   top_.segment = std::min<qsizetype>(top_.segment, qsizetype(lineInfo(top_.line).starts.size()) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);
   if (QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent event(this, int(store_.positionOf(edit.from)), QString(),
-                                     store_.text(edit.from, edit.newEnd));
-    QAccessible::updateAccessibility(&event);
+    const int at = int(store_.positionOf(edit.from));
+    const QString inserted = store_.text(edit.from, edit.newEnd);
+    if (removedText_.isEmpty()) {
+      QAccessibleTextInsertEvent event(this, at, inserted);
+      QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+      QAccessibleTextRemoveEvent event(this, at, removedText_);
+      QAccessible::updateAccessibility(&event);
+    } else {
+      QAccessibleTextUpdateEvent event(this, at, removedText_, inserted);
+      QAccessible::updateAccessibility(&event);
+    }
   }
+  removedText_.clear();
   emit textChanged();
   emit undoAvailable(store_.canUndo());
   emit redoAvailable(store_.canRedo());
@@ -189,14 +204,24 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
                         : caret_ < anchor_               ? EditKind::RemoveBack
                                                          : EditKind::RemoveForward;
   if (kind != lastEdit_) store_.breakMerge();
+  // What assistive technology is told was removed.
+  if (QAccessible::isActive()) removedText_ = store_.text(from, to);
   TextEdit done;
-  if (!edit([&] { return done = store_.replace(from, to, text, merge); })) return;
+  if (!edit([&] { return done = store_.replace(from, to, normalized(text), merge); })) return;
   lastEdit_ = kind;
   const TextCursor oldCaret = caret_, oldAnchor = anchor_;
   caret_ = anchor_ = done.newEnd;
   goalX_ = -1;
   selectionMaybeChanged(oldCaret, oldAnchor);
   ensureCaretVisible();
+}
+
+// Line and paragraph separators end lines, as QPlainTextEdit shows and saves them.
+QString TextView::normalized(const QString& text) {
+  if (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)) return text;
+  QString lines = text;
+  lines.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+  return lines;
 }
 
 void TextView::insertText(const QString& text) { replaceSelection(text, TextStore::Merge::Typing); }
@@ -250,14 +275,11 @@ QString TextView::selectedText() const {
   }
 }
 
-void TextView::copy() {
-  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
-}
+void TextView::copy() { copySelection(); }
 
 void TextView::cut() {
   if (readOnly_ || !hasSelection()) return;
-  copy();
-  replaceSelection(QString(), TextStore::Merge::No);
+  if (copySelection()) replaceSelection(QString(), TextStore::Merge::No);
 }
 
 void TextView::paste() {
@@ -315,9 +337,13 @@ void TextView::selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor) 
   viewport()->update();
 }
 
+// A selection of many lines is not offered as the X11 primary selection: gathering it would
+// stop the window at every Ctrl+A on a big text.
 void TextView::putSelectionOnX11() {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard->supportsSelection() && hasSelection()) clipboard->setText(selectedText(), QClipboard::Selection);
+  if (clipboard->supportsSelection() && hasSelection() && !selectionIsLarge()) {
+    clipboard->setText(selectedText(), QClipboard::Selection);
+  }
 }
 
 // ---------------------------------------------------------------- caret movement
@@ -442,6 +468,15 @@ qreal TextView::rowY(const RowPos& row) {
     for (; pos != row; nextRow(pos)) y += rowPixels(pos);
   }
   return y;
+}
+
+std::pair<TextCursor, TextCursor> TextView::rowAround(TextCursor cursor) {
+  cursor = store_.clamp(cursor);
+  const RowPos pos = rowOf(cursor);
+  const Layout& layout = layoutOf(pos.line, pos.segment);
+  const QTextLine row = layout.layout->lineAt(pos.row);
+  if (!row.isValid()) return {cursor, cursor};
+  return {{cursor.line, fromLayout(layout, row.textStart())}, {cursor.line, fromLayout(layout, row.textStart() + row.textLength())}};
 }
 
 TextCursor TextView::rowStart(TextCursor cursor, bool end) {
@@ -595,8 +630,32 @@ bool TextView::handleEvent(QEvent* e) {
 
 // ---------------------------------------------------------------- mouse
 
+// A click ends an input method's composing as QPlainTextEdit does: the input method is asked
+// to commit it, and what it leaves is cleared. A click on the composed text itself goes to the
+// input method.
+bool TextView::preeditTakesClick(QPoint point) {
+  if (preedit_.isEmpty()) return false;
+  const QRect start = cursorRect(caret_);
+  const QRect preedit(start.left(), start.top(), fontMetrics().horizontalAdvance(preedit_), start.height());
+  if (preedit.contains(point)) {
+    const Layout& layout = layoutOf(caret_.line, segmentOf(caret_.line, caret_.column));
+    const QTextLine row = layout.layout->lineAt(rowOf(caret_).row);
+    const int at = row.isValid() ? row.xToCursor(point.x() - kMargin) - layout.preeditAt : 0;
+    QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, std::clamp(at, 0, int(preedit_.size())));
+    return true;
+  }
+  QGuiApplication::inputMethod()->commit();
+  if (!preedit_.isEmpty()) {
+    preedit_.clear();
+    forgetLayoutsOf(caret_.line);
+    viewport()->update();
+  }
+  return false;
+}
+
 void TextView::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  if (preeditTakesClick(point)) return;
   if (event->button() == Qt::MiddleButton) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!readOnly_ && clipboard->supportsSelection()) {
@@ -644,11 +703,17 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  const QPoint point = event->position().toPoint();
-  if (point.y() < 0) {
-    RowPos top = top_;
-    if (previousRow(top)) scrollToRow(top);
+  dragPoint_ = event->position().toPoint();
+  // Held above or below the text, the selection goes on by itself.
+  if (dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height()) {
+    if (!autoScroll_.isActive()) autoScroll_.start(kAutoScrollMs, this);
+  } else {
+    autoScroll_.stop();
   }
+  dragTo(dragPoint_);
+}
+
+void TextView::dragTo(QPoint point) {
   const TextCursor at = cursorAt(point);
   switch (dragUnit_) {
     case Unit::Char:
@@ -675,9 +740,31 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
+// One tick of the selection going on: a row, more the farther the pointer is from the text.
+void TextView::autoScrollStep() {
+  if (!dragging_) {
+    autoScroll_.stop();
+    return;
+  }
+  const int height = viewport()->height();
+  const int beyond = dragPoint_.y() < 0 ? -dragPoint_.y() : dragPoint_.y() - height + 1;
+  if (beyond <= 0) {
+    autoScroll_.stop();
+    return;
+  }
+  const int rows = 1 + beyond / rowHeight();
+  RowPos top = top_;
+  for (int i = 0; i < rows; ++i) {
+    if (!(dragPoint_.y() < 0 ? previousRow(top) : nextRow(top))) break;
+  }
+  scrollToRow(top);
+  dragTo(QPoint(dragPoint_.x(), std::clamp(dragPoint_.y(), 0, height - 1)));
+}
+
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
+    autoScroll_.stop();
     putSelectionOnX11();
   }
 }
@@ -743,6 +830,8 @@ void TextView::timerEvent(QTimerEvent* event) {
     viewport()->update();
   } else if (event->timerId() == tripleClick_.timerId()) {
     tripleClick_.stop();
+  } else if (event->timerId() == autoScroll_.timerId()) {
+    autoScrollStep();
   } else {
     QAbstractScrollArea::timerEvent(event);
   }

@@ -52,6 +52,8 @@ class TextView : public QAbstractScrollArea {
   void insertText(const QString& text);
   // Text in place of the selection as an undo step of its own (a paste).
   void replaceSelectionWith(const QString& text);
+  // The start and the end of the row on the screen that holds the cursor.
+  std::pair<TextCursor, TextCursor> rowAround(TextCursor cursor);
   // The place of the text at a point of the viewport.
   TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
 
@@ -169,6 +171,8 @@ class TextView : public QAbstractScrollArea {
   RowPos topShowingLast(RowPos bottom);
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
+  void scrollBarAction(int action);
+  void relayoutKeepingTop();
 
   template <class F>
   bool guarded(F&& handle);
@@ -189,6 +193,7 @@ class TextView : public QAbstractScrollArea {
   void afterReset();
   void replaceSelection(const QString& text, TextStore::Merge merge);
   void pasteText(const QString& text);
+  static QString normalized(const QString& text);
   void removeTyped();
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);
   void selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor);
@@ -209,6 +214,15 @@ class TextView : public QAbstractScrollArea {
   TextCursor rowStart(TextCursor cursor, bool end);
   qreal caretX();
   void putSelectionOnX11();
+  // A selection of so many lines is copied line by line behind a progress dialog.
+  static constexpr qsizetype kCopyLinesAtOnce = 20000;
+  bool selectionIsLarge() const { return std::abs(caret_.line - anchor_.line) >= kCopyLinesAtOnce; }
+  // Puts the selection on the clipboard; false when it was cancelled or memory ran out.
+  bool copySelection();
+  std::optional<QString> gatherLargeSelection();
+  bool preeditTakesClick(QPoint point);
+  void dragTo(QPoint point);
+  void autoScrollStep();
   void restartBlink();
 
   TextStore store_;
@@ -219,11 +233,16 @@ class TextView : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool tabChangesFocus_ = true;
   bool settingScrollBar_ = false;
+  int wheelAngle_ = 0;
+  int wheelPixels_ = 0;
   // The caret's height on the screen that a run of page moves keeps, or -1.
   qreal pageY_ = -1;
   enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
   EditKind lastEdit_ = EditKind::Other;
 
+  QString removedText_;
+  // Counts the changes of the text, so that a long copy notices one made meanwhile.
+  quint64 editSerial_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;
 
@@ -244,6 +263,10 @@ class TextView : public QAbstractScrollArea {
   bool dragging_ = false;
   TextCursor dragOrigin_;
   QBasicTimer tripleClick_;
+  // Selecting with the pointer held beyond the text's top or bottom.
+  static constexpr int kAutoScrollMs = 50;
+  QBasicTimer autoScroll_;
+  QPoint dragPoint_;
   QPoint tripleClickPoint_;
   QBasicTimer blink_;
   bool caretShown_ = true;

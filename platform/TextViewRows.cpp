@@ -1,6 +1,8 @@
 // The rows of a TextView: lines cut into segments, their layouts, scrolling, painting and
 // finding the text at a point.
+#include <QApplication>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QScrollBar>
 #include <QTextLine>
 #include <QWheelEvent>
@@ -20,13 +22,23 @@ constexpr size_t kMaxLayouts = 3000;
 constexpr size_t kMaxLines = 512;
 
 // The next segment's first column after a segment that starts at start, or -1 when the rest
-// is short enough for one segment. Cuts after a space where there is one in the second half.
+// is short enough for one segment. Cuts at the last line-break opportunity in the segment's
+// second half: after a space, or where the line-break rules allow (after "-", "/", between
+// CJK characters).
 qsizetype NextCut(const QString& text, qsizetype start) {
   constexpr qsizetype kSegment = TextView::kSegment;
   if (text.size() - start <= kSegment + kSegment / 2) return -1;
   const qsizetype limit = start + kSegment;
   for (qsizetype p = limit; p > start + kSegment / 2; --p) {
     if (text[p - 1].isSpace()) return p;
+  }
+  // A little of the text after the limit decides whether the limit is an opportunity.
+  constexpr qsizetype kContext = 16;
+  const qsizetype half = start + kSegment / 2;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + half, limit + kContext - half);
+  finder.setPosition(int(limit - half) + 1);
+  for (qsizetype p = finder.toPreviousBoundary(); p > 0; p = finder.toPreviousBoundary()) {
+    if (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity) return half + p;
   }
   // A run too long to break: cut anywhere, but not inside a surrogate pair.
   return text[limit - 1].isHighSurrogate() ? limit + 1 : limit;
@@ -150,8 +162,10 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
 }
 
 int TextView::lineWidth() const {
-  // A hidden view may be tiny: never wrap a long line into a row for every character.
-  return std::max(viewport()->width() - 2 * kMargin, 8 * fontMetrics().averageCharWidth());
+  // A shown view wraps at its width however narrow; a hidden one may be tiny, and never wraps
+  // a long line into a row for every character.
+  const int width = viewport()->width() - 2 * kMargin;
+  return isVisible() ? std::max(1, width) : std::max(width, 8 * fontMetrics().averageCharWidth());
 }
 
 int TextView::rowHeight() const { return std::max(1, fontMetrics().height()); }
@@ -161,10 +175,9 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preeditAt, const QString& preedit) const {
   auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
   QTextOption option;
-  // Looking for a word boundary in a run without any costs time that grows with the square of
-  // its length; where there is none, wrapping anywhere gives the same rows.
-  const bool mayBreakAtWords = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.unicode() >= 0x2E80; });
-  option.setWrapMode(mayBreakAtWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+  // At the line-break opportunities, anywhere in a run too long for a row. A segment is short
+  // enough for the search of an opportunity in a long run to take no noticeable time.
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(kTabStop);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
@@ -461,37 +474,90 @@ void TextView::ensureCaretVisible() {
   viewport()->update();
 }
 
+// A notch scrolls the desktop's wheel lines; what a touchpad sends in smaller deltas, or in
+// pixels, adds up until it makes a row.
 void TextView::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 40;  // three rows a notch
-  if (steps == 0) {
+  if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+      (event->angleDelta().y() == 0 && event->pixelDelta().y() == 0)) {
     event->ignore();
     return;
+  }
+  int steps = 0;
+  if (!event->pixelDelta().isNull()) {
+    const int pixels = event->pixelDelta().y();
+    if ((pixels > 0) != (wheelPixels_ > 0)) wheelPixels_ = 0;
+    wheelPixels_ += pixels;
+    steps = wheelPixels_ / rowHeight();
+    wheelPixels_ -= steps * rowHeight();
+  } else {
+    const int angle = event->angleDelta().y();
+    if ((angle > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
+    wheelAngle_ += angle;
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    steps = wheelAngle_ * lines / 120;
+    wheelAngle_ -= steps * 120 / lines;
   }
   RowPos top = top_;
   for (int i = 0; i < std::abs(steps); ++i) {
     if (!(steps < 0 ? nextRow(top) : previousRow(top))) break;
   }
-  scrollToRow(top);
+  if (steps != 0) scrollToRow(top);
   event->accept();
 }
 
+// The scroll bar's arrows and page steps move by rows, not by the estimate, so that every
+// step moves.
+void TextView::scrollBarAction(int action) {
+  if (settingScrollBar_) return;
+  int rows = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      rows = 1;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      rows = -1;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      rows = std::max(1, visibleRows() - 1);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      rows = -std::max(1, visibleRows() - 1);
+      break;
+    default:
+      return;
+  }
+  RowPos top = top_;
+  for (int i = 0; i < std::abs(rows); ++i) {
+    if (!(rows < 0 ? previousRow(top) : nextRow(top))) break;
+  }
+  scrollToRow(top);
+  // The step the bar is about to take goes to where the rows went.
+  settingScrollBar_ = true;
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+  settingScrollBar_ = false;
+}
+
+// A new width keeps the first character on the screen at the top.
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  relayoutKeepingTop();
+}
+
+void TextView::relayoutKeepingTop() {
+  const Layout& old = layoutOf(top_.line, top_.segment);
+  const QTextLine row = old.layout->lineAt(top_.row);
+  const TextCursor first{top_.line, row.isValid() ? fromLayout(old, row.textStart()) : old.start};
   layouts_.clear();
-  top_.row = 0;
+  const bool atTop = top_ == RowPos{};
+  top_ = atTop ? RowPos{} : rowOf(first);
   rowIndexDirty_ = true;
   updateScrollBar();
+  viewport()->update();
 }
 
 void TextView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) {
-    layouts_.clear();
-    top_.row = 0;
-    rowIndexDirty_ = true;
-    updateScrollBar();
-    viewport()->update();
-  }
+  if (event->type() == QEvent::FontChange) relayoutKeepingTop();
 }
 
 // ---------------------------------------------------------------- painting
