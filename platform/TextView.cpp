@@ -470,9 +470,21 @@ qreal TextView::rowY(const RowPos& row) {
   return y;
 }
 
+// The row whose text holds the column: at a wrap, the row it begins.
+TextView::RowPos TextView::rowHolding(TextCursor cursor) {
+  RowPos pos = rowOf(cursor);
+  const Layout& layout = layoutOf(pos.line, pos.segment);
+  const QTextLine row = layout.layout->lineAt(pos.row);
+  if (row.isValid() && pos.row + 1 < layout.layout->lineCount() &&
+      fromLayout(layout, row.textStart() + row.textLength()) <= cursor.column) {
+    ++pos.row;
+  }
+  return pos;
+}
+
 std::pair<TextCursor, TextCursor> TextView::rowAround(TextCursor cursor) {
   cursor = store_.clamp(cursor);
-  const RowPos pos = rowOf(cursor);
+  const RowPos pos = rowHolding(cursor);
   const Layout& layout = layoutOf(pos.line, pos.segment);
   const QTextLine row = layout.layout->lineAt(pos.row);
   if (!row.isValid()) return {cursor, cursor};

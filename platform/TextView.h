@@ -71,6 +71,8 @@ class TextView : public QAbstractScrollArea {
   QMenu* createStandardContextMenu();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // A selection of so many lines is copied line by line behind a progress dialog.
+  static constexpr qsizetype kCopyLinesAtOnce = 20000;
   // Space around the text: left and right, above the first row and below the last.
   static constexpr int kMargin = 4;
   // A line longer than this is laid out in segments of about this many units.
@@ -155,6 +157,7 @@ class TextView : public QAbstractScrollArea {
   bool nextRow(RowPos& pos);
   bool previousRow(RowPos& pos);
   RowPos rowOf(TextCursor cursor);
+  RowPos rowHolding(TextCursor cursor);
   TextCursor cursorAt(QPoint point);
   int lineWidth() const;
   int rowHeight() const;
@@ -214,8 +217,6 @@ class TextView : public QAbstractScrollArea {
   TextCursor rowStart(TextCursor cursor, bool end);
   qreal caretX();
   void putSelectionOnX11();
-  // A selection of so many lines is copied line by line behind a progress dialog.
-  static constexpr qsizetype kCopyLinesAtOnce = 20000;
   bool selectionIsLarge() const { return std::abs(caret_.line - anchor_.line) >= kCopyLinesAtOnce; }
   // Puts the selection on the clipboard; false when it was cancelled or memory ran out.
   bool copySelection();

@@ -549,7 +549,7 @@ void TextView::relayoutKeepingTop() {
   const TextCursor first{top_.line, row.isValid() ? fromLayout(old, row.textStart()) : old.start};
   layouts_.clear();
   const bool atTop = top_ == RowPos{};
-  top_ = atTop ? RowPos{} : rowOf(first);
+  top_ = atTop ? RowPos{} : rowHolding(first);
   rowIndexDirty_ = true;
   updateScrollBar();
   viewport()->update();

@@ -47,14 +47,18 @@ using kv::TextView;
 //   text), so that one undo there changes nothing; the test undoes (redoes) once more then.
 
 struct Step {
-  enum Kind { Type, Key, Paste, Undo, Redo, Append } kind;
+  enum Kind { Type, Key, Paste, Undo, Redo, Append, DoubleClick, TripleClick } kind;
   QString text;  // typed, pasted or appended
   Qt::Key key = Qt::Key_unknown;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  // Clicks: at the caret's place before the character at this position, moved by dx pixels.
+  int at = 0;
+  int dx = 0;
 };
 
 Step Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Step::Key, QString(), key, modifiers}; }
 Step With(Step::Kind kind, const QString& text = QString()) { return {kind, text}; }
+Step Click(Step::Kind kind, int at, int dx) { return {kind, QString(), Qt::Key_unknown, Qt::NoModifier, at, dx}; }
 
 QString Describe(const Step& s) {
   switch (s.kind) {
@@ -70,6 +74,9 @@ QString Describe(const Step& s) {
       return "append line \"" + s.text + "\"";
     case Step::Key:
       return QKeySequence(s.key | s.modifiers).toString(QKeySequence::PortableText);
+    case Step::DoubleClick:
+    case Step::TripleClick:
+      return QString("%1 click at %2%3%4 px").arg(s.kind == Step::DoubleClick ? "double" : "triple").arg(s.at).arg(s.dx < 0 ? "" : "+").arg(s.dx);
   }
   return {};
 }
@@ -146,6 +153,19 @@ class Pair {
         kv::MemoAddLine(&view, s.text);
         kv::MemoAddLine(&ref, s.text);
         break;
+      case Step::DoubleClick:
+      case Step::TripleClick: {
+        QTextCursor c(ref.document());
+        c.setPosition(s.at);
+        const QPoint shift(s.dx, 0);
+        const QPoint points[] = {view.cursorRect(view.store().cursorAt(s.at)).center() + shift, ref.cursorRect(c).center() + shift};
+        QWidget* viewports[] = {view.viewport(), ref.viewport()};
+        for (int i = 0; i < 2; ++i) {
+          QTest::mouseDClick(viewports[i], Qt::LeftButton, {}, points[i]);
+          if (s.kind == Step::TripleClick) QTest::mouseClick(viewports[i], Qt::LeftButton, {}, points[i]);
+        }
+        break;
+      }
     }
   }
   // A difference listed at the top after the step; QPlainTextEdit's caret is then set to the
@@ -327,6 +347,52 @@ void RunSequences(const QString& text, bool pageKeys, int sequences, int length,
     for (const Step& s : minimal) list += "\n  " + Describe(s);
     ADD_FAILURE() << "seed " << firstSeed + unsigned(n) << ": " << why.toStdString() << " after" << list.toStdString();
     return;
+  }
+}
+
+// Habits one by one: what the view does, which is what QPlainTextEdit does.
+TEST(TextViewAgainstPlainTextEdit, Habits) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::vector<Step> steps;
+    QString expected;  // the text afterwards
+    int caret;
+    int anchor;
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  QString numbered;
+  for (int i = 0; i < 200; ++i) numbered += QString::number(i) + u'\n';
+  const Case cases[] = {
+      {"up on the first row stays", "", {With(Step::Type, "ab"), Press(Qt::Key_Up), With(Step::Type, "cd")}, "abcd", 4, 4},
+      {"down on the last row keeps the selection", "abc", {Press(Qt::Key_End), Press(Qt::Key_Left, shift), Press(Qt::Key_Down)}, "abc", 2, 3},
+      {"shift+down on the last row selects to the end", "abc\ndef", {Press(Qt::Key_Down), Press(Qt::Key_Down, shift)}, "abc\ndef", 7, 4},
+      {"page up on the first page goes to the first row", "abc\ndef", {Press(Qt::Key_Down), Press(Qt::Key_End), Press(Qt::Key_PageUp)}, "abc\ndef", 3, 3},
+      {"page down moves by the rows shown", numbered, {Press(Qt::Key_PageDown)}, numbered, -1, -1},
+      {"page down twice", numbered, {Press(Qt::Key_Down), Press(Qt::Key_PageDown), Press(Qt::Key_PageDown)}, numbered, -1, -1},
+      {"ctrl+a forgets the goal column", "abcdefghi\nx", {Press(Qt::Key_End), Press(Qt::Key_Down), Press(Qt::Key_A, Qt::ControlModifier), Press(Qt::Key_Up)}, "abcdefghi\nx", 1, 1},
+      {"a caret key that does not move keeps the typing one step", "", {With(Step::Type, "ab"), Press(Qt::Key_Left), Press(Qt::Key_Right), With(Step::Type, "cd"), With(Step::Undo)}, "", 0, 0},
+      {"typing after a paste is one step with it", "x", {Press(Qt::Key_End), With(Step::Paste, "a\nb"), With(Step::Type, "cd"), With(Step::Undo)}, "x", 1, 1},
+      {"typing after a paste that ends a line is a step of its own", "x", {Press(Qt::Key_End), With(Step::Paste, "a\n"), With(Step::Type, "cd"), With(Step::Undo)}, "xa\n", 3, 3},
+      {"deleting a selection is a step of its own", "abcdef", {Press(Qt::Key_End), Press(Qt::Key_Left, shift), Press(Qt::Key_Delete), Press(Qt::Key_Backspace), With(Step::Undo)}, "abcde", 5, 5},
+      {"backspaces join, a removed line break is a step of its own", "ab\ncd", {Press(Qt::Key_End, Qt::ControlModifier), Press(Qt::Key_Backspace), Press(Qt::Key_Backspace), Press(Qt::Key_Backspace), With(Step::Undo)}, "ab\n", 3, 3},
+      {"the caret after undoing a paste over a selection", "hello world", {Press(Qt::Key_End), Press(Qt::Key_Left, shift), Press(Qt::Key_Left, shift), With(Step::Paste, "XY"), With(Step::Undo)}, "hello world", 11, 11},
+      {"pasted line and paragraph separators end lines", "", {With(Step::Paste, QString("a") + QChar::LineSeparator + "b" + QChar::ParagraphSeparator + "c")}, "a\nb\nc", 5, 5},
+      {"double click on the right half of a word's last letter", "word other", {Click(Step::DoubleClick, 4, -2)}, "word other", 4, 0},
+      {"double click past the end of a line", "word other\nnext", {Click(Step::DoubleClick, 10, 40)}, "word other\nnext", 10, 5},
+      {"double click in Chinese", QStringLiteral("中文的句子，没有空格"), {Click(Step::DoubleClick, 2, 3)}, QStringLiteral("中文的句子，没有空格"), -1, -1},
+      {"double click on separators takes their run", "a...b", {Click(Step::DoubleClick, 2, 1)}, "a...b", 4, 1},
+      {"triple click takes the line break", "first line\nsecond", {Click(Step::TripleClick, 3, 0)}, "first line\nsecond", 11, 0},
+  };
+  Pair pair;
+  for (const Case& c : cases) {
+    QString why;
+    EXPECT_EQ(pair.Run(c.text, c.steps, &why), -1) << c.name << ": " << why.toStdString();
+    EXPECT_EQ(pair.view.toPlainText(), c.expected) << c.name;
+    if (c.caret >= 0) {
+      EXPECT_EQ(pair.view.store().positionOf(pair.view.caret()), c.caret) << c.name;
+      EXPECT_EQ(pair.view.store().positionOf(pair.view.anchor()), c.anchor) << c.name;
+    }
   }
 }
 
