@@ -172,6 +172,8 @@ void TextView::afterEdit(const TextEdit& edit) {
   top_.line = std::min(top_.line, store_.lineCount() - 1);
   top_.segment = std::min<qsizetype>(top_.segment, qsizetype(lineInfo(top_.line).starts.size()) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);
+  // A text grown shorter at its end shows its last page whole.
+  scrollToRow(top_);
   if (QAccessible::isActive()) {
     const int at = int(store_.positionOf(edit.from));
     const QString inserted = store_.text(edit.from, edit.newEnd);

@@ -171,7 +171,8 @@ class TextView : public QAbstractScrollArea {
   void updateScrollBar();
   void scrollToRow(RowPos top);
   qreal rowPixels(const RowPos& pos);
-  RowPos topShowingLast(RowPos bottom);
+  RowPos topShowingLast(RowPos bottom, qreal height);
+  qreal lastPageHeight() const;
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
   void scrollBarAction(int action);

@@ -405,10 +405,8 @@ qreal TextView::rowPixels(const RowPos& pos) {
   return row.isValid() ? row.height() : rowHeight();
 }
 
-// The top row that shows this row last on the screen (or first, when it is taller).
-TextView::RowPos TextView::topShowingLast(RowPos bottom) {
-  // A margin below the last row, as above the first.
-  const qreal height = viewport()->height() - kMargin;
+// The top row that shows this row last in the height (or first, when it is taller).
+TextView::RowPos TextView::topShowingLast(RowPos bottom, qreal height) {
   qreal used = rowPixels(bottom);
   RowPos top = bottom;
   for (RowPos probe = bottom; previousRow(probe);) {
@@ -419,7 +417,7 @@ TextView::RowPos TextView::topShowingLast(RowPos bottom) {
   return top;
 }
 
-// Whether the row lies wholly on the screen with the top as it is.
+// Whether the row lies on the screen with the top as it is, its bottom above the screen's.
 bool TextView::rowShown(const RowPos& row) {
   if (row < top_) return false;
   const qreal height = viewport()->height();
@@ -427,27 +425,30 @@ bool TextView::rowShown(const RowPos& row) {
   RowPos pos = top_;
   for (;;) {
     y += rowPixels(pos);
-    if (y > height) return false;
+    if (y >= height) return false;
     if (pos == row) return true;
     if (!nextRow(pos)) return false;
   }
 }
 
-// Puts the row at the top, but never leaves room below the last row.
+// The last page: the rows that fit above a margin at the bottom of the screen.
+qreal TextView::lastPageHeight() const { return viewport()->height() - kMargin - 1; }
+
+// Puts the row at the top, but no lower than the top of the last page.
 void TextView::scrollToRow(RowPos top) {
-  const qreal height = viewport()->height() - kMargin;
-  qreal y = topY(top);
+  const qreal height = lastPageHeight();
+  qreal y = 0;
   RowPos probe = top;
   bool pastEnd = false;
   for (;;) {
     y += rowPixels(probe);
-    if (y >= height) break;
+    if (y > height) break;
     if (!nextRow(probe)) {
       pastEnd = true;
       break;
     }
   }
-  top_ = pastEnd ? std::min(top, topShowingLast(probe)) : top;
+  top_ = pastEnd ? std::min(top, topShowingLast(probe, height)) : top;
   updateScrollBar();
   viewport()->update();
 }
@@ -469,7 +470,20 @@ void TextView::scrollContentsBy(int, int) {
 void TextView::ensureCaretVisible() {
   const RowPos caretRow = rowOf(caret_);
   if (caretRow < top_) top_ = caretRow;
-  else if (!rowShown(caretRow)) top_ = topShowingLast(caretRow);
+  else if (!rowShown(caretRow)) {
+    const qreal height = viewport()->height();
+    RowPos top = topShowingLast(caretRow, height);
+    // At the very top the margin above the first row takes room too.
+    if (top == RowPos{} && top != caretRow) {
+      qreal bottom = kMargin;
+      for (RowPos pos = top;; nextRow(pos)) {
+        bottom += rowPixels(pos);
+        if (pos == caretRow) break;
+      }
+      if (bottom > height) nextRow(top);
+    }
+    top_ = top;
+  }
   updateScrollBar();
   viewport()->update();
 }

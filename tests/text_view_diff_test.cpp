@@ -20,7 +20,7 @@ namespace {
 
 using kv::TextView;
 
-// Where the view differs on purpose; the sequences avoid these.
+// Where the view differs on purpose, and how the test keeps the two in step there.
 // - QPlainTextEdit's toPlainText turns U+00A0 into a space; the view keeps the character. No
 //   sequence types U+00A0.
 // - Ctrl+Z, Ctrl+Y: QPlainTextEdit's redo key depends on the desktop's key scheme; both are
@@ -30,19 +30,13 @@ using kv::TextView;
 // - Undoing a paste at the very start of the text leaves QPlainTextEdit's caret at the start
 //   of the second line (the end of the first when there is none), the view's where the paste
 //   was (Tolerated below).
-// - After an undo or a redo, QPlainTextEdit lets the next typed keys join the step before the undone one
-//   (typing "ab", Backspace, undo, "cd", undo gives ""); the view starts a new step. The test
-//   tells QPlainTextEdit's document it is unmodified after each undo and redo, which starts a
-//   new step there too.
+// - After an undo or a redo, QPlainTextEdit lets the next typed keys join the step before
+//   the one undone ("ab", Backspace, undo, "cd", undo gives ""); the view starts a new step.
+//   The test tells QPlainTextEdit's document it is unmodified after each undo and redo that
+//   changed the text, which starts a new step there too.
 // - Delete after Backspace (or Backspace after Delete) starts a new undo step in the view;
 //   QPlainTextEdit joins them when the characters lay side by side in its own buffer. The
 //   test tells its document it is unmodified before such a key, which starts a new step there.
-// - A page move in the last page of the text: QPlainTextEdit's scroll range keeps a margin
-//   below the last row that its scrolling to the caret does not, and its page moves there
-//   stop now a row before or after the view's, now (after Shift+Page Up) at its last row;
-//   there the view's caret is accepted when the anchor is the same (Tolerated below). On the
-//   text of many chunks, whose last page is far from the first, the sequences leave page
-//   moves out: there QPlainTextEdit's goal column after such a stop differs as well.
 // - QPlainTextEdit keeps steps that only moved its caret (after Return typed at the end of the
 //   text), so that one undo there changes nothing; the test undoes (redoes) once more then.
 
@@ -175,18 +169,8 @@ class Pair {
     const bool undonePasteAtStart = s.kind == Step::Undo && view.caret() == kv::TextCursor{} && !view.hasSelection() &&
                                     !c.hasSelection() &&
                                     c.position() == view.store().lineLength(0) + (view.store().lineCount() > 1 ? 1 : 0);
-    const bool pageKey = s.kind == Step::Key && (s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown);
-    if (!(undonePasteAtStart || pageKey) || view.toPlainText() != ref.toPlainText()) return false;
-    if (pageKey) {
-      const qsizetype anchor = view.store().positionOf(view.anchor());
-      const bool sameAnchor = anchor == c.anchor() || (!view.hasSelection() && !c.hasSelection());
-      const bool lastPage = view.cursorRect(view.store().end()).top() < view.viewport()->height();
-      if (!sameAnchor || !lastPage) return false;
-    }
-    QTextCursor synced(ref.document());
-    synced.setPosition(int(view.store().positionOf(view.anchor())));
-    synced.setPosition(int(view.store().positionOf(view.caret())), QTextCursor::KeepAnchor);
-    ref.setTextCursor(synced);
+    if (!undonePasteAtStart || view.toPlainText() != ref.toPlainText()) return false;
+    ref.setTextCursor(QTextCursor(ref.document()));
     return true;
   }
   // What differs, or nothing.
@@ -239,7 +223,7 @@ class Pair {
 
 class Generator {
  public:
-  Generator(unsigned seed, bool pageKeys) : rng_(seed), pageKeys_(pageKeys) {}
+  explicit Generator(unsigned seed) : rng_(seed) {}
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   QString Word() {
     static const QString latin[] = {"a", "xy", "word", " ", "tab\t", "end.", "co-op", "a/b"};
@@ -270,7 +254,6 @@ class Generator {
       case 10:
         return Press(Pick(2) ? Qt::Key_Home : Qt::Key_End, shift | Qt::ControlModifier);
       case 11:
-        if (!pageKeys_) return Press(Qt::Key_Home, shift | Qt::ControlModifier);
         return Press(Pick(2) ? Qt::Key_PageUp : Qt::Key_PageDown, shift);
       case 12:
         return Press(Qt::Key_A, Qt::ControlModifier);
@@ -295,7 +278,6 @@ class Generator {
 
  private:
   std::mt19937 rng_;
-  bool pageKeys_;
 };
 
 QString SmallText() {
@@ -330,11 +312,11 @@ std::vector<Step> Shrink(Pair& pair, const QString& text, std::vector<Step> step
   return steps;
 }
 
-void RunSequences(const QString& text, bool pageKeys, int sequences, int length, unsigned firstSeed) {
+void RunSequences(const QString& text, int sequences, int length, unsigned firstSeed) {
   Pair pair;
   ASSERT_EQ(pair.view.viewport()->size(), pair.ref.viewport()->size());
   for (int n = 0; n < sequences; ++n) {
-    Generator gen(firstSeed + unsigned(n), pageKeys);
+    Generator gen(firstSeed + unsigned(n));
     std::vector<Step> steps;
     for (int i = 0; i < length; ++i) steps.push_back(gen.Next());
     QString why;
@@ -396,8 +378,8 @@ TEST(TextViewAgainstPlainTextEdit, Habits) {
   }
 }
 
-TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), true, 300, 40, 1000); }
+TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }
 
-TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), false, 60, 40, 5000); }
+TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), 60, 40, 5000); }
 
 }  // namespace
