@@ -568,7 +568,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  // Deleting a selection is a step of its own.
+  // Deleting a selection is a step of its own. The goal column is the caret's afterwards, even
+  // where there was nothing to delete.
+  if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) goalX_ = -1;
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (hasSelection()) return replaceSelection(QString(), TextStore::Merge::No);
     anchor_ = previousPosition(caret_);

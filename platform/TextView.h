@@ -214,6 +214,7 @@ class TextView : public QAbstractScrollArea {
   // Scrolls a page; where the caret goes, or nothing when it stays.
   std::optional<TextCursor> pageMove(bool down, qreal x);
   qreal rowY(const RowPos& row);
+  // Where the top row begins on the screen: below a margin at the very top.
   static qreal topY(const RowPos& top) { return top == RowPos{} ? kMargin : 0; }
   TextCursor rowStart(TextCursor cursor, bool end);
   qreal caretX();

@@ -37,8 +37,13 @@ using kv::TextView;
 // - Delete after Backspace (or Backspace after Delete) starts a new undo step in the view;
 //   QPlainTextEdit joins them when the characters lay side by side in its own buffer. The
 //   test tells its document it is unmodified before such a key, which starts a new step there.
+// - Backspaces (or Deletes) in a row make one undo step in the view; QPlainTextEdit splits
+//   them where the characters removed did not lie side by side in its buffer (typed ones and
+//   ones that were there before). Undoing (redoing) such a step, the test takes
+//   QPlainTextEdit's steps until it has put back (taken away) as much.
 // - QPlainTextEdit keeps steps that only moved its caret (after Return typed at the end of the
-//   text), so that one undo there changes nothing; the test undoes (redoes) once more then.
+//   text), so that an undo there changes nothing; the test undoes (redoes) on until the text
+//   changes.
 
 struct Step {
   enum Kind { Type, Key, Paste, Undo, Redo, Append, DoubleClick, TripleClick } kind;
@@ -107,7 +112,7 @@ class Pair {
     QApplication::processEvents();
   }
   void Apply(const Step& s) {
-    if (s.kind != Step::Key) lastRemoval_ = Qt::Key_unknown;
+    const QString before = view.toPlainText();
     auto both = [&](const std::function<void(QWidget*)>& f) {
       f(&view);
       f(&ref);
@@ -118,9 +123,13 @@ class Pair {
         break;
       case Step::Key: {
         const bool removing = s.key == Qt::Key_Backspace || s.key == Qt::Key_Delete;
-        if (removing && lastRemoval_ != Qt::Key_unknown && lastRemoval_ != s.key) ref.document()->setModified(false);
-        both([&](QWidget* w) { QTest::keyClick(w, s.key, s.modifiers); });
-        if (removing) lastRemoval_ = s.key;
+        QTest::keyClick(&view, s.key, s.modifiers);
+        const bool changed = view.toPlainText() != before;
+        if (removing && changed && lastRemoval_ != Qt::Key_unknown && lastRemoval_ != s.key) {
+          ref.document()->setModified(false);
+        }
+        QTest::keyClick(&ref, s.key, s.modifiers);
+        if (changed) lastRemoval_ = removing ? s.key : Qt::Key_unknown;
         break;
       }
       case Step::Paste:
@@ -132,12 +141,17 @@ class Pair {
       case Step::Undo:
       case Step::Redo: {
         const bool undo = s.kind == Step::Undo;
-        const QString before = ref.toPlainText();
         undo ? view.undo() : view.redo();
         undo ? ref.undo() : ref.redo();
         QTextDocument* doc = ref.document();
-        if (ref.toPlainText() == before && view.toPlainText() != before &&
-            (undo ? doc->isUndoAvailable() : doc->isRedoAvailable())) {
+        auto more = [&] { return undo ? doc->isUndoAvailable() : doc->isRedoAvailable(); };
+        while (ref.toPlainText() == before && view.toPlainText() != before && more()) undo ? ref.undo() : ref.redo();
+        // A run of removals QPlainTextEdit keeps in several steps: its undo puts back (its redo
+        // takes away) less than the view's.
+        const qsizetype viewSize = view.toPlainText().size();
+        for (qsizetype size = ref.toPlainText().size();
+             more() && (undo ? before.size() < size && size < viewSize : viewSize < size && size < before.size());
+             size = ref.toPlainText().size()) {
           undo ? ref.undo() : ref.redo();
         }
         if (view.toPlainText() != before) doc->setModified(false);
@@ -161,6 +175,8 @@ class Pair {
         break;
       }
     }
+    // Only removals that follow each other, caret moves between them or not, may join.
+    if (s.kind != Step::Key && view.toPlainText() != before) lastRemoval_ = Qt::Key_unknown;
   }
   // A difference listed at the top after the step; QPlainTextEdit's caret is then set to the
   // view's.
