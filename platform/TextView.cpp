@@ -170,7 +170,7 @@ void TextView::afterEdit(const TextEdit& edit) {
   }
   rowIndexDirty_ = true;
   top_.line = std::min(top_.line, store_.lineCount() - 1);
-  top_.segment = std::min<qsizetype>(top_.segment, qsizetype(lineInfo(top_.line).starts.size()) - 1);
+  top_.segment = std::min<qsizetype>(top_.segment, segmentCount(top_.line) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);
   // A text grown shorter at its end shows its last page whole.
   scrollToRow(top_);
@@ -367,7 +367,7 @@ TextCursor TextView::layoutStep(TextCursor cursor, bool forward, QTextLayout::Cu
   if (forward && cursor.column >= length) return cursor.line + 1 < store_.lineCount() ? TextCursor{cursor.line + 1, 0} : cursor;
   if (!forward && cursor.column == 0) return cursor.line > 0 ? TextCursor{cursor.line - 1, store_.lineLength(cursor.line - 1)} : cursor;
   qsizetype segment = segmentOf(cursor.line, cursor.column);
-  if (!forward && segment > 0 && lineInfo(cursor.line).starts[size_t(segment)] == cursor.column) --segment;
+  if (!forward && segment > 0 && segmentBegin(cursor.line, segment) == cursor.column) --segment;
   const Layout& layout = layoutOf(cursor.line, segment);
   const int at = toLayout(layout, cursor.column);
   const int to = forward ? layout.layout->nextCursorPosition(at, mode) : layout.layout->previousCursorPosition(at, mode);
@@ -501,7 +501,7 @@ TextCursor TextView::rowStart(TextCursor cursor, bool end) {
   if (!end) return {cursor.line, fromLayout(layout, row.textStart())};
   qsizetype column = fromLayout(layout, row.textStart() + row.textLength());
   const bool lastRow = pos.row + 1 == layout.layout->lineCount() &&
-                       size_t(pos.segment) + 1 == lineInfo(pos.line).starts.size();
+                       pos.segment + 1 == segmentCount(pos.line);
   // A wrapped row ends before the space it broke at, so that the caret stays on it.
   if (!lastRow && column > 0 && lineInfo(pos.line).text[column - 1].isSpace()) --column;
   return {cursor.line, column};

@@ -77,6 +77,8 @@ class TextView : public QAbstractScrollArea {
   static constexpr int kMargin = 4;
   // A line longer than this is laid out in segments of about this many units.
   static constexpr qsizetype kSegment = 4096;
+  // How many segments before one are laid out to find where its rows begin.
+  static constexpr qsizetype kChainedSegments = 32;
 
  public slots:
   void undo();
@@ -144,12 +146,18 @@ class TextView : public QAbstractScrollArea {
   struct LineInfo {
     QString text;
     bool hasText = false;           // the text is fetched again after an edit
-    std::vector<qsizetype> starts;  // each segment's first column
+    std::vector<qsizetype> starts;  // each segment's first column, cut by the text alone
+    // Where each segment's rows begin at the current width (see segmentBegin), -1 until known.
+    std::vector<qsizetype> begins;
   };
   const LineInfo& lineInfo(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
+  qsizetype segmentBegin(qsizetype line, qsizetype segment);
+  qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
+  qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
+  void forgetSegmentBegins();
   // The layout's position of a column of the segment, and back.
   int toLayout(const Layout& layout, qsizetype column) const;
   qsizetype fromLayout(const Layout& layout, int position) const;

@@ -90,7 +90,7 @@ std::vector<qsizetype> TextView::cutAgain(const QString& text, const std::vector
   return starts;
 }
 
-// After an edit within one line the layouts of the segments that did not change stay.
+// After an edit within one line the layouts of the segments before it stay.
 void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd) {
   auto it = lines_.find(line);
   if (it == lines_.end()) {
@@ -103,19 +103,10 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
   const std::vector<qsizetype> old = std::move(info.starts);
   qsizetype restart = 0, kept = -1;
   info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
-  const bool sameCount = info.starts.size() == old.size();
-  const qsizetype delta = newEnd - oldEnd;
-  for (auto entry = layouts_.begin(); entry != layouts_.end();) {
-    const Key& key = entry->first;
-    if (key.line != line || key.segment < restart) {
-      ++entry;
-    } else if (!sameCount || kept < 0 || key.segment < kept) {
-      entry = layouts_.erase(entry);
-    } else {
-      entry->second.start += delta;
-      ++entry;
-    }
-  }
+  // The rows of every segment from the edit on may begin elsewhere now.
+  info.begins.resize(info.starts.size(), -1);
+  std::fill(info.begins.begin() + std::min<qsizetype>(restart, qsizetype(info.begins.size())), info.begins.end(), -1);
+  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment >= restart - 1; });
 }
 
 // After an edit that ended or joined lines: the lines it left at its two ends are cut from
@@ -221,8 +212,8 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
   }
   const LineInfo& info = lineInfo(line);
   Layout entry;
-  entry.start = info.starts[size_t(segment)];
-  const qsizetype end = size_t(segment) + 1 < info.starts.size() ? info.starts[size_t(segment) + 1] : info.text.size();
+  entry.start = segmentBegin(line, segment);
+  const qsizetype end = segmentEnd(line, segment);
   const bool hasPreedit = !preedit_.isEmpty() && line == caret_.line && segmentOf(line, caret_.column) == segment;
   entry.preeditAt = hasPreedit ? int(caret_.column - entry.start) : -1;
   entry.layout = makeLayout(info.text.mid(entry.start, end - entry.start), entry.preeditAt, preedit_);
@@ -230,9 +221,41 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
   return layouts_.emplace(key, std::move(entry)).first->second;
 }
 
+// A segment's rows begin where its cut lies within them: the segment before lays out its own
+// text to the cut, and its last row (which may be short) goes to this one instead. So every
+// row is one the whole line would lay out too, and no cut leaves a short row. The rows of the
+// segment before depend on where it began in turn; at most kChainedSegments are laid out for
+// that, beyond them a segment begins at its cut.
+qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
+  lineInfo(line);
+  LineInfo& info = lines_.find(line)->second;
+  const qsizetype count = qsizetype(info.starts.size());
+  if (segment <= 0) return 0;
+  if (segment >= count) return info.text.size();
+  if (qsizetype(info.begins.size()) != count) info.begins.assign(size_t(count), -1);
+  if (info.begins[size_t(segment)] >= 0) return info.begins[size_t(segment)];
+  qsizetype known = segment - 1;
+  while (known > 0 && info.begins[size_t(known)] < 0 && segment - known < kChainedSegments) --known;
+  if (known > 0 && info.begins[size_t(known)] < 0) info.begins[size_t(known)] = info.starts[size_t(known)];
+  info.begins[0] = 0;
+  for (qsizetype k = known + 1; k <= segment; ++k) {
+    const qsizetype from = info.begins[size_t(k - 1)], to = info.starts[size_t(k)];
+    const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
+    const int rows = layout->lineCount();
+    info.begins[size_t(k)] = rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
+  }
+  return info.begins[size_t(segment)];
+}
+
+void TextView::forgetSegmentBegins() {
+  for (auto& [line, info] : lines_) info.begins.clear();
+}
+
 qsizetype TextView::segmentOf(qsizetype line, qsizetype column) {
   const std::vector<qsizetype>& starts = lineInfo(line).starts;
-  return qsizetype(std::upper_bound(starts.begin(), starts.end(), column) - starts.begin()) - 1;
+  const qsizetype cut = qsizetype(std::upper_bound(starts.begin(), starts.end(), column) - starts.begin()) - 1;
+  // The rows of the next segment begin before its cut.
+  return cut + 1 < qsizetype(starts.size()) && column >= segmentBegin(line, cut + 1) ? cut + 1 : cut;
 }
 
 int TextView::toLayout(const Layout& layout, qsizetype column) const {
@@ -257,7 +280,7 @@ bool TextView::nextRow(RowPos& pos) {
     ++pos.row;
     return true;
   }
-  if (pos.segment + 1 < qsizetype(lineInfo(pos.line).starts.size())) {
+  if (pos.segment + 1 < segmentCount(pos.line)) {
     pos = {pos.line, pos.segment + 1, 0};
     return true;
   }
@@ -279,7 +302,7 @@ bool TextView::previousRow(RowPos& pos) {
     return true;
   }
   if (pos.line > 0) {
-    pos = {pos.line - 1, qsizetype(lineInfo(pos.line - 1).starts.size()) - 1, 0};
+    pos = {pos.line - 1, segmentCount(pos.line - 1) - 1, 0};
     pos.row = rowCount(pos.line, pos.segment) - 1;
     return true;
   }
@@ -352,8 +375,7 @@ qsizetype TextView::estimatedRowOf(const RowPos& pos) {
   for (qsizetype line = first; line < pos.line; ++line) row += estimatedRows(sizes[size_t(line - first)]);
   const LineInfo& info = lineInfo(pos.line);
   if (info.text.isEmpty()) return row;
-  const qsizetype start = info.starts[size_t(pos.segment)];
-  const qsizetype end = size_t(pos.segment) + 1 < info.starts.size() ? info.starts[size_t(pos.segment) + 1] : info.text.size();
+  const qsizetype start = segmentBegin(pos.line, pos.segment), end = segmentEnd(pos.line, pos.segment);
   const qsizetype unit = start + (end - start) * pos.row / rowCount(pos.line, pos.segment);
   const qsizetype lineRows = estimatedRows(sizes[size_t(pos.line - first)]);
   return row + std::min(lineRows - 1, qsizetype(double(unit) / double(info.text.size()) * double(lineRows)));
@@ -378,8 +400,7 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
     const LineInfo& info = lineInfo(line);
     const qsizetype unit = qsizetype(double(std::min(rest, rows - 1)) / double(rows) * double(info.text.size()));
     const qsizetype segment = segmentOf(line, unit);
-    const qsizetype start = info.starts[size_t(segment)];
-    const qsizetype end = size_t(segment) + 1 < info.starts.size() ? info.starts[size_t(segment) + 1] : info.text.size();
+    const qsizetype start = segmentBegin(line, segment), end = segmentEnd(line, segment);
     const int segmentRows = rowCount(line, segment);
     const int r = end > start ? int(std::min<qsizetype>(segmentRows - 1, (unit - start) * segmentRows / (end - start))) : 0;
     return {line, segment, r};
@@ -562,6 +583,7 @@ void TextView::relayoutKeepingTop() {
   const QTextLine row = old.layout->lineAt(top_.row);
   const TextCursor first{top_.line, row.isValid() ? fromLayout(old, row.textStart()) : old.start};
   layouts_.clear();
+  forgetSegmentBegins();
   const bool atTop = top_ == RowPos{};
   top_ = atTop ? RowPos{} : rowHolding(first);
   rowIndexDirty_ = true;
@@ -586,9 +608,8 @@ void TextView::paintEvent(QPaintEvent*) {
   qreal y = topY(top_);
   while (y < height && pos.line < store_.lineCount()) {
     const LineInfo& info = lineInfo(pos.line);
-    const qsizetype segmentEnd =
-        size_t(pos.segment) + 1 < info.starts.size() ? info.starts[size_t(pos.segment) + 1] : info.text.size();
-    const bool lastSegment = size_t(pos.segment) + 1 == info.starts.size();
+    const qsizetype segmentEnd = this->segmentEnd(pos.line, pos.segment);
+    const bool lastSegment = pos.segment + 1 == segmentCount(pos.line);
     Layout& layout = layoutOf(pos.line, pos.segment);
     QTextLayout& text = *layout.layout;
     const QTextLine first = text.lineAt(std::min(pos.row, text.lineCount() - 1));
@@ -659,12 +680,10 @@ QStringList TextView::displayedLines() {
   QStringList rows;
   for (qsizetype line = 0; line < store_.lineCount(); ++line) {
     // The segments the screen uses, as kept up to date through edits.
-    const LineInfo& info = lineInfo(line);
-    const QString text = info.text;
-    const std::vector<qsizetype> starts = info.starts;
-    for (size_t s = 0; s < starts.size(); ++s) {
-      const qsizetype end = s + 1 < starts.size() ? starts[s + 1] : text.size();
-      const QString segment = text.mid(starts[s], end - starts[s]);
+    const QString text = lineInfo(line).text;
+    for (qsizetype s = 0; s < segmentCount(line); ++s) {
+      const qsizetype begin = segmentBegin(line, s);
+      const QString segment = text.mid(begin, segmentEnd(line, s) - begin);
       const std::unique_ptr<QTextLayout> layout = makeLayout(segment, -1, QString());
       for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine row = layout->lineAt(i);

@@ -474,6 +474,9 @@ TEST_F(TextViewTest, WrapsAsQPlainTextEditAtAnyWidth) {
       {"between CJK characters", QStringLiteral("中文的句子，没有空格也能换行。").repeated(30), 420},
       {"words at a narrow width", QString("a few words that wrap ").repeated(10), 60},
       {"a long word at a narrow width", QString(200, u'x'), 40},
+      {"a line of many segments", QString("some words that wrap ").repeated(700), 420},
+      {"a line of CJK longer than a segment", QStringLiteral("中文的句子，没有空格也能换行。").repeated(600), 420},
+      {"hyphens in a line longer than a segment", QString("well-known-").repeated(900), 420},
   };
   for (const auto& c : cases) {
     view.resize(c.width, 300);
