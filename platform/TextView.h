@@ -1,7 +1,11 @@
 #pragma once
 // A plain-text editor over kv::TextStore that lays out only what it shows: word wrap at the
 // viewport's width, a vertical scroll bar whose range is estimated from the lines' lengths, and
-// a line of millions of characters cut into segments that are laid out one by one.
+// a line of millions of characters cut into segments that are laid out one by one. It keeps
+// QPlainTextEdit's habits, where users' come from. Its parts: TextView.cpp (text, edits, undo
+// steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
+// TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
+// TextViewCopy.cpp (big selections), TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
