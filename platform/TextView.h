@@ -108,6 +108,7 @@ class TextView : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -248,6 +249,8 @@ class TextView : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool tabChangesFocus_ = true;
   bool settingScrollBar_ = false;
+  // The width the rows were laid out at.
+  int laidOutWidth_ = -1;
   int wheelAngle_ = 0;
   int wheelPixels_ = 0;
   // The caret's height on the screen that a run of page moves keeps, or -1.

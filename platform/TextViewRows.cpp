@@ -40,8 +40,11 @@ std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preed
   auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
   QTextOption option;
   // At the line-break opportunities, anywhere in a run too long for a row. A segment is short
-  // enough for the search of an opportunity in a long run to take no noticeable time.
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // enough for the search of an opportunity in a long run to take no noticeable time; in a
+  // segment of ASCII letters and digits alone there is none, and wrapping anywhere, which takes
+  // less, gives the same rows.
+  const bool noOpportunity = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+  option.setWrapMode(noOpportunity ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(kTabStop);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);

@@ -267,7 +267,14 @@ void TextView::scrollBarAction(int action) {
 // A new width keeps the first character on the screen at the top.
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  relayoutKeepingTop();
+  if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
+  else updateScrollBar();
+}
+
+// Hidden, a view wraps at no less than a few characters' width; shown, at its own.
+void TextView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
 }
 
 void TextView::relayoutKeepingTop() {
@@ -276,6 +283,7 @@ void TextView::relayoutKeepingTop() {
   const TextCursor first{top_.line, row.isValid() ? fromLayout(old, row.textStart()) : old.start};
   layouts_.clear();
   forgetSegmentBegins();
+  laidOutWidth_ = lineWidth();
   const bool atTop = top_ == RowPos{};
   top_ = atTop ? RowPos{} : rowHolding(first);
   rowIndexDirty_ = true;

@@ -15,6 +15,9 @@ namespace {
 // Lines whose text and segments are kept at a time.
 constexpr size_t kMaxLines = 512;
 
+// Between ASCII letters and digits the line-break rules allow no break.
+bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+
 // The next segment's first column after a segment that starts at start, or -1 when the rest
 // is short enough for one segment. Cuts at the last line-break opportunity in the segment's
 // second half: after a space, or where the line-break rules allow (after "-", "/", between
@@ -29,6 +32,7 @@ qsizetype NextCut(const QString& text, qsizetype start) {
   // A little of the text after the limit decides whether the limit is an opportunity.
   constexpr qsizetype kContext = 16;
   const qsizetype half = start + kSegment / 2;
+  if (std::all_of(text.begin() + half, text.begin() + limit + 1, IsPlainAlphanumeric)) return limit;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + half, limit + kContext - half);
   finder.setPosition(int(limit - half) + 1);
   for (qsizetype p = finder.toPreviousBoundary(); p > 0; p = finder.toPreviousBoundary()) {
@@ -101,8 +105,11 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
 // After an edit that ended or joined lines: the lines it left at its two ends are cut from
 // the segments of the old lines there; the lines after it are looked at afresh.
 void TextView::resegmentLines(const TextEdit& edit) {
-  std::vector<qsizetype> first, last;
-  if (auto it = lines_.find(edit.from.line); it != lines_.end()) first = it->second.starts;
+  std::vector<qsizetype> first, last, firstBegins;
+  if (auto it = lines_.find(edit.from.line); it != lines_.end()) {
+    first = it->second.starts;
+    firstBegins = it->second.begins;
+  }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
   forgetLayouts(edit.from.line);
   qsizetype restart = 0, kept = -1;
@@ -114,6 +121,12 @@ void TextView::resegmentLines(const TextEdit& edit) {
     const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
     info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
                            edit.oldEnd.column, edit.newEnd.column, &restart, &kept);
+    // The line the edit begins in keeps where the rows of its segments before it begin.
+    if (starting && !firstBegins.empty()) {
+      info.begins.assign(info.starts.size(), -1);
+      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)), firstBegins.size(), info.begins.size()}),
+                  info.begins.begin());
+    }
     lines_.emplace(line, std::move(info));
   }
 }
