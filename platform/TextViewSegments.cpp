@@ -96,10 +96,18 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
   const std::vector<qsizetype> old = std::move(info.starts);
   qsizetype restart = 0, kept = -1;
   info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
-  // The rows of every segment from the edit on may begin elsewhere now.
+  // Where a segment's rows begin depends on the text before its cut and on where the segment
+  // before begins: that stays for the segments whose cuts stayed and lie before the edit. From
+  // the first other one on, the rows may begin elsewhere now.
+  qsizetype same = 1;
+  while (same < qsizetype(std::min(old.size(), info.starts.size())) && info.starts[size_t(same)] == old[size_t(same)] &&
+         info.starts[size_t(same)] <= from) {
+    ++same;
+  }
   info.begins.resize(info.starts.size(), -1);
-  std::fill(info.begins.begin() + std::min<qsizetype>(restart, qsizetype(info.begins.size())), info.begins.end(), -1);
-  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment >= restart - 1; });
+  std::fill(info.begins.begin() + std::min<qsizetype>(same, qsizetype(info.begins.size())), info.begins.end(), -1);
+  // So does the layout of a segment that ends where one of those begins.
+  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment + 1 >= same; });
 }
 
 // After an edit that ended or joined lines: the lines it left at its two ends are cut from
