@@ -40,10 +40,11 @@ using kv::TextView;
 // - Backspaces (or Deletes) in a row make one undo step in the view; QPlainTextEdit splits
 //   them where the characters removed did not lie side by side in its buffer (typed ones and
 //   ones that were there before). Undoing (redoing) such a step, the test takes
-//   QPlainTextEdit's steps until it has put back (taken away) as much.
+//   QPlainTextEdit's steps until it has put back (taken away) as much, and the view's caret.
 // - QPlainTextEdit keeps steps that only moved its caret (after Return typed at the end of the
-//   text), so that an undo there changes nothing; the test undoes (redoes) on until the text
-//   changes.
+//   text, after replacing a selection), so that an undo there changes nothing; the test undoes
+//   (redoes) on until the text changes, and where there is nothing else to undo it takes the
+//   view's caret.
 
 struct Step {
   enum Kind { Type, Key, Paste, Undo, Redo, Append, DoubleClick, TripleClick } kind;
@@ -141,6 +142,7 @@ class Pair {
       case Step::Undo:
       case Step::Redo: {
         const bool undo = s.kind == Step::Undo;
+        const QTextCursor refBefore = ref.textCursor();
         undo ? view.undo() : view.redo();
         undo ? ref.undo() : ref.redo();
         QTextDocument* doc = ref.document();
@@ -148,12 +150,20 @@ class Pair {
         while (ref.toPlainText() == before && view.toPlainText() != before && more()) undo ? ref.undo() : ref.redo();
         // A run of removals QPlainTextEdit keeps in several steps: its undo puts back (its redo
         // takes away) less than the view's.
+        // Its caret then lies where the last of those steps left it; the view's is taken.
         const qsizetype viewSize = view.toPlainText().size();
+        bool split = false;
         for (qsizetype size = ref.toPlainText().size();
              more() && (undo ? before.size() < size && size < viewSize : viewSize < size && size < before.size());
              size = ref.toPlainText().size()) {
           undo ? ref.undo() : ref.redo();
+          split = true;
         }
+        // Where neither text changed, QPlainTextEdit undid a step that only moved its caret.
+        const QTextCursor refAfter = ref.textCursor();
+        const bool caretOnly = view.toPlainText() == before && ref.toPlainText() == before &&
+                               (refAfter.position() != refBefore.position() || refAfter.anchor() != refBefore.anchor());
+        if ((split && ref.toPlainText() == view.toPlainText()) || caretOnly) SyncCaret();
         if (view.toPlainText() != before) doc->setModified(false);
         break;
       }
@@ -186,8 +196,15 @@ class Pair {
                                     !c.hasSelection() &&
                                     c.position() == view.store().lineLength(0) + (view.store().lineCount() > 1 ? 1 : 0);
     if (!undonePasteAtStart || view.toPlainText() != ref.toPlainText()) return false;
-    ref.setTextCursor(QTextCursor(ref.document()));
+    SyncCaret();
     return true;
+  }
+  // QPlainTextEdit's caret and anchor set to the view's.
+  void SyncCaret() {
+    QTextCursor synced(ref.document());
+    synced.setPosition(int(view.store().positionOf(view.anchor())));
+    synced.setPosition(int(view.store().positionOf(view.caret())), QTextCursor::KeepAnchor);
+    ref.setTextCursor(synced);
   }
   // What differs, or nothing.
   QString Difference() const {
