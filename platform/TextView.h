@@ -2,7 +2,7 @@
 // A plain-text editor over kv::TextStore that lays out only what it shows: word wrap at the
 // viewport's width, a vertical scroll bar whose range is estimated from the lines' lengths, and
 // a line of millions of characters cut into segments that are laid out one by one. It keeps
-// QPlainTextEdit's habits, where users' come from. Its parts: TextView.cpp (text, edits, undo
+// the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
 // steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
 // TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
 // TextViewCopy.cpp (big selections), TextViewAccessible.
@@ -249,7 +249,7 @@ class TextView : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool tabChangesFocus_ = true;
   bool settingScrollBar_ = false;
-  // The width the rows were laid out at.
+  // The line width of the layouts, to know when a resize needs them made again.
   int laidOutWidth_ = -1;
   int wheelAngle_ = 0;
   int wheelPixels_ = 0;
@@ -258,6 +258,7 @@ class TextView : public QAbstractScrollArea {
   enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
   EditKind lastEdit_ = EditKind::Other;
 
+  // What assistive technology is told the edit under way removed.
   QString removedText_;
   // Counts the changes of the text, so that a long copy notices one made meanwhile.
   quint64 editSerial_ = 0;
