@@ -326,6 +326,11 @@ QString ManyChunks() {
   return text;
 }
 
+// A line longer than several segments, between short ones.
+QString LongLine() {
+  return "before\n" + QString("a few words, ").repeated(500) + QStringLiteral("中文的句子，没有空格也能换行。").repeated(300) + "\nafter";
+}
+
 // The fewest steps, of those given, after which the two still differ.
 std::vector<Step> Shrink(Pair& pair, const QString& text, std::vector<Step> steps) {
   for (bool smaller = true; smaller;) {
@@ -412,6 +417,8 @@ TEST(TextViewAgainstPlainTextEdit, Habits) {
 }
 
 TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }
+
+TEST(TextViewAgainstPlainTextEdit, LongLine) { RunSequences(LongLine(), 30, 40, 9000); }
 
 TEST(TextViewAgainstPlainTextEdit, ManyChunks) { RunSequences(ManyChunks(), 60, 40, 5000); }
 
