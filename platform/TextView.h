@@ -1,13 +1,18 @@
 #pragma once
 // A plain-text editor over kv::TextStore that lays out only what it shows: word wrap at the
 // viewport's width, a vertical scroll bar whose range is estimated from the lines' lengths, and
-// a line of millions of characters cut into segments that are laid out one by one.
+// a line of millions of characters cut into segments that are laid out one by one. It keeps
+// the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
+// steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
+// TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
+// TextViewCopy.cpp (big selections), TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +57,8 @@ class TextView : public QAbstractScrollArea {
   void insertText(const QString& text);
   // Text in place of the selection as an undo step of its own (a paste).
   void replaceSelectionWith(const QString& text);
+  // The start and the end of the row on the screen that holds the cursor.
+  std::pair<TextCursor, TextCursor> rowAround(TextCursor cursor);
   // The place of the text at a point of the viewport.
   TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
 
@@ -69,8 +76,14 @@ class TextView : public QAbstractScrollArea {
   QMenu* createStandardContextMenu();
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // A selection of so many lines is copied line by line behind a progress dialog.
+  static constexpr qsizetype kCopyLinesAtOnce = 20000;
+  // Space around the text: left and right, above the first row and below the last.
+  static constexpr int kMargin = 4;
   // A line longer than this is laid out in segments of about this many units.
   static constexpr qsizetype kSegment = 4096;
+  // How many segments before one are laid out to find where its rows begin.
+  static constexpr qsizetype kChainedSegments = 32;
 
  public slots:
   void undo();
@@ -101,6 +114,7 @@ class TextView : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -143,12 +157,18 @@ class TextView : public QAbstractScrollArea {
   struct LineInfo {
     QString text;
     bool hasText = false;           // the text is fetched again after an edit
-    std::vector<qsizetype> starts;  // each segment's first column
+    std::vector<qsizetype> starts;  // each segment's first column, cut by the text alone
+    // Where each segment's rows begin at the current width (see segmentBegin), -1 until known.
+    std::vector<qsizetype> begins;
   };
   const LineInfo& lineInfo(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
+  qsizetype segmentBegin(qsizetype line, qsizetype segment);
+  qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
+  qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
+  void forgetSegmentBegins();
   // The layout's position of a column of the segment, and back.
   int toLayout(const Layout& layout, qsizetype column) const;
   qsizetype fromLayout(const Layout& layout, int position) const;
@@ -156,6 +176,7 @@ class TextView : public QAbstractScrollArea {
   bool nextRow(RowPos& pos);
   bool previousRow(RowPos& pos);
   RowPos rowOf(TextCursor cursor);
+  RowPos rowHolding(TextCursor cursor);
   TextCursor cursorAt(QPoint point);
   int lineWidth() const;
   int rowHeight() const;
@@ -169,9 +190,12 @@ class TextView : public QAbstractScrollArea {
   void updateScrollBar();
   void scrollToRow(RowPos top);
   qreal rowPixels(const RowPos& pos);
-  RowPos topShowingLast(RowPos bottom);
+  RowPos topShowingLast(RowPos bottom, qreal height);
+  qreal lastPageHeight() const;
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
+  void scrollBarAction(int action);
+  void relayoutKeepingTop();
 
   template <class F>
   bool guarded(F&& handle);
@@ -191,16 +215,36 @@ class TextView : public QAbstractScrollArea {
   void resegmentLines(const TextEdit& edit);
   void afterReset();
   void replaceSelection(const QString& text, TextStore::Merge merge);
+  void pasteText(const QString& text);
+  static QString normalized(const QString& text);
+  void removeTyped();
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);
   void selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor);
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
+  TextCursor layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode);
+  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
+  TextCursor lineEndWithBreak(qsizetype line);
   TextCursor nextPosition(TextCursor cursor);
-  TextCursor verticalMove(TextCursor from, int rows, qreal x);
+  // Where a move by rows lands, or nothing when there are not as many rows.
+  std::optional<TextCursor> verticalMove(TextCursor from, int rows, qreal x);
+  TextCursor cursorInRow(const RowPos& pos, qreal x);
+  // Scrolls a page; where the caret goes, or nothing when it stays.
+  std::optional<TextCursor> pageMove(bool down, qreal x);
+  qreal rowY(const RowPos& row);
+  // Where the top row begins on the screen: below a margin at the very top.
+  static qreal topY(const RowPos& top) { return top == RowPos{} ? kMargin : 0; }
   TextCursor rowStart(TextCursor cursor, bool end);
   qreal caretX();
   void putSelectionOnX11();
+  bool selectionIsLarge() const { return std::abs(caret_.line - anchor_.line) >= kCopyLinesAtOnce; }
+  // Puts the selection on the clipboard; false when it was cancelled or memory ran out.
+  bool copySelection();
+  std::optional<QString> gatherLargeSelection();
+  bool preeditTakesClick(QPoint point);
+  void dragTo(QPoint point);
+  void autoScrollStep();
   void restartBlink();
 
   TextStore store_;
@@ -211,7 +255,19 @@ class TextView : public QAbstractScrollArea {
   bool readOnly_ = false;
   bool tabChangesFocus_ = true;
   bool settingScrollBar_ = false;
+  // The line width of the layouts, to know when a resize needs them made again.
+  int laidOutWidth_ = -1;
+  int wheelAngle_ = 0;
+  int wheelPixels_ = 0;
+  // The caret's height on the screen that a run of page moves keeps, or -1.
+  qreal pageY_ = -1;
+  enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
+  EditKind lastEdit_ = EditKind::Other;
 
+  // What assistive technology is told the edit under way removed.
+  QString removedText_;
+  // Counts the changes of the text, so that a long copy notices one made meanwhile.
+  quint64 editSerial_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;
 
@@ -232,6 +288,10 @@ class TextView : public QAbstractScrollArea {
   bool dragging_ = false;
   TextCursor dragOrigin_;
   QBasicTimer tripleClick_;
+  // Selecting with the pointer held beyond the text's top or bottom.
+  static constexpr int kAutoScrollMs = 50;
+  QBasicTimer autoScroll_;
+  QPoint dragPoint_;
   QPoint tripleClickPoint_;
   QBasicTimer blink_;
   bool caretShown_ = true;

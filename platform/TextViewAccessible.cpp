@@ -101,6 +101,19 @@ QString TextViewAccessible::attributes(int offset, int* startOffset, int* endOff
   return QString();
 }
 
+QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                         int* endOffset) const {
+  if (boundaryType != QAccessible::LineBoundary) {
+    return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+  }
+  TextView* v = view();
+  const TextStore& store = v->store();
+  const auto [from, to] = v->rowAround(store.cursorAt(offset));
+  *startOffset = int(store.positionOf(from));
+  *endOffset = int(store.positionOf(to));
+  return store.text(from, to);
+}
+
 void TextViewAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }
 
 void TextViewAccessible::insertText(int offset, const QString& text) { replaceText(offset, offset, text); }

@@ -1,12 +1,8 @@
-// The rows of a TextView: lines cut into segments, their layouts, scrolling, painting and
-// finding the text at a point.
-#include <QPainter>
-#include <QScrollBar>
+// The rows of a TextView: each segment's layout, kept in a cache of the most recently used,
+// and the walk from one row to the next.
 #include <QTextLine>
-#include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/TextView.h"
 
@@ -14,30 +10,9 @@ namespace kv {
 
 namespace {
 
-constexpr int kMargin = 4;
 // What QPlainTextEdit sets a tab to by default.
 constexpr qreal kTabStop = 80;
 constexpr size_t kMaxLayouts = 3000;
-constexpr size_t kMaxLines = 512;
-
-// The next segment's first column after a segment that starts at start, or -1 when the rest
-// is short enough for one segment. Cuts after a space where there is one in the second half.
-qsizetype NextCut(const QString& text, qsizetype start) {
-  constexpr qsizetype kSegment = TextView::kSegment;
-  if (text.size() - start <= kSegment + kSegment / 2) return -1;
-  const qsizetype limit = start + kSegment;
-  for (qsizetype p = limit; p > start + kSegment / 2; --p) {
-    if (text[p - 1].isSpace()) return p;
-  }
-  // A run too long to break: cut anywhere, but not inside a surrogate pair.
-  return text[limit - 1].isHighSurrogate() ? limit + 1 : limit;
-}
-
-std::vector<qsizetype> Segments(const QString& text) {
-  std::vector<qsizetype> starts{0};
-  for (qsizetype cut = NextCut(text, 0); cut > 0; cut = NextCut(text, cut)) starts.push_back(cut);
-  return starts;
-}
 
 }  // namespace
 
@@ -46,113 +21,15 @@ void TextView::forgetLayouts(qsizetype fromLine) {
   std::erase_if(lines_, [&](const auto& entry) { return entry.first >= fromLine; });
 }
 
-// The segments of a line after an edit, from those it had: the cuts of `before` (the old line
-// the new one begins with) that lie well before the column `keep` stay; from there the line is
-// cut again until a cut falls where one of `after` (the old line it ends with, from the old
-// column `oldEnd` on, which is now `newEnd`) falls, shifted; the rest of those follow.
-// `restart` tells the first segment that may differ, `kept` the first that is one of `after`
-// (or -1).
-std::vector<qsizetype> TextView::cutAgain(const QString& text, const std::vector<qsizetype>* before, qsizetype keep,
-                                          const std::vector<qsizetype>* after, qsizetype oldEnd, qsizetype newEnd,
-                                          qsizetype* restart, qsizetype* kept) {
-  std::vector<qsizetype> starts{0};
-  if (before && !before->empty()) {
-    const qsizetype edited = qsizetype(std::upper_bound(before->begin(), before->end(), keep) - before->begin()) - 1;
-    starts.assign(before->begin(), before->begin() + std::max<qsizetype>(0, edited - 1) + 1);
-    // A cut stands only where the rest of the line is long enough for another segment.
-    while (starts.size() >= 2 && text.size() - starts[starts.size() - 2] <= kSegment + kSegment / 2) starts.pop_back();
-  }
-  *restart = qsizetype(starts.size()) - 1;
-  *kept = -1;
-  const qsizetype delta = newEnd - oldEnd;
-  for (qsizetype cut = NextCut(text, starts.back()); cut > 0; cut = NextCut(text, cut)) {
-    if (after && cut >= newEnd) {
-      const auto same = std::lower_bound(after->begin(), after->end(), cut - delta);
-      if (same != after->end() && *same == cut - delta && cut - delta >= oldEnd) {
-        *kept = qsizetype(starts.size());
-        for (auto o = same; o != after->end(); ++o) starts.push_back(*o + delta);
-        break;
-      }
-    }
-    starts.push_back(cut);
-  }
-  return starts;
-}
-
-// After an edit within one line the layouts of the segments that did not change stay.
-void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd) {
-  auto it = lines_.find(line);
-  if (it == lines_.end()) {
-    forgetLayoutsOf(line);
-    return;
-  }
-  LineInfo& info = it->second;
-  info.text = store_.line(line);
-  info.hasText = true;
-  const std::vector<qsizetype> old = std::move(info.starts);
-  qsizetype restart = 0, kept = -1;
-  info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
-  const bool sameCount = info.starts.size() == old.size();
-  const qsizetype delta = newEnd - oldEnd;
-  for (auto entry = layouts_.begin(); entry != layouts_.end();) {
-    const Key& key = entry->first;
-    if (key.line != line || key.segment < restart) {
-      ++entry;
-    } else if (!sameCount || kept < 0 || key.segment < kept) {
-      entry = layouts_.erase(entry);
-    } else {
-      entry->second.start += delta;
-      ++entry;
-    }
-  }
-}
-
-// After an edit that ended or joined lines: the lines it left at its two ends are cut from
-// the segments of the old lines there; the lines after it are looked at afresh.
-void TextView::resegmentLines(const TextEdit& edit) {
-  std::vector<qsizetype> first, last;
-  if (auto it = lines_.find(edit.from.line); it != lines_.end()) first = it->second.starts;
-  if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
-  forgetLayouts(edit.from.line);
-  qsizetype restart = 0, kept = -1;
-  for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
-    if (lines_.count(line)) continue;
-    LineInfo info;
-    info.text = store_.line(line);
-    info.hasText = true;
-    const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
-    info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
-                           edit.oldEnd.column, edit.newEnd.column, &restart, &kept);
-    lines_.emplace(line, std::move(info));
-  }
-}
-
 void TextView::forgetLayoutsOf(qsizetype line) {
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line; });
 }
 
-// ---------------------------------------------------------------- lines, segments, layouts
-
-const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
-  auto it = lines_.find(line);
-  if (it != lines_.end()) {
-    if (!it->second.hasText) {
-      it->second.text = store_.line(line);
-      it->second.hasText = true;
-    }
-    return it->second;
-  }
-  if (lines_.size() >= kMaxLines) lines_.clear();
-  LineInfo info;
-  info.text = store_.line(line);
-  info.hasText = true;
-  info.starts = Segments(info.text);
-  return lines_.emplace(line, std::move(info)).first->second;
-}
-
 int TextView::lineWidth() const {
-  // A hidden view may be tiny: never wrap a long line into a row for every character.
-  return std::max(viewport()->width() - 2 * kMargin, 8 * fontMetrics().averageCharWidth());
+  // A shown view wraps at its width however narrow; a hidden one may be tiny, and never wraps
+  // a long line into a row for every character.
+  const int width = viewport()->width() - 2 * kMargin;
+  return isVisible() ? std::max(1, width) : std::max(width, 8 * fontMetrics().averageCharWidth());
 }
 
 int TextView::rowHeight() const { return std::max(1, fontMetrics().height()); }
@@ -162,10 +39,12 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preeditAt, const QString& preedit) const {
   auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
   QTextOption option;
-  // Looking for a word boundary in a run without any costs time that grows with the square of
-  // its length; where there is none, wrapping anywhere gives the same rows.
-  const bool mayBreakAtWords = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.unicode() >= 0x2E80; });
-  option.setWrapMode(mayBreakAtWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+  // At the line-break opportunities, anywhere in a run too long for a row. A segment is short
+  // enough for the search of an opportunity in a long run to take no noticeable time; in a
+  // segment of ASCII letters and digits alone there is none, and wrapping anywhere, which takes
+  // less, gives the same rows.
+  const bool noOpportunity = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+  option.setWrapMode(noOpportunity ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(kTabStop);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
@@ -209,18 +88,13 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
   }
   const LineInfo& info = lineInfo(line);
   Layout entry;
-  entry.start = info.starts[size_t(segment)];
-  const qsizetype end = size_t(segment) + 1 < info.starts.size() ? info.starts[size_t(segment) + 1] : info.text.size();
+  entry.start = segmentBegin(line, segment);
+  const qsizetype end = segmentEnd(line, segment);
   const bool hasPreedit = !preedit_.isEmpty() && line == caret_.line && segmentOf(line, caret_.column) == segment;
   entry.preeditAt = hasPreedit ? int(caret_.column - entry.start) : -1;
   entry.layout = makeLayout(info.text.mid(entry.start, end - entry.start), entry.preeditAt, preedit_);
   entry.used = ++useCounter_;
   return layouts_.emplace(key, std::move(entry)).first->second;
-}
-
-qsizetype TextView::segmentOf(qsizetype line, qsizetype column) {
-  const std::vector<qsizetype>& starts = lineInfo(line).starts;
-  return qsizetype(std::upper_bound(starts.begin(), starts.end(), column) - starts.begin()) - 1;
 }
 
 int TextView::toLayout(const Layout& layout, qsizetype column) const {
@@ -245,7 +119,7 @@ bool TextView::nextRow(RowPos& pos) {
     ++pos.row;
     return true;
   }
-  if (pos.segment + 1 < qsizetype(lineInfo(pos.line).starts.size())) {
+  if (pos.segment + 1 < segmentCount(pos.line)) {
     pos = {pos.line, pos.segment + 1, 0};
     return true;
   }
@@ -267,7 +141,7 @@ bool TextView::previousRow(RowPos& pos) {
     return true;
   }
   if (pos.line > 0) {
-    pos = {pos.line - 1, qsizetype(lineInfo(pos.line - 1).starts.size()) - 1, 0};
+    pos = {pos.line - 1, segmentCount(pos.line - 1) - 1, 0};
     pos.row = rowCount(pos.line, pos.segment) - 1;
     return true;
   }
@@ -283,340 +157,25 @@ TextView::RowPos TextView::rowOf(TextCursor cursor) {
   return {cursor.line, segment, row.isValid() ? row.lineNumber() : 0};
 }
 
-// ---------------------------------------------------------------- scrolling
-
-qsizetype TextView::estimatedRows(qsizetype units) const {
-  return std::max<qsizetype>(1, (units + rowWidthChars_ - 1) / rowWidthChars_);
-}
-
-void TextView::refreshRowIndex() {
-  const qsizetype perRow = std::max(1, lineWidth() / std::max(1, fontMetrics().averageCharWidth()));
-  if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
-  const bool widthChanged = perRow != rowWidthChars_;
-  rowWidthChars_ = perRow;
-  const qsizetype count = store_.chunkCount();
-  // The chunks before the first one that changed keep their figures and places as they are
-  // (after an append, all but the last); of the others, the figures of chunks that did not
-  // change are kept, whatever their place now.
-  qsizetype same = 0;
-  if (!widthChanged) {
-    const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
-    while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
+// The row whose text holds the column: at a wrap, the row it begins.
+TextView::RowPos TextView::rowHolding(TextCursor cursor) {
+  RowPos pos = rowOf(cursor);
+  const Layout& layout = layoutOf(pos.line, pos.segment);
+  const QTextLine row = layout.layout->lineAt(pos.row);
+  if (row.isValid() && pos.row + 1 < layout.layout->lineCount() &&
+      fromLayout(layout, row.textStart() + row.textLength()) <= cursor.column) {
+    ++pos.row;
   }
-  std::unordered_map<quint64, qsizetype> known;
-  if (!widthChanged) {
-    known.reserve(chunkSerials_.size() - size_t(same));
-    for (size_t k = size_t(same); k < chunkSerials_.size(); ++k) known.emplace(chunkSerials_[k], chunkRows_[k]);
-  }
-  chunkSerials_.resize(size_t(count));
-  chunkRows_.resize(size_t(count));
-  chunkRowStarts_.resize(size_t(count) + 1);
-  std::vector<qsizetype> sizes;
-  chunkRowStarts_[0] = 0;
-  for (qsizetype k = same; k < count; ++k) {
-    const quint64 serial = store_.chunkInfo(k).serial;
-    const auto it = known.find(serial);
-    qsizetype rows = 0;
-    if (it != known.end()) {
-      rows = it->second;
-    } else {
-      store_.chunkLineSizes(k, sizes);
-      for (qsizetype size : sizes) rows += estimatedRows(size);
-    }
-    chunkSerials_[size_t(k)] = serial;
-    chunkRows_[size_t(k)] = rows;
-    chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + rows;
-  }
-  rowIndexDirty_ = false;
+  return pos;
 }
 
-qsizetype TextView::estimatedRowOf(const RowPos& pos) {
-  refreshRowIndex();
-  const qsizetype k = store_.chunkOf(pos.line);
-  qsizetype row = chunkRowStarts_[size_t(k)];
-  std::vector<qsizetype> sizes;
-  store_.chunkLineSizes(k, sizes);
-  const qsizetype first = store_.chunkInfo(k).firstLine;
-  for (qsizetype line = first; line < pos.line; ++line) row += estimatedRows(sizes[size_t(line - first)]);
-  const LineInfo& info = lineInfo(pos.line);
-  if (info.text.isEmpty()) return row;
-  const qsizetype start = info.starts[size_t(pos.segment)];
-  const qsizetype end = size_t(pos.segment) + 1 < info.starts.size() ? info.starts[size_t(pos.segment) + 1] : info.text.size();
-  const qsizetype unit = start + (end - start) * pos.row / rowCount(pos.line, pos.segment);
-  const qsizetype lineRows = estimatedRows(sizes[size_t(pos.line - first)]);
-  return row + std::min(lineRows - 1, qsizetype(double(unit) / double(info.text.size()) * double(lineRows)));
-}
-
-TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
-  refreshRowIndex();
-  row = std::clamp<qsizetype>(row, 0, std::max<qsizetype>(0, chunkRowStarts_.back() - 1));
-  const qsizetype k =
-      qsizetype(std::upper_bound(chunkRowStarts_.begin(), chunkRowStarts_.end() - 1, row) - chunkRowStarts_.begin()) - 1;
-  std::vector<qsizetype> sizes;
-  store_.chunkLineSizes(k, sizes);
-  qsizetype rest = row - chunkRowStarts_[size_t(k)];
-  const qsizetype first = store_.chunkInfo(k).firstLine;
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    const qsizetype rows = estimatedRows(sizes[i]);
-    if (rest >= rows && i + 1 < sizes.size()) {
-      rest -= rows;
-      continue;
-    }
-    const qsizetype line = first + qsizetype(i);
-    const LineInfo& info = lineInfo(line);
-    const qsizetype unit = qsizetype(double(std::min(rest, rows - 1)) / double(rows) * double(info.text.size()));
-    const qsizetype segment = segmentOf(line, unit);
-    const qsizetype start = info.starts[size_t(segment)];
-    const qsizetype end = size_t(segment) + 1 < info.starts.size() ? info.starts[size_t(segment) + 1] : info.text.size();
-    const int segmentRows = rowCount(line, segment);
-    const int r = end > start ? int(std::min<qsizetype>(segmentRows - 1, (unit - start) * segmentRows / (end - start))) : 0;
-    return {line, segment, r};
-  }
-  return {};
-}
-
-void TextView::updateScrollBar() {
-  refreshRowIndex();
-  QScrollBar* bar = verticalScrollBar();
-  const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
-  const int rows = visibleRows();
-  settingScrollBar_ = true;
-  bar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX)));
-  bar->setPageStep(rows);
-  bar->setSingleStep(1);
-  bar->setValue(int(std::min<qsizetype>(estimatedRowOf(top_), INT_MAX)));
-  settingScrollBar_ = false;
-}
-
-qreal TextView::rowPixels(const RowPos& pos) {
-  const QTextLine row = layoutOf(pos.line, pos.segment).layout->lineAt(pos.row);
-  return row.isValid() ? row.height() : rowHeight();
-}
-
-// The top row that shows this row last on the screen (or first, when it is taller).
-TextView::RowPos TextView::topShowingLast(RowPos bottom) {
-  const qreal height = viewport()->height();
-  qreal used = rowPixels(bottom);
-  RowPos top = bottom;
-  for (RowPos probe = bottom; previousRow(probe);) {
-    used += rowPixels(probe);
-    if (used > height) break;
-    top = probe;
-  }
-  return top;
-}
-
-// Whether the row lies wholly on the screen with the top as it is.
-bool TextView::rowShown(const RowPos& row) {
-  if (row < top_) return false;
-  const qreal height = viewport()->height();
-  qreal y = 0;
-  RowPos pos = top_;
-  for (;;) {
-    y += rowPixels(pos);
-    if (y > height) return false;
-    if (pos == row) return true;
-    if (!nextRow(pos)) return false;
-  }
-}
-
-// Puts the row at the top, but never leaves room below the last row.
-void TextView::scrollToRow(RowPos top) {
-  const qreal height = viewport()->height();
-  qreal y = 0;
-  RowPos probe = top;
-  bool pastEnd = false;
-  for (;;) {
-    y += rowPixels(probe);
-    if (y >= height) break;
-    if (!nextRow(probe)) {
-      pastEnd = true;
-      break;
-    }
-  }
-  top_ = pastEnd ? std::min(top, topShowingLast(probe)) : top;
-  updateScrollBar();
-  viewport()->update();
-}
-
-void TextView::scrollContentsBy(int, int) {
-  if (settingScrollBar_) return;
-  QScrollBar* bar = verticalScrollBar();
-  if (bar->value() == bar->maximum() && bar->maximum() > 0) {
-    // The estimate may be off: the end of the scroll bar is the end of the text.
-    const TextCursor end = store_.end();
-    scrollToRow(rowOf(end));
-    return;
-  }
-  RowPos top = rowAtEstimate(bar->value());
-  top_ = top;
-  viewport()->update();
-}
-
-void TextView::ensureCaretVisible() {
-  const RowPos caretRow = rowOf(caret_);
-  if (caretRow < top_) top_ = caretRow;
-  else if (!rowShown(caretRow)) top_ = topShowingLast(caretRow);
-  updateScrollBar();
-  viewport()->update();
-}
-
-void TextView::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 40;  // three rows a notch
-  if (steps == 0) {
-    event->ignore();
-    return;
-  }
-  RowPos top = top_;
-  for (int i = 0; i < std::abs(steps); ++i) {
-    if (!(steps < 0 ? nextRow(top) : previousRow(top))) break;
-  }
-  scrollToRow(top);
-  event->accept();
-}
-
-void TextView::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  layouts_.clear();
-  top_.row = 0;
-  rowIndexDirty_ = true;
-  updateScrollBar();
-}
-
-void TextView::changeEvent(QEvent* event) {
-  QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) {
-    layouts_.clear();
-    top_.row = 0;
-    rowIndexDirty_ = true;
-    updateScrollBar();
-    viewport()->update();
-  }
-}
-
-// ---------------------------------------------------------------- painting
-
-void TextView::paintEvent(QPaintEvent*) {
-  QPainter painter(viewport());
-  const QPalette& pal = palette();
-  const TextCursor selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
-  const bool drawCaret = hasFocus() && !readOnly_ && caretShown_;
-  const int height = viewport()->height();
-  RowPos pos = top_;
-  qreal y = 0;
-  while (y < height && pos.line < store_.lineCount()) {
-    const LineInfo& info = lineInfo(pos.line);
-    const qsizetype segmentEnd =
-        size_t(pos.segment) + 1 < info.starts.size() ? info.starts[size_t(pos.segment) + 1] : info.text.size();
-    const bool lastSegment = size_t(pos.segment) + 1 == info.starts.size();
-    Layout& layout = layoutOf(pos.line, pos.segment);
-    QTextLayout& text = *layout.layout;
-    const QTextLine first = text.lineAt(std::min(pos.row, text.lineCount() - 1));
-    const QPointF origin(kMargin, y - (first.isValid() ? first.y() : 0));
-
-    QList<QTextLayout::FormatRange> selections;
-    if (selFrom != selTo && pos.line >= selFrom.line && pos.line <= selTo.line) {
-      const qsizetype from = std::max(pos.line == selFrom.line ? selFrom.column : 0, layout.start);
-      const qsizetype to = std::min(pos.line == selTo.line ? selTo.column : info.text.size(), segmentEnd);
-      if (from < to) {
-        QTextLayout::FormatRange range;
-        range.start = toLayout(layout, from);
-        range.length = toLayout(layout, to) - range.start;
-        range.format.setBackground(pal.brush(QPalette::Highlight));
-        range.format.setForeground(pal.brush(QPalette::HighlightedText));
-        selections.append(range);
-      }
-    }
-    painter.setPen(pal.color(QPalette::Text));
-    text.draw(&painter, origin, selections);
-    if (lastSegment && selFrom != selTo && pos.line >= selFrom.line && pos.line < selTo.line) {
-      // The selected line break: a space's width after the last row.
-      const QTextLine end = text.lineAt(text.lineCount() - 1);
-      if (end.isValid()) {
-        const QRectF mark(origin.x() + end.naturalTextWidth(), origin.y() + end.y(),
-                          fontMetrics().horizontalAdvance(u' '), end.height());
-        painter.fillRect(mark, pal.brush(QPalette::Highlight));
-      }
-    }
-    if (drawCaret && pos.line == caret_.line && caret_.column >= layout.start &&
-        (caret_.column < segmentEnd || (lastSegment && caret_.column == segmentEnd))) {
-      const int at = layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, caret_.column);
-      text.drawCursor(&painter, origin, at, 1);
-    }
-    const QTextLine last = text.lineAt(text.lineCount() - 1);
-    y = origin.y() + (last.isValid() ? last.y() + last.height() : rowHeight());
-    if (!lastSegment) {
-      pos = {pos.line, pos.segment + 1, 0};
-    } else {
-      pos = {pos.line + 1, 0, 0};
-    }
-  }
-}
-
-QRect TextView::caretRect() { return cursorRect(caret_); }
-
-QRect TextView::cursorRect(TextCursor cursor) {
+std::pair<TextCursor, TextCursor> TextView::rowAround(TextCursor cursor) {
   cursor = store_.clamp(cursor);
-  const RowPos cursorRow = rowOf(cursor);
-  RowPos pos = top_;
-  qreal y = 0;
-  const int height = viewport()->height();
-  // Walk down from the top row to the cursor's, within the screen.
-  while (pos != cursorRow && y < height) {
-    y += rowPixels(pos);
-    if (!nextRow(pos)) break;
-  }
-  const Layout& layout = layoutOf(cursorRow.line, cursorRow.segment);
-  const int at = cursor == caret_ && layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, cursor.column);
-  const QTextLine row = layout.layout->lineAt(cursorRow.row);
-  const qreal x = row.isValid() ? row.cursorToX(at) : 0;
-  const int h = row.isValid() ? int(std::ceil(row.height())) : rowHeight();
-  if (pos != cursorRow) y = cursorRow < top_ ? -h : height;  // off the screen
-  return QRect(int(kMargin + x), int(y), 1, h);
-}
-
-QStringList TextView::displayedLines() {
-  QStringList rows;
-  for (qsizetype line = 0; line < store_.lineCount(); ++line) {
-    // The segments the screen uses, as kept up to date through edits.
-    const LineInfo& info = lineInfo(line);
-    const QString text = info.text;
-    const std::vector<qsizetype> starts = info.starts;
-    for (size_t s = 0; s < starts.size(); ++s) {
-      const qsizetype end = s + 1 < starts.size() ? starts[s + 1] : text.size();
-      const QString segment = text.mid(starts[s], end - starts[s]);
-      const std::unique_ptr<QTextLayout> layout = makeLayout(segment, -1, QString());
-      for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine row = layout->lineAt(i);
-        rows.append(segment.mid(row.textStart(), row.textLength()));
-      }
-    }
-  }
-  return rows;
-}
-
-// ---------------------------------------------------------------- hit testing
-
-TextCursor TextView::cursorAt(QPoint point) {
-  RowPos pos = top_;
-  qreal y = 0;
-  const qreal x = point.x() - kMargin;
-  // Above the screen: the top row.
-  for (;;) {
-    const Layout& layout = layoutOf(pos.line, pos.segment);
-    const QTextLine row = layout.layout->lineAt(pos.row);
-    const qreal h = row.isValid() ? row.height() : rowHeight();
-    if (point.y() < y + h || !nextRow(pos)) {
-      if (!row.isValid()) return {pos.line, layout.start};
-      if (point.y() >= y + h) return store_.end();
-      return {pos.line, fromLayout(layout, row.xToCursor(x))};
-    }
-    y += h;
-    if (y > viewport()->height() + 4 * h && point.y() >= y) {
-      // Far below: one row past the screen is as far as a drag reaches at a time.
-      return {pos.line, fromLayout(layoutOf(pos.line, pos.segment), layoutOf(pos.line, pos.segment).layout->lineAt(pos.row).xToCursor(x))};
-    }
-  }
+  const RowPos pos = rowHolding(cursor);
+  const Layout& layout = layoutOf(pos.line, pos.segment);
+  const QTextLine row = layout.layout->lineAt(pos.row);
+  if (!row.isValid()) return {cursor, cursor};
+  return {{cursor.line, fromLayout(layout, row.textStart())}, {cursor.line, fromLayout(layout, row.textStart() + row.textLength())}};
 }
 
 }  // namespace kv

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@
 
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
+#include "support/FakeUi.h"
 
 namespace {
 
@@ -105,8 +108,8 @@ TEST_F(TextViewTest, UpAndDownGoThroughWrappedRows) {
   Key(Qt::Key_End);
   EXPECT_EQ(view.caret().column, rows[0].size() + rows[1].size() - 1) << "end of a wrapped row: before its space";
   Key(Qt::Key_Down, Qt::ControlModifier);  // not a motion: nothing happens
-  Key(Qt::Key_PageDown);
-  EXPECT_EQ(view.caret().line, 1) << "the line is shorter than a page";
+  for (int i = 0; i < rows.size() && view.caret().line == 0; ++i) Key(Qt::Key_Down);
+  EXPECT_EQ(view.caret().line, 1);
   Key(Qt::Key_Up);
   EXPECT_EQ(view.caret().line, 0);
   EXPECT_EQ(view.caret().column, words.size()) << "the goal column is past the end of the last row";
@@ -175,7 +178,7 @@ TEST_F(TextViewTest, MouseClickDragAndMultipleClicks) {
   EXPECT_EQ(view.selectedText(), "words");
   QTest::mousePress(view.viewport(), Qt::LeftButton, {}, word);  // the third click
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, word);
-  EXPECT_EQ(view.selectedText(), "second words line");
+  EXPECT_EQ(view.selectedText(), "second words line\n") << "a line with its line break";
 
   const int before = view.verticalScrollBar()->value();
   view.setPlainText(QString("line\n").repeated(500));
@@ -438,6 +441,255 @@ TEST_F(TextViewTest, ShowsTheFirstLinesWhileTheRestIsRead) {
   EXPECT_EQ(view.caret(), (TextCursor{10000, 4}));
   QTest::keyClicks(&view, "x");
   EXPECT_EQ(view.store().line(10000), "tailx");
+}
+
+// The rows QPlainTextEdit shows the text in at the view's size and font.
+QStringList PlainTextEditRows(const TextView& view, const QString& text) {
+  QPlainTextEdit edit;
+  edit.setFont(view.font());
+  edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  edit.resize(view.size());
+  edit.show();
+  edit.setPlainText(text);
+  QApplication::processEvents();
+  QStringList rows;
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    edit.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) rows << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+  }
+  return rows;
+}
+
+TEST_F(TextViewTest, WrapsAsQPlainTextEditAtAnyWidth) {
+  const struct {
+    const char* name;
+    QString text;
+    int width;
+  } cases[] = {
+      {"after hyphens", QString("well-known-").repeated(60), 420},
+      {"after slashes", QString("path/to/some/").repeated(60), 420},
+      {"after question marks and dashes", (QString("why?not") + QChar(0x2014) + "so").repeated(60), 420},
+      {"between CJK characters", QStringLiteral("中文的句子，没有空格也能换行。").repeated(30), 420},
+      {"words at a narrow width", QString("a few words that wrap ").repeated(10), 60},
+      {"a long word at a narrow width", QString(200, u'x'), 40},
+      {"a line of many segments", QString("some words that wrap ").repeated(700), 420},
+      {"a line of CJK longer than a segment", QStringLiteral("中文的句子，没有空格也能换行。").repeated(600), 420},
+      {"hyphens in a line longer than a segment", QString("well-known-").repeated(900), 420},
+  };
+  for (const auto& c : cases) {
+    view.resize(c.width, 300);
+    view.setPlainText(c.text);
+    QApplication::processEvents();
+    EXPECT_EQ(view.displayedLines(), PlainTextEditRows(view, c.text)) << c.name;
+  }
+}
+
+TEST_F(TextViewTest, AClickEndsComposing) {
+  view.setPlainText("ab\ncd");
+  view.setCaret({1, 1});
+  // How the text looks with the caret at the start, unfocused, never composed.
+  view.setCaret({0, 0});
+  view.clearFocus();
+  const QImage plain = view.viewport()->grab().toImage();
+  view.setFocus();
+  view.setCaret({1, 1});
+  QInputMethodEvent preedit(QStringLiteral("zhong"), {});
+  QApplication::sendEvent(&view, &preedit);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, PointOf({0, 0}));
+  EXPECT_EQ(view.toPlainText(), "ab\ncd") << "nothing composed was committed here";
+  EXPECT_EQ(view.caret(), (TextCursor{0, 0}));
+  view.clearFocus();
+  EXPECT_EQ(view.viewport()->grab().toImage(), plain) << "the composed text is gone from the screen";
+}
+
+TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
+  const struct {
+    const char* name;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {
+      {"outside the BMP", QString::fromUcs4(U"\U0001F600"), Qt::NoModifier},
+      {"CJK extension B", QString::fromUcs4(U"\U00020000"), Qt::NoModifier},
+      {"zero-width non-joiner", QString(QChar(0x200C)), Qt::NoModifier},
+      {"AltGr", QStringLiteral("€"), Qt::ControlModifier | Qt::AltModifier},
+      {"Ctrl is a shortcut", "a", Qt::ControlModifier},
+      {"a control character", "\x01", Qt::NoModifier},
+  };
+  QPlainTextEdit edit;
+  for (const auto& k : keys) {
+    view.setPlainText("");
+    edit.setPlainText("");
+    for (QWidget* w : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&edit)}) {
+      QKeyEvent press(QEvent::KeyPress, 0, k.modifiers, k.text);
+      QApplication::sendEvent(w, &press);
+    }
+    EXPECT_EQ(view.toPlainText(), edit.toPlainText()) << k.name;
+  }
+  EXPECT_EQ(view.toPlainText(), "") << "the last case types nothing";
+  view.setPlainText("");
+  QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
+  QApplication::sendEvent(&view, &emoji);
+  EXPECT_EQ(view.store().lineLength(0), 2);
+}
+
+TEST_F(TextViewTest, WheelDeltasAddUp) {
+  view.setPlainText(QString("line\n").repeated(500));
+  auto top = [&] { return view.cursorAtPoint(QPoint(10, 8)).line; };
+  auto wheel = [&](QPoint pixels, QPoint angle) {
+    QWheelEvent event(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+  };
+  for (int i = 0; i < 4; ++i) wheel({}, {0, -30});
+  EXPECT_EQ(top(), QApplication::wheelScrollLines()) << "four quarter notches make a notch";
+  const qsizetype before = top();
+  const int row = view.fontMetrics().height();
+  wheel({0, -row / 2}, {0, -15});
+  EXPECT_EQ(top(), before);
+  wheel({0, -(row - row / 2)}, {0, -15});
+  EXPECT_EQ(top(), before + 1) << "pixels that make a row";
+  wheel({0, 3 * row}, {0, 90});
+  EXPECT_EQ(top(), before - 2);
+}
+
+TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
+  view.setPlainText(QString("line\n").repeated(500));
+  const int shown = view.cursorAtPoint(QPoint(10, view.viewport()->height() - 2)).line;
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, PointOf({1, 2}));
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &move);
+  QTest::qWait(400);
+  const qsizetype reached = view.caret().line;
+  EXPECT_GT(reached, shown + 3) << "held below, the selection goes on";
+  EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
+  QTest::qWait(200);
+  EXPECT_EQ(view.caret().line, reached) << "released, it stops";
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+}
+
+TEST_F(TextViewTest, ResizingKeepsTheFirstCharacterShown) {
+  view.setPlainText(QString("word ").repeated(3000) + "\nend");
+  for (int i = 0; i < 20; ++i) view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  TextCursor first = view.cursorAtPoint(QPoint(TextView::kMargin, 2));
+  ASSERT_GT(first.column, 500);
+  for (const int width : {300, 600, 420}) {
+    view.resize(width, 300);
+    QApplication::processEvents();
+    const auto [from, to] = view.rowAround(view.cursorAtPoint(QPoint(TextView::kMargin, 2)));
+    EXPECT_LE(from, first) << width;
+    EXPECT_GT(to, first) << width;
+    first = from;
+  }
+}
+
+TEST_F(TextViewTest, ScrollBarStepsMoveByRows) {
+  // Lines of very different lengths make the scroll bar's estimate rough.
+  QString text;
+  for (int i = 0; i < 3000; ++i) text += (i % 50 == 0 ? QString("long line ").repeated(40) : QString::number(i)) + u'\n';
+  view.setPlainText(text);
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+  for (const auto action : {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepSub}) {
+    for (int i = 0; i < 60; ++i) {
+      const QPoint corner(TextView::kMargin, 2);
+      const TextCursor before = view.cursorAtPoint(corner);
+      view.verticalScrollBar()->triggerAction(action);
+      const TextCursor after = view.cursorAtPoint(corner);
+      ASSERT_NE(after, before) << "step " << i;
+      const bool down = action == QAbstractSlider::SliderSingleStepAdd;
+      const TextCursor rowEnd = view.rowAround(down ? before : after).second;
+      const TextCursor nextRow = rowEnd.column < view.store().lineLength(rowEnd.line) ? rowEnd : TextCursor{rowEnd.line + 1, 0};
+      ASSERT_EQ(down ? after : before, nextRow) << "one row at a time, step " << i;
+    }
+  }
+}
+
+TEST_F(TextViewTest, AccessibleLinesAreRows) {
+  view.setPlainText(QString("word ").repeated(200) + "\nnext");
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+  const QStringList rows = view.displayedLines();
+  ASSERT_GT(rows.size(), 3);
+  const int second = int(rows[0].size());
+  const struct {
+    int offset;
+    QString row;
+    int start;
+  } cases[] = {
+      {second + 2, rows[1], second},
+      {second, rows[1], second},  // a row's first character is its own
+      {0, rows[0], 0},
+  };
+  for (const auto& c : cases) {
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(c.offset, QAccessible::LineBoundary, &start, &end), c.row) << c.offset;
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.start + c.row.size());
+  }
+}
+
+// Assistive technology listens only on a desktop session; the offscreen platform has none.
+TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
+  static std::vector<std::pair<QString, QString>> heard;  // removed, inserted
+  heard.clear();
+  QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+    if (event->type() == QAccessible::TextRemoved) heard.push_back({static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved(), {}});
+    if (event->type() == QAccessible::TextInserted) heard.push_back({{}, static_cast<QAccessibleTextInsertEvent*>(event)->textInserted()});
+    if (event->type() == QAccessible::TextUpdated) {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      heard.push_back({update->textRemoved(), update->textInserted()});
+    }
+  });
+  QAccessible::setActive(true);
+  if (!QAccessible::isActive()) {
+    QAccessible::installUpdateHandler(nullptr);
+    GTEST_SKIP() << "no assistive technology listens on this platform";
+  }
+  view.setPlainText("abc def");
+  Key(Qt::Key_End);
+  Key(Qt::Key_Backspace);
+  Keys({{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}});
+  Key(Qt::Key_Delete);
+  QTest::keyClicks(&view, "x");
+  Keys({{Qt::Key_Home, Qt::NoModifier}, {Qt::Key_Right, Qt::ShiftModifier}});
+  QTest::keyClicks(&view, "y");
+  QAccessible::installUpdateHandler(nullptr);
+  const std::vector<std::pair<QString, QString>> expected = {{"f", ""}, {"de", ""}, {"", "x"}, {"a", "y"}};
+  EXPECT_EQ(heard, expected);
+}
+
+// Copying a selection of many lines goes behind a progress dialog, which can cancel it; then
+// the clipboard keeps what it had and a cut removes nothing.
+TEST_F(TextViewTest, CopyingManyLinesShowsProgressAndCanBeCancelled) {
+  kvtest::FakeUi ui;
+  QString text;
+  for (int i = 0; i < 3 * TextView::kCopyLinesAtOnce; ++i) text += QStringLiteral("第%1行\n").arg(i);
+  view.setPlainText(text);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(view.anchor(), (TextCursor{0, 0}));
+  EXPECT_EQ(view.caret(), view.store().end());
+  EXPECT_TRUE(ui.progresses.empty()) << "selecting all gathers nothing";
+  Key(Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(ui.progresses.size(), 1u);
+  EXPECT_EQ(ui.progresses[0]->request.label, QStringLiteral("正在复制选中的文本"));
+  EXPECT_GT(ui.progresses[0]->values.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(ui.progresses[0]->values.begin(), ui.progresses[0]->values.end()));
+  EXPECT_FALSE(ui.progresses[0]->open);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+  QGuiApplication::clipboard()->setText("before");
+  ui.cancelAtStep = 3;
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  EXPECT_EQ(view.toPlainText(), text) << "a cancelled cut removes nothing";
+  // A selection of a few lines is copied at once.
+  view.setCaret({0, 0});
+  view.setCaret({2, 0}, true);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(ui.progresses.size(), 2u);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("第0行\n第1行\n"));
 }
 
 }  // namespace

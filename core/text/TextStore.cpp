@@ -411,9 +411,9 @@ TextEdit TextStore::replace(TextCursor from, TextCursor to, const QString& rawTe
     QString inserted = Normalized(rawText);
     if (from == to && inserted.isEmpty()) return TextEdit{from, from, from};
     QString removed = text(from, to);
-    const bool typing = merge == Merge::Typing && !inserted.contains(u'\n');
+    const bool typing = (merge == Merge::Typing && !inserted.contains(u'\n')) || merge == Merge::Paste;
     // Prepared before the edit, so that nothing after it can fail.
-    Step* last = typing && mergeOpen_ && !undo_.empty() && undo_.back().typing ? &undo_.back() : nullptr;
+    Step* last = typing && merge != Merge::Paste && mergeOpen_ && !undo_.empty() && undo_.back().typing ? &undo_.back() : nullptr;
     Step merged;
     bool doMerge = false;
     if (last) {

@@ -75,8 +75,9 @@ class TextStore {
   TextCursor end() const;
 
   // Edits; text uses "\n" (a CR LF or lone CR in it ends a line too). Typing is one key's
-  // worth: consecutive typed edits that continue each other become one undo step.
-  enum class Merge { No, Typing };
+  // worth: consecutive typed edits that continue each other become one undo step. A paste is
+  // a step of its own that typing right after it continues.
+  enum class Merge { No, Typing, Paste };
   TextEdit replace(TextCursor from, TextCursor to, const QString& text, Merge merge = Merge::No);
   TextEdit insert(TextCursor at, const QString& text, Merge merge = Merge::No);
   TextEdit remove(TextCursor from, TextCursor to, Merge merge = Merge::No);

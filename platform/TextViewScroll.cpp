@@ -1,0 +1,299 @@
+// Scrolling a TextView: the scroll bar's range estimated from the lines' lengths chunk by
+// chunk, the top row, the last page, the caret kept on the screen, the wheel and resizing.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextLine>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/TextView.h"
+
+namespace kv {
+
+qsizetype TextView::estimatedRows(qsizetype units) const {
+  return std::max<qsizetype>(1, (units + rowWidthChars_ - 1) / rowWidthChars_);
+}
+
+void TextView::refreshRowIndex() {
+  const qsizetype perRow = std::max(1, lineWidth() / std::max(1, fontMetrics().averageCharWidth()));
+  if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
+  const bool widthChanged = perRow != rowWidthChars_;
+  rowWidthChars_ = perRow;
+  const qsizetype count = store_.chunkCount();
+  // The chunks before the first one that changed keep their figures and places as they are
+  // (after an append, all but the last); of the others, the figures of chunks that did not
+  // change are kept, whatever their place now.
+  qsizetype same = 0;
+  if (!widthChanged) {
+    const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
+    while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
+  }
+  std::unordered_map<quint64, qsizetype> known;
+  if (!widthChanged) {
+    known.reserve(chunkSerials_.size() - size_t(same));
+    for (size_t k = size_t(same); k < chunkSerials_.size(); ++k) known.emplace(chunkSerials_[k], chunkRows_[k]);
+  }
+  chunkSerials_.resize(size_t(count));
+  chunkRows_.resize(size_t(count));
+  chunkRowStarts_.resize(size_t(count) + 1);
+  std::vector<qsizetype> sizes;
+  chunkRowStarts_[0] = 0;
+  for (qsizetype k = same; k < count; ++k) {
+    const quint64 serial = store_.chunkInfo(k).serial;
+    const auto it = known.find(serial);
+    qsizetype rows = 0;
+    if (it != known.end()) {
+      rows = it->second;
+    } else {
+      store_.chunkLineSizes(k, sizes);
+      for (qsizetype size : sizes) rows += estimatedRows(size);
+    }
+    chunkSerials_[size_t(k)] = serial;
+    chunkRows_[size_t(k)] = rows;
+    chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + rows;
+  }
+  rowIndexDirty_ = false;
+}
+
+qsizetype TextView::estimatedRowOf(const RowPos& pos) {
+  refreshRowIndex();
+  const qsizetype k = store_.chunkOf(pos.line);
+  qsizetype row = chunkRowStarts_[size_t(k)];
+  std::vector<qsizetype> sizes;
+  store_.chunkLineSizes(k, sizes);
+  const qsizetype first = store_.chunkInfo(k).firstLine;
+  for (qsizetype line = first; line < pos.line; ++line) row += estimatedRows(sizes[size_t(line - first)]);
+  const LineInfo& info = lineInfo(pos.line);
+  if (info.text.isEmpty()) return row;
+  const qsizetype start = segmentBegin(pos.line, pos.segment), end = segmentEnd(pos.line, pos.segment);
+  const qsizetype unit = start + (end - start) * pos.row / rowCount(pos.line, pos.segment);
+  const qsizetype lineRows = estimatedRows(sizes[size_t(pos.line - first)]);
+  return row + std::min(lineRows - 1, qsizetype(double(unit) / double(info.text.size()) * double(lineRows)));
+}
+
+TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
+  refreshRowIndex();
+  row = std::clamp<qsizetype>(row, 0, std::max<qsizetype>(0, chunkRowStarts_.back() - 1));
+  const qsizetype k =
+      qsizetype(std::upper_bound(chunkRowStarts_.begin(), chunkRowStarts_.end() - 1, row) - chunkRowStarts_.begin()) - 1;
+  std::vector<qsizetype> sizes;
+  store_.chunkLineSizes(k, sizes);
+  qsizetype rest = row - chunkRowStarts_[size_t(k)];
+  const qsizetype first = store_.chunkInfo(k).firstLine;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const qsizetype rows = estimatedRows(sizes[i]);
+    if (rest >= rows && i + 1 < sizes.size()) {
+      rest -= rows;
+      continue;
+    }
+    const qsizetype line = first + qsizetype(i);
+    const LineInfo& info = lineInfo(line);
+    const qsizetype unit = qsizetype(double(std::min(rest, rows - 1)) / double(rows) * double(info.text.size()));
+    const qsizetype segment = segmentOf(line, unit);
+    const qsizetype start = segmentBegin(line, segment), end = segmentEnd(line, segment);
+    const int segmentRows = rowCount(line, segment);
+    const int r = end > start ? int(std::min<qsizetype>(segmentRows - 1, (unit - start) * segmentRows / (end - start))) : 0;
+    return {line, segment, r};
+  }
+  return {};
+}
+
+void TextView::updateScrollBar() {
+  refreshRowIndex();
+  QScrollBar* bar = verticalScrollBar();
+  const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
+  const int rows = visibleRows();
+  settingScrollBar_ = true;
+  bar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX)));
+  bar->setPageStep(rows);
+  bar->setSingleStep(1);
+  bar->setValue(int(std::min<qsizetype>(estimatedRowOf(top_), INT_MAX)));
+  settingScrollBar_ = false;
+}
+
+qreal TextView::rowPixels(const RowPos& pos) {
+  const QTextLine row = layoutOf(pos.line, pos.segment).layout->lineAt(pos.row);
+  return row.isValid() ? row.height() : rowHeight();
+}
+
+// The top row that shows this row last in the height (or first, when it is taller).
+TextView::RowPos TextView::topShowingLast(RowPos bottom, qreal height) {
+  qreal used = rowPixels(bottom);
+  RowPos top = bottom;
+  for (RowPos probe = bottom; previousRow(probe);) {
+    used += rowPixels(probe);
+    if (used > height) break;
+    top = probe;
+  }
+  return top;
+}
+
+// Whether the row lies on the screen with the top as it is, its bottom above the screen's.
+bool TextView::rowShown(const RowPos& row) {
+  if (row < top_) return false;
+  const qreal height = viewport()->height();
+  qreal y = topY(top_);
+  RowPos pos = top_;
+  for (;;) {
+    y += rowPixels(pos);
+    if (y >= height) return false;
+    if (pos == row) return true;
+    if (!nextRow(pos)) return false;
+  }
+}
+
+// The last page: the rows that fit above a margin at the bottom of the screen.
+qreal TextView::lastPageHeight() const { return viewport()->height() - kMargin - 1; }
+
+// Puts the row at the top, but no lower than the top of the last page.
+void TextView::scrollToRow(RowPos top) {
+  const qreal height = lastPageHeight();
+  qreal y = 0;
+  RowPos probe = top;
+  bool pastEnd = false;
+  for (;;) {
+    y += rowPixels(probe);
+    if (y > height) break;
+    if (!nextRow(probe)) {
+      pastEnd = true;
+      break;
+    }
+  }
+  top_ = pastEnd ? std::min(top, topShowingLast(probe, height)) : top;
+  updateScrollBar();
+  viewport()->update();
+}
+
+void TextView::scrollContentsBy(int, int) {
+  if (settingScrollBar_) return;
+  QScrollBar* bar = verticalScrollBar();
+  if (bar->value() == bar->maximum() && bar->maximum() > 0) {
+    // The estimate may be off: the end of the scroll bar is the end of the text.
+    const TextCursor end = store_.end();
+    scrollToRow(rowOf(end));
+    return;
+  }
+  RowPos top = rowAtEstimate(bar->value());
+  top_ = top;
+  viewport()->update();
+}
+
+void TextView::ensureCaretVisible() {
+  const RowPos caretRow = rowOf(caret_);
+  if (caretRow < top_) top_ = caretRow;
+  else if (!rowShown(caretRow)) {
+    const qreal height = viewport()->height();
+    RowPos top = topShowingLast(caretRow, height);
+    // At the very top the margin above the first row takes room too.
+    if (top == RowPos{} && top != caretRow) {
+      qreal bottom = kMargin;
+      for (RowPos pos = top;; nextRow(pos)) {
+        bottom += rowPixels(pos);
+        if (pos == caretRow) break;
+      }
+      if (bottom > height) nextRow(top);
+    }
+    top_ = top;
+  }
+  updateScrollBar();
+  viewport()->update();
+}
+
+// A notch scrolls the desktop's wheel lines; what a touchpad sends in smaller deltas, or in
+// pixels, adds up until it makes a row.
+void TextView::wheelEvent(QWheelEvent* event) {
+  if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+      (event->angleDelta().y() == 0 && event->pixelDelta().y() == 0)) {
+    event->ignore();
+    return;
+  }
+  int steps = 0;
+  if (!event->pixelDelta().isNull()) {
+    const int pixels = event->pixelDelta().y();
+    if ((pixels > 0) != (wheelPixels_ > 0)) wheelPixels_ = 0;
+    wheelPixels_ += pixels;
+    steps = wheelPixels_ / rowHeight();
+    wheelPixels_ -= steps * rowHeight();
+  } else {
+    const int angle = event->angleDelta().y();
+    if ((angle > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
+    wheelAngle_ += angle;
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    steps = wheelAngle_ * lines / 120;
+    wheelAngle_ -= steps * 120 / lines;
+  }
+  RowPos top = top_;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    if (!(steps < 0 ? nextRow(top) : previousRow(top))) break;
+  }
+  if (steps != 0) scrollToRow(top);
+  event->accept();
+}
+
+// The scroll bar's arrows and page steps move by rows, not by the estimate, so that every
+// step moves.
+void TextView::scrollBarAction(int action) {
+  if (settingScrollBar_) return;
+  int rows = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      rows = 1;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      rows = -1;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      rows = std::max(1, visibleRows() - 1);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      rows = -std::max(1, visibleRows() - 1);
+      break;
+    default:
+      return;
+  }
+  RowPos top = top_;
+  for (int i = 0; i < std::abs(rows); ++i) {
+    if (!(rows < 0 ? previousRow(top) : nextRow(top))) break;
+  }
+  scrollToRow(top);
+  // The step the bar is about to take goes to where the rows went.
+  settingScrollBar_ = true;
+  verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+  settingScrollBar_ = false;
+}
+
+// A new width keeps the first character on the screen at the top.
+void TextView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
+  else updateScrollBar();
+}
+
+// Hidden, a view wraps at no less than a few characters' width; shown, at its own.
+void TextView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
+}
+
+void TextView::relayoutKeepingTop() {
+  const Layout& old = layoutOf(top_.line, top_.segment);
+  const QTextLine row = old.layout->lineAt(top_.row);
+  const TextCursor first{top_.line, row.isValid() ? fromLayout(old, row.textStart()) : old.start};
+  layouts_.clear();
+  forgetSegmentBegins();
+  laidOutWidth_ = lineWidth();
+  const bool atTop = top_ == RowPos{};
+  top_ = atTop ? RowPos{} : rowHolding(first);
+  rowIndexDirty_ = true;
+  updateScrollBar();
+  viewport()->update();
+}
+
+void TextView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) relayoutKeepingTop();
+}
+
+}  // namespace kv

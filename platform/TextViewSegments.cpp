@@ -1,0 +1,196 @@
+// The segments of a TextView's lines: a line of millions of characters is laid out in pieces
+// of about TextView::kSegment units, cut where the line-break rules allow, cut again only near
+// an edit, and each beginning its rows where the one before leaves its last row.
+#include <QTextBoundaryFinder>
+#include <QTextLine>
+
+#include <algorithm>
+
+#include "platform/TextView.h"
+
+namespace kv {
+
+namespace {
+
+// Lines whose text and segments are kept at a time.
+constexpr size_t kMaxLines = 512;
+
+// Between ASCII letters and digits the line-break rules allow no break.
+bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+
+// The next segment's first column after a segment that starts at start, or -1 when the rest
+// is short enough for one segment. Cuts at the last line-break opportunity in the segment's
+// second half: after a space, or where the line-break rules allow (after "-", "/", between
+// CJK characters).
+qsizetype NextCut(const QString& text, qsizetype start) {
+  constexpr qsizetype kSegment = TextView::kSegment;
+  if (text.size() - start <= kSegment + kSegment / 2) return -1;
+  const qsizetype limit = start + kSegment;
+  for (qsizetype p = limit; p > start + kSegment / 2; --p) {
+    if (text[p - 1].isSpace()) return p;
+  }
+  // A little of the text after the limit decides whether the limit is an opportunity.
+  constexpr qsizetype kContext = 16;
+  const qsizetype half = start + kSegment / 2;
+  if (std::all_of(text.begin() + half, text.begin() + limit + 1, IsPlainAlphanumeric)) return limit;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + half, limit + kContext - half);
+  finder.setPosition(int(limit - half) + 1);
+  for (qsizetype p = finder.toPreviousBoundary(); p > 0; p = finder.toPreviousBoundary()) {
+    if (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity) return half + p;
+  }
+  // A run too long to break: cut anywhere, but not inside a surrogate pair.
+  return text[limit - 1].isHighSurrogate() ? limit + 1 : limit;
+}
+
+std::vector<qsizetype> Segments(const QString& text) {
+  std::vector<qsizetype> starts{0};
+  for (qsizetype cut = NextCut(text, 0); cut > 0; cut = NextCut(text, cut)) starts.push_back(cut);
+  return starts;
+}
+
+}  // namespace
+
+// The segments of a line after an edit, from those it had: the cuts of `before` (the old line
+// the new one begins with) that lie well before the column `keep` stay; from there the line is
+// cut again until a cut falls where one of `after` (the old line it ends with, from the old
+// column `oldEnd` on, which is now `newEnd`) falls, shifted; the rest of those follow.
+// `restart` tells the first segment that may differ, `kept` the first that is one of `after`
+// (or -1).
+std::vector<qsizetype> TextView::cutAgain(const QString& text, const std::vector<qsizetype>* before, qsizetype keep,
+                                          const std::vector<qsizetype>* after, qsizetype oldEnd, qsizetype newEnd,
+                                          qsizetype* restart, qsizetype* kept) {
+  std::vector<qsizetype> starts{0};
+  if (before && !before->empty()) {
+    const qsizetype edited = qsizetype(std::upper_bound(before->begin(), before->end(), keep) - before->begin()) - 1;
+    starts.assign(before->begin(), before->begin() + std::max<qsizetype>(0, edited - 1) + 1);
+    // A cut stands only where the rest of the line is long enough for another segment.
+    while (starts.size() >= 2 && text.size() - starts[starts.size() - 2] <= kSegment + kSegment / 2) starts.pop_back();
+  }
+  *restart = qsizetype(starts.size()) - 1;
+  *kept = -1;
+  const qsizetype delta = newEnd - oldEnd;
+  for (qsizetype cut = NextCut(text, starts.back()); cut > 0; cut = NextCut(text, cut)) {
+    if (after && cut >= newEnd) {
+      const auto same = std::lower_bound(after->begin(), after->end(), cut - delta);
+      if (same != after->end() && *same == cut - delta && cut - delta >= oldEnd) {
+        *kept = qsizetype(starts.size());
+        for (auto o = same; o != after->end(); ++o) starts.push_back(*o + delta);
+        break;
+      }
+    }
+    starts.push_back(cut);
+  }
+  return starts;
+}
+
+// After an edit within one line the layouts of the segments before it stay.
+void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsizetype newEnd) {
+  auto it = lines_.find(line);
+  if (it == lines_.end()) {
+    forgetLayoutsOf(line);
+    return;
+  }
+  LineInfo& info = it->second;
+  info.text = store_.line(line);
+  info.hasText = true;
+  const std::vector<qsizetype> old = std::move(info.starts);
+  qsizetype restart = 0, kept = -1;
+  info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
+  // Where a segment's rows begin depends on the text before its cut and on where the segment
+  // before begins: that stays for the segments whose cuts stayed and lie before the edit. From
+  // the first other one on, the rows may begin elsewhere now.
+  qsizetype same = 1;
+  while (same < qsizetype(std::min(old.size(), info.starts.size())) && info.starts[size_t(same)] == old[size_t(same)] &&
+         info.starts[size_t(same)] <= from) {
+    ++same;
+  }
+  info.begins.resize(info.starts.size(), -1);
+  std::fill(info.begins.begin() + std::min<qsizetype>(same, qsizetype(info.begins.size())), info.begins.end(), -1);
+  // So does the layout of a segment that ends where one of those begins.
+  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment + 1 >= same; });
+}
+
+// After an edit that ended or joined lines: the lines it left at its two ends are cut from
+// the segments of the old lines there; the lines after it are looked at afresh.
+void TextView::resegmentLines(const TextEdit& edit) {
+  std::vector<qsizetype> first, last, firstBegins;
+  if (auto it = lines_.find(edit.from.line); it != lines_.end()) {
+    first = it->second.starts;
+    firstBegins = it->second.begins;
+  }
+  if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
+  forgetLayouts(edit.from.line);
+  qsizetype restart = 0, kept = -1;
+  for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
+    if (lines_.count(line)) continue;
+    LineInfo info;
+    info.text = store_.line(line);
+    info.hasText = true;
+    const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
+    info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
+                           edit.oldEnd.column, edit.newEnd.column, &restart, &kept);
+    // The line the edit begins in keeps where the rows of its segments before it begin.
+    if (starting && !firstBegins.empty()) {
+      info.begins.assign(info.starts.size(), -1);
+      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)), firstBegins.size(), info.begins.size()}),
+                  info.begins.begin());
+    }
+    lines_.emplace(line, std::move(info));
+  }
+}
+
+const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
+  auto it = lines_.find(line);
+  if (it != lines_.end()) {
+    if (!it->second.hasText) {
+      it->second.text = store_.line(line);
+      it->second.hasText = true;
+    }
+    return it->second;
+  }
+  if (lines_.size() >= kMaxLines) lines_.clear();
+  LineInfo info;
+  info.text = store_.line(line);
+  info.hasText = true;
+  info.starts = Segments(info.text);
+  return lines_.emplace(line, std::move(info)).first->second;
+}
+
+// A segment's rows begin where its cut lies within them: the segment before lays out its own
+// text to the cut, and its last row (which may be short) goes to this one instead. So every
+// row is one the whole line would lay out too, and no cut leaves a short row. The rows of the
+// segment before depend on where it began in turn; at most kChainedSegments are laid out for
+// that, beyond them a segment begins at its cut.
+qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
+  lineInfo(line);
+  LineInfo& info = lines_.find(line)->second;
+  const qsizetype count = qsizetype(info.starts.size());
+  if (segment <= 0) return 0;
+  if (segment >= count) return info.text.size();
+  if (qsizetype(info.begins.size()) != count) info.begins.assign(size_t(count), -1);
+  if (info.begins[size_t(segment)] >= 0) return info.begins[size_t(segment)];
+  qsizetype known = segment - 1;
+  while (known > 0 && info.begins[size_t(known)] < 0 && segment - known < kChainedSegments) --known;
+  if (known > 0 && info.begins[size_t(known)] < 0) info.begins[size_t(known)] = info.starts[size_t(known)];
+  info.begins[0] = 0;
+  for (qsizetype k = known + 1; k <= segment; ++k) {
+    const qsizetype from = info.begins[size_t(k - 1)], to = info.starts[size_t(k)];
+    const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
+    const int rows = layout->lineCount();
+    info.begins[size_t(k)] = rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
+  }
+  return info.begins[size_t(segment)];
+}
+
+void TextView::forgetSegmentBegins() {
+  for (auto& [line, info] : lines_) info.begins.clear();
+}
+
+qsizetype TextView::segmentOf(qsizetype line, qsizetype column) {
+  const std::vector<qsizetype>& starts = lineInfo(line).starts;
+  const qsizetype cut = qsizetype(std::upper_bound(starts.begin(), starts.end(), column) - starts.begin()) - 1;
+  // The rows of the next segment begin before its cut.
+  return cut + 1 < qsizetype(starts.size()) && column >= segmentBegin(line, cut + 1) ? cut + 1 : cut;
+}
+
+}  // namespace kv
