@@ -86,4 +86,6 @@ qint64 AllocatableBytes() {
 
 bool CanAllocate(qint64 bytes) { return bytes >= 0 && bytes <= AllocatableBytes() - kMargin; }
 
+qint64 GrantableBytes() { return std::max<qint64>(0, AllocatableBytes() - kMargin); }
+
 }  // namespace kv

@@ -19,5 +19,7 @@ qint64 AllocatableBytes();
 
 // Whether bytes more can be allocated and still leave a margin for the program to go on.
 bool CanAllocate(qint64 bytes);
+// The most CanAllocate grants now.
+qint64 GrantableBytes();
 
 }  // namespace kv

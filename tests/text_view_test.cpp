@@ -405,7 +405,8 @@ TEST_F(TextViewTest, RunningOutOfMemoryIsReportedAndLeavesTheText) {
   QGuiApplication::clipboard()->setText(QString(1 << 20, u'b'));
   QSignalSpy reported(&view, &TextView::outOfMemory);
   kvtest::FailAllocationsAbove(size_t(1) << 20);
-  QTest::keyClicks(&view, "x");
+  // A Chinese character: the line's ASCII bytes must become UTF-16 to take it.
+  QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QStringLiteral("啊"), Qt::NoModifier);
   Key(Qt::Key_V, Qt::ControlModifier);
   kvtest::FailAllocationsAbove(0);
   ASSERT_EQ(reported.size(), 2);

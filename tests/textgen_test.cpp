@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 #include "platform/Memo.h"
 #include "platform/TextView.h"
 #include "support/AppFixture.h"
@@ -734,67 +735,6 @@ TEST_F(GenStrTest, LargeBlockCompletes) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
-// The limit a refusal names: the figure after "最多只能容纳", or -1.
-qint64 NamedLimit(const QString& box) {
-  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("最多只能容纳(\\d+)")).match(box);
-  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-const QString kTooMany = QStringLiteral(
-    "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，而结果区最多只能容纳%2行。请减少产生的个数%3。");
-const QString kTooLong = QStringLiteral(
-    "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，而结果区最多只能容纳%2个字符。"
-    "请减少产生的个数或者缩短字符串%3。");
-const QString kOrClear = QStringLiteral("，或者先清空结果区");
-
-// Beyond the memory the process can get (hundreds of gigabytes): a clear box naming the size and
-// the limit, and nothing written.
-TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
-  struct Case {
-    const char* name;
-    QString header;
-    QString beg;
-    QString end;
-    const QString& form;
-    qint64 size;  // the memo's lines or characters after the generation
-  };
-  const QString longHeader(30000, QLatin1Char('h'));
-  const Case cases[] = {
-      {"2^31 lines", "R", "0", "2147483647", kTooMany, 2147483649},
-      {"every 32-bit number", "R", "-2147483648", "2147483647", kTooMany, 4294967297},
-      // "held\n", then 10^7 lines of 30000 characters, their digits and breaks.
-      {"too many characters", longHeader, "0", "9999999", kTooLong, 5 + 300000000000 + 68888890 + 10000000},
-  };
-  FrmGenStrs->Memo->setPlainText("held\n");
-  for (const Case& c : cases) {
-    ui.boxes.clear();
-    Generate(c.header, c.beg, c.end, false);
-    ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
-    const qint64 limit = NamedLimit(ui.boxes[0].text);
-    EXPECT_GT(limit, 1) << c.name;
-    EXPECT_LT(limit, c.size) << c.name;
-    EXPECT_EQ(ui.boxes[0].text, c.form.arg(c.size).arg(limit).arg(kOrClear)) << c.name;
-    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
-    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
-    EXPECT_EQ(MemoText(), "held\n") << c.name;
-  }
-  EXPECT_TRUE(ui.progresses.empty());
-}
-
-TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
-  FrmGenStr->Memo->setPlainText("held\n");
-  Fields f;
-  f.count = "2147483647";
-  Generate(f);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  // Cleared first, so the old text does not count and clearing is no way out.
-  const qint64 limit = NamedLimit(ui.boxes[0].text);
-  EXPECT_GT(limit, 0);
-  EXPECT_EQ(ui.boxes[0].text, kTooMany.arg(2147483648).arg(limit).arg(QString()));
-  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
-  EXPECT_EQ(MemoText(), "held\n");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Under an address-space limit, in a child process (the limit must not reach the other tests)
 
@@ -829,6 +769,82 @@ int UnderAddressLimit(qint64 room, Check check) {
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
+// The limit a refusal names: the figure after "最多只能容纳", or -1.
+qint64 NamedLimit(const QString& box) {
+  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("最多只能容纳(\\d+)")).match(box);
+  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+const QString kTooMany = QStringLiteral(
+    "要产生的字符串太多，结果区容纳不下！产生后结果区将有%1行，而结果区最多只能容纳%2行。请减少产生的个数%3。");
+const QString kTooLong = QStringLiteral(
+    "要产生的字符串太长，结果区容纳不下！产生后结果区将有%1个字符，而结果区最多只能容纳%2个字符。"
+    "请减少产生的个数或者缩短字符串%3。");
+const QString kOrClear = QStringLiteral("，或者先清空结果区");
+
+// Beyond the memory the process can get (2 GiB of address space, in a child): a clear box
+// naming the size and the limit, and nothing written. Lines cost their starts and their share
+// of a chunk (5 bytes) before any character, so 2^31 lines are too many whatever their text.
+TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
+    struct Case {
+      QString header;
+      QString beg;
+      QString end;
+      const QString& form;
+      qint64 size;  // the memo's lines or characters after the generation
+    };
+    const QString longHeader(30000, QLatin1Char('h'));
+    const Case cases[] = {
+        {"R", "0", "2147483647", kTooMany, 2147483649},
+        {"R", "-2147483648", "2147483647", kTooMany, 4294967297},
+        // "held\n", then 10^7 lines of 30000 characters, their digits and breaks.
+        {longHeader, "0", "9999999", kTooLong, 5 + 300000000000 + 68888890 + 10000000},
+    };
+    FrmGenStrs->Memo->setPlainText("held\n");
+    int failed = 0;
+    for (const Case& c : cases) {
+      ++failed;
+      ui.boxes.clear();
+      Generate(c.header, c.beg, c.end, false);
+      CHILD_EXPECT(ui.boxes.size() == 1, failed);
+      const qint64 limit = NamedLimit(ui.boxes[0].text);
+      CHILD_EXPECT(limit > 1 && limit < c.size, 10 + failed);
+      CHILD_EXPECT(ui.boxes[0].text == c.form.arg(c.size).arg(limit).arg(kOrClear), 20 + failed);
+      CHILD_EXPECT(ui.boxes[0].caption == QStringLiteral("系统提示") && ui.boxes[0].icon == kv::MsgIcon::Warning,
+                   30 + failed);
+      CHILD_EXPECT(MemoText() == "held\n", 40 + failed);
+    }
+    CHILD_EXPECT(ui.progresses.empty(), 50);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
+    FrmGenStr->Memo->setPlainText("held\n");
+    Fields f;
+    f.count = "2147483647";
+    Generate(f);
+    CHILD_EXPECT(ui.boxes.size() == 1, 1);
+    // Cleared first, so the old text does not count and clearing is no way out.
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    CHILD_EXPECT(limit > 0, 2);
+    CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(2147483648).arg(limit).arg(QString()), 3);
+    CHILD_EXPECT(ui.boxes[0].caption == QStringLiteral("系统提示"), 4);
+    CHILD_EXPECT(MemoText() == "held\n", 5);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 // The limit follows the memory the process can really get, counts what the memo holds, and what it
 // promises is there: a generation close to it completes.
 TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
@@ -841,14 +857,16 @@ TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
     CHILD_EXPECT(ui.boxes.size() == 1, 1);
     const qint64 limit = NamedLimit(ui.boxes[0].text);
     CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(100000001).arg(limit).arg(kOrClear), 2);
-    // The room less the margin kept for the program, a line at its cost.
+    // The room less the margins kept for the program and for saving, a line at its cost: its
+    // start and its share of a chunk.
+    const qint64 perLine = kv::kStoreBytesPerLine + kv::kStoreBytesPerChunk / kv::kStoreLinesPerChunk;
     const qint64 room = kv::AllocatableBytes();
-    CHILD_EXPECT(limit > 1 + (room - 100 * kMiB) / kv::kStoreBytesPerLine, 3);
-    CHILD_EXPECT(limit <= 1 + room / kv::kStoreBytesPerLine, 4);
+    CHILD_EXPECT(limit > 1 + (room - 100 * kMiB) / perLine, 3);
+    CHILD_EXPECT(limit <= 1 + room / perLine, 4);
     CHILD_EXPECT(MemoText() == "held\n" && ui.progresses.empty(), 5);
 
-    // Lines of "R" and up to seven digits: 64 + 2 * 9 bytes each; most of what the limit allows.
-    const qint64 lines = (limit - 1) * kv::kStoreBytesPerLine / (kv::kStoreBytesPerLine + 18) * 85 / 100;
+    // Lines of "R" and up to eight digits, a byte each; most of what the limit allows.
+    const qint64 lines = (limit - 1) * perLine / (perLine + 9) * 85 / 100;
     ui.boxes.clear();
     Generate("R", "1", QString::number(lines), false);
     if (!ui.boxes.empty()) std::fprintf(stderr, "box: %s\n", qPrintable(ui.boxes[0].text));

@@ -1,0 +1,42 @@
+#include "core/text/TextCapacity.h"
+
+#include <algorithm>
+
+#include "core/MemoryBudget.h"
+
+namespace kv {
+
+namespace {
+// A line of a file is taken to be this long at least when nothing else is known: lines of
+// 16 bytes cost the file's bytes a quarter more.
+constexpr qint64 kTypicalFileLine = 16;
+// The bytes a chunk read from a file holds (TextStore::kChunkBytes).
+constexpr qint64 kFileChunkBytes = qint64(32) << 10;
+}  // namespace
+
+qint64 StoreBytes(qint64 lines, qint64 units, bool ascii) {
+  const qint64 chunks = lines / kStoreLinesPerChunk + 1;
+  return (ascii ? units : 2 * units) + lines * kStoreBytesPerLine + chunks * kStoreBytesPerChunk;
+}
+
+qint64 FileStoreBytes(qint64 bytes) {
+  const qint64 lines = bytes / kTypicalFileLine + 1;
+  return bytes + lines * kStoreBytesPerLine + (bytes / kFileChunkBytes + 1) * kStoreBytesPerChunk;
+}
+
+bool CanHoldStore(qint64 storeBytes) { return storeBytes >= 0 && CanAllocate(storeBytes + kSaveBytes); }
+
+qint64 GrantableStoreBytes() { return std::max<qint64>(0, GrantableBytes() - kSaveBytes); }
+
+bool StoreGrowth::grow(qint64 bytes) {
+  if (bytes <= allowed_) {
+    allowed_ -= bytes;
+    return true;
+  }
+  const qint64 ask = std::max(bytes, kStretch);
+  if (!CanHoldStore(ask)) return false;
+  allowed_ = ask - bytes;
+  return true;
+}
+
+}  // namespace kv
