@@ -396,17 +396,17 @@ TEST_F(TextViewTest, AccessibleAsEditableText) {
 }
 
 #if KV_FAILING_ALLOC
-// Memory runs out for a long line: typing into it and pasting are reported, the text stays as
-// it was, and the view goes on working once memory is there again.
+// Memory runs out for a long line: splitting it and pasting into it are reported, the text
+// stays as it was, and the view goes on working once memory is there again. (Typing a key into
+// it may need no memory at all: its chunk's buffer has room to spare.)
 TEST_F(TextViewTest, RunningOutOfMemoryIsReportedAndLeavesTheText) {
   const QString line(1 << 20, u'a');
   view.setPlainText(line);
   view.setCaret({0, 1 << 19});
   QGuiApplication::clipboard()->setText(QString(1 << 20, u'b'));
   QSignalSpy reported(&view, &TextView::outOfMemory);
-  kvtest::FailAllocationsAbove(size_t(1) << 20);
-  // A Chinese character: the line's ASCII bytes must become UTF-16 to take it.
-  QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QStringLiteral("啊"), Qt::NoModifier);
+  kvtest::FailAllocationsAbove(size_t(256) << 10);
+  Key(Qt::Key_Return);
   Key(Qt::Key_V, Qt::ControlModifier);
   kvtest::FailAllocationsAbove(0);
   ASSERT_EQ(reported.size(), 2);
