@@ -9,7 +9,16 @@
 #include <new>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <map>
+#include <string>
+
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 
 namespace {
 
@@ -65,6 +74,114 @@ TEST(MemoryBudget, WithoutLimitsTheSystemsAvailableMemoryCounts) {
   EXPECT_FALSE(kv::CanAllocate(-1));
   EXPECT_FALSE(kv::CanAllocate(2 * room.available));
   EXPECT_TRUE(kv::CanAllocate(1 << 20));
+}
+
+// The control groups' limits as a fake /proc and /sys show them: the groups of
+// /proc/self/cgroup, v1 and v2, nested, missing, unlimited, with page cache they can drop.
+TEST(MemoryBudget, ControlGroupLimitsOfTheProcessesOwnGroups) {
+  constexpr qint64 kMiB = qint64(1) << 20;
+  const auto mib = [](qint64 n) { return QByteArray::number(n * kMiB); };
+  struct Case {
+    const char* name;
+    const char* cgroup;                           // /proc/self/cgroup
+    std::map<std::string, QByteArray> files;      // under /sys/fs/cgroup
+    qint64 room;                                  // in MiB; -1: no limit
+  };
+  const Case cases[] = {
+      {"v2: the group's own limit", "0::/user/app\n",
+       {{"user/app/memory.max", mib(400)}, {"user/app/memory.current", mib(100)}}, 300},
+      {"v2: a tighter limit above", "0::/user/app\n",
+       {{"user/app/memory.max", "max"}, {"user/app/memory.current", mib(100)},
+        {"user/memory.max", mib(250)}, {"user/memory.current", mib(200)}}, 50},
+      {"v2: page cache that can go is not counted", "0::/app\n",
+       {{"app/memory.max", mib(400)}, {"app/memory.current", mib(350)},
+        {"app/memory.stat", "anon 100\nfile 300\ninactive_file " + mib(250) + "\n"}}, 300},
+      {"v2: no limit anywhere", "0::/app\n", {{"app/memory.max", "max"}, {"app/memory.current", mib(5)}}, -1},
+      {"v1: the memory controller's group", "5:cpu,cpuacct:/\n4:memory:/jobs/one\n0::/\n",
+       {{"memory/jobs/one/memory.limit_in_bytes", mib(400)}, {"memory/jobs/one/memory.usage_in_bytes", mib(150)},
+        {"memory/jobs/one/memory.stat", "cache 9\ntotal_inactive_file " + mib(50) + "\n"},
+        {"memory/memory.limit_in_bytes", "9223372036854771712"}, {"memory/memory.usage_in_bytes", mib(3000)}},
+       300},
+      {"v1: controllers named together", "3:memory,blkio:/a\n",
+       {{"memory/a/memory.limit_in_bytes", mib(64)}, {"memory/a/memory.usage_in_bytes", mib(16)}}, 48},
+      {"v1: a container sees its own group as the mount's root", "4:memory:/docker/abc\n",
+       {{"memory/memory.limit_in_bytes", mib(400)}, {"memory/memory.usage_in_bytes", mib(40)}}, 360},
+      {"v1 and v2 together: the smaller", "4:memory:/a\n0::/b\n",
+       {{"memory/a/memory.limit_in_bytes", mib(500)}, {"memory/a/memory.usage_in_bytes", mib(0)},
+        {"b/memory.max", mib(200)}, {"b/memory.current", mib(0)}}, 200},
+      {"over the limit already", "0::/a\n", {{"a/memory.max", mib(100)}, {"a/memory.current", mib(120)}}, 0},
+      {"no control groups", "", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(root.path() + "/proc/self/cgroup", c.cgroup);
+    for (const auto& [path, bytes] : c.files)
+      write(root.path() + "/sys/fs/cgroup/" + QString::fromStdString(path), bytes + "\n");
+    const qint64 room = kv::ControlGroupRoomAt(QFile::encodeName(root.path()));
+    EXPECT_EQ(room, c.room < 0 ? -1 : c.room * kMiB);
+  }
+}
+
+// A real control group limit (v1 or v2), where this machine lets the test make a group below
+// its own: a child process in a group of 256 MiB is granted less than that, and what a text
+// store is granted there really fits, where without the model the kernel would kill it.
+TEST(MemoryBudget, AControlGroupLimitBoundsWhatCanBeAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  QByteArray own;
+  bool v2 = false;
+  QFile cgroup("/proc/self/cgroup");
+  if (!cgroup.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no /proc/self/cgroup";
+  for (const QByteArray& line : cgroup.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.split(':');
+    if (parts.size() < 3) continue;
+    if (parts[1].split(',').contains("memory")) own = "/sys/fs/cgroup/memory" + parts[2];
+    else if (parts[0] == "0" && parts[1].isEmpty() && own.isEmpty()) {
+      own = "/sys/fs/cgroup" + parts[2];
+      v2 = true;
+    }
+  }
+  const QString group = QString::fromLocal8Bit(own) + "/kelvora-test-" + QString::number(::getpid());
+  if (own.isEmpty() || !QDir().mkdir(group)) GTEST_SKIP() << "cannot make a control group here";
+  const auto put = [&](const char* name, const QByteArray& value) {
+    QFile file(group + "/" + name);
+    return file.open(QIODevice::WriteOnly) && file.write(value) == value.size() && file.flush();
+  };
+  const bool limited = put(v2 ? "memory.max" : "memory.limit_in_bytes", QByteArray::number(256 * kMiB));
+  if (!v2) put("memory.memsw.limit_in_bytes", QByteArray::number(256 * kMiB));
+  int code = -1;
+  if (limited) {
+    code = InChild([&] {
+      if (!put("cgroup.procs", QByteArray::number(::getpid()))) return 2;
+      const kv::MemoryRoom room = kv::MeasureMemoryRoom();
+      if (room.controlGroup < 0 || room.controlGroup > 256 * kMiB) return 3;
+      if (kv::CanAllocate(256 * kMiB) || kv::GrantableStoreBytes() >= 256 * kMiB) return 4;
+      // Grow a store's worth of memory as the model grants it, touching every page.
+      kv::StoreGrowth growth;
+      std::vector<std::vector<char>> held;
+      qint64 granted = 0;
+      while (growth.grow(4 * kMiB)) {
+        held.emplace_back(size_t(4 * kMiB), char(1));
+        granted += 4 * kMiB;
+      }
+      if (granted < 64 * kMiB) return 5;
+      return 0;
+    });
+  }
+  // The child has ended; the group is empty and can go.
+  QDir().rmdir(group);
+  if (!limited) GTEST_SKIP() << "cannot set a memory limit here";
+  EXPECT_EQ(code, 0) << "a child killed by the kernel ends with 100";
 }
 
 }  // namespace
