@@ -11,6 +11,7 @@
 
 #include "core/Errors.h"
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 
 namespace kv {
 namespace {
@@ -20,8 +21,9 @@ constexpr int kPollMs = 50;
 }  // namespace
 
 qint64 TextFileReader::MemoryFor(qint64 bytes) {
-  // The bytes themselves, the line index, and the lines decoded for the screen.
-  return bytes + bytes / 2;
+  // The least the store will cost and saving it afterwards; the builder asks for the rest as
+  // the lines come (kv::StoreGrowth).
+  return FileStoreBytes(bytes) + kSaveBytes;
 }
 
 TextFileReader::TextFileReader(const QString& path) {

@@ -4,11 +4,17 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <new>
 
 #include "core/text/TextStore.h"
 #include "core/Cp936.h"
+#include "core/text/TextCapacity.h"
 
 #include "support/FailingAlloc.h"
 
@@ -244,6 +250,91 @@ TEST(TextStoreWrite, WritesCp936WithCrLfPieceByPiece) {
   });
   EXPECT_EQ(written, bytes);
   EXPECT_GT(pieces, 10);
+}
+
+// Text that is made (a generator's lines, an edit) is held as ASCII bytes while it is ASCII and
+// as UTF-16 from its first other character on; either way it reads back the same, edits in
+// place and spliced, and a store that shares its chunks is not changed by the other's edits.
+TEST(TextStoreChunks, MadeTextInEitherFormAndSharedCopies) {
+  QString ascii;
+  for (int i = 0; i < 2000; ++i) ascii += QStringLiteral("PUSH R%1\n").arg(i);
+  const QString mixed = ascii + QStringLiteral("第二千行\n") + ascii;
+  for (const QString& text : {ascii, mixed}) {
+    TextStoreBuilder builder;
+    for (qsizetype at = 0; at < text.size(); at += 777) builder.feedText(QStringView(text).mid(at, 777));
+    builder.finish();
+    TextStore store;
+    store.takeFrom(builder);
+    ASSERT_EQ(store.text(), text);
+    ASSERT_EQ(Lines(store), text.split(u'\n'));
+    TextStore copy = store.sharedCopy();
+    store.insert(TextCursor{3, 2}, QStringLiteral("ab"));     // ASCII in place
+    store.insert(TextCursor{1500, 1}, QStringLiteral("中"));  // widens the chunk
+    EXPECT_EQ(store.line(3), "PUabSH R3");
+    EXPECT_EQ(store.line(1500), QStringLiteral("P中USH R1500"));
+    store.remove(TextCursor{10, 1}, TextCursor{1300, 2});  // across chunks
+    EXPECT_EQ(store.line(10), "PSH R1300");
+    EXPECT_EQ(copy.text(), text) << "the shared copy kept its text";
+    store.undo();
+    store.undo();
+    store.undo();
+    EXPECT_EQ(store.text(), text);
+  }
+  // A builder that starts with a store's text continues its last line.
+  TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
+  TextStoreBuilder more(start);
+  more.feedText(u"o\nthree");
+  more.finish();
+  TextStore joined;
+  joined.takeFrom(more);
+  EXPECT_EQ(joined.text(), "one\ntwo\nthree");
+  EXPECT_EQ(start.text(), "one\ntw");
+}
+
+// Under an address-space limit (in a child process): a build that would not fit stops at the
+// model's word with EOutOfMemory instead of failing somewhere in its allocations, and one that
+// fits is taken whole.
+TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    long long pages = 0;
+    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
+    std::fclose(statm);
+    const rlim_t cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 256 * kMiB);
+    const struct rlimit limit {cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
+    // Empty lines: four bytes a line in the store for one in the file.
+    const QByteArray block(qsizetype(kMiB), '\n');
+    const auto build = [&](int blocks) {
+      TextStoreBuilder builder;
+      TextStore store;
+      for (int i = 0; i < blocks && builder.feed(block); ++i) store.takeFrom(builder);
+      builder.finish();
+      try {
+        store.takeFrom(builder);
+      } catch (const kv::EOutOfMemory&) {
+        return qsizetype(-1);
+      }
+      return store.lineCount();
+    };
+    const qsizetype fits = build(20);
+    if (fits != 20 * kMiB + 1) {
+      std::fprintf(stderr, "20 MiB of line breaks: %lld lines\n", (long long)fits);
+      ::_exit(1);
+    }
+    if (build(100) != -1) ::_exit(2);  // 400 MiB
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 #if KV_FAILING_ALLOC
