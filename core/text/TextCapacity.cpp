@@ -16,7 +16,9 @@ constexpr qint64 kFileChunkBytes = qint64(32) << 10;
 
 qint64 StoreBytes(qint64 lines, qint64 units, bool ascii) {
   const qint64 chunks = lines / kStoreLinesPerChunk + 1;
-  return (ascii ? units : 2 * units) + lines * kStoreBytesPerLine + chunks * kStoreBytesPerChunk;
+  const qint64 buffers = ascii ? units : 2 * units;
+  // A closed chunk keeps up to an eighth of its buffer spare (text_detail::Chunk::trim).
+  return buffers + buffers / 16 + lines * kStoreBytesPerLine + chunks * kStoreBytesPerChunk;
 }
 
 qint64 FileStoreBytes(qint64 bytes) {

@@ -6,9 +6,10 @@
 // granted leaves room for saving the text afterwards.
 //
 // The costs were measured with mallinfo2 over stores of a million lines (bench/micro_bench.cpp,
-// "store bytes"): a unit is a byte when the chunk is ASCII or code page 936 bytes and two bytes
-// when it is UTF-16; every line adds its start in the chunk, every chunk its object, its
-// control block, the slack of its buffers and the view's figures for it.
+// "store bytes": 4.8 to 6.6 bytes a line beyond its characters, for lines of 7 to 37): a unit is
+// a byte when the chunk is ASCII or code page 936 bytes and two bytes when it is UTF-16, plus
+// the slack a chunk's buffer keeps; every line adds its start in the chunk, every chunk its
+// object, its control block and the view's figures for it.
 #include <QtGlobal>
 
 namespace kv {
