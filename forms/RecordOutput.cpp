@@ -6,11 +6,16 @@
 #include "forms/RecordSink.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 
 namespace kv {
 
-bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
-                  const QString& separator) {
+namespace {
+
+// Header, what items adds and the separator into the record window, then the dialog closes;
+// with no record window, false after the message the variant asks for.
+template <class Items>
+bool Record(QDialog* dialog, const QString& header, Items items, NoRecordWindow variant, const QString& separator) {
   const RecordSink* sink = CurrentRecordSink();
   RecordWindow* note = sink ? sink->FindRecordWindow() : nullptr;
   if (!note) {
@@ -20,18 +25,31 @@ bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& ite
     return false;
   }
   note->AppendLine(header);
-  for (const QString& item : items) note->AppendLine(item);
+  items(*note);
   note->AppendLine(separator);
   dialog->accept();
   return true;
+}
+
+}  // namespace
+
+bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
+                  const QString& separator) {
+  return Record(
+      dialog, header, [&](RecordWindow& note) {
+        for (const QString& item : items) note.AppendLine(item);
+      },
+      variant, separator);
 }
 
 bool RecordMemo(QDialog* dialog, const QString& header, const QPlainTextEdit* memo, NoRecordWindow variant) {
   return RecordOutput(dialog, header, {MemoText(memo)}, variant);
 }
 
+// The memo's text goes in as its store's chunks, without a copy of a large text.
 bool RecordMemo(QDialog* dialog, const QString& header, const TextView* memo, NoRecordWindow variant) {
-  return RecordOutput(dialog, header, {MemoText(memo)}, variant);
+  return Record(
+      dialog, header, [&](RecordWindow& note) { note.AppendText(memo->store()); }, variant, Separator());
 }
 
 QString FieldLine(const QString& label, const QLineEdit* field) { return label + field->text(); }

@@ -3,6 +3,8 @@
 // record window that takes record output, and the error pane.
 #include <QString>
 
+#include "core/text/TextStore.h"
+
 namespace kv {
 
 class RecordWindow {
@@ -10,6 +12,8 @@ class RecordWindow {
   virtual ~RecordWindow() = default;
   // Adds one item at the end by the memo's line rule (platform/Memo.h).
   virtual void AppendLine(const QString& item) = 0;
+  // A store's whole text as one such item; a window may take its chunks without a copy.
+  virtual void AppendText(const TextStore& item) { AppendLine(item.text()); }
 };
 
 class RecordSink {

@@ -180,6 +180,12 @@ void TextView::appendLine(const QString& item) {
   moveCaret(store_.end(), false);
 }
 
+void TextView::appendLine(const TextStore& item) {
+  TextEdit done;
+  if (!edit([&] { return done = store_.appendLine(item); })) return;
+  moveCaret(store_.end(), false);
+}
+
 void TextView::undo() {
   if (readOnly_) return;
   TextEdit done;

@@ -41,6 +41,8 @@ class TextView : public QAbstractScrollArea {
   qsizetype takeFrom(TextStoreBuilder& builder);
   // One item at the end like kv::MemoAddLine; the caret moves to the end.
   void appendLine(const QString& item);
+  // A store's whole text as that one item, sharing its chunks (TextStore::appendLine).
+  void appendLine(const TextStore& item);
 
   TextCursor caret() const { return caret_; }
   TextCursor anchor() const { return anchor_; }

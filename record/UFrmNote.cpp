@@ -205,3 +205,9 @@ void TFrmNote::PrintFile() {
 }
 
 void TFrmNote::AppendLine(const QString& item) { kv::MemoAddLine(Memo, item); }
+
+void TFrmNote::AppendText(const kv::TextStore& item) {
+  // A window being loaded takes record output its own way.
+  if (Loading()) AppendLine(item.text());
+  else Memo->appendLine(item);
+}

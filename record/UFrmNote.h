@@ -29,6 +29,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void CloseFile();
   void PrintFile();
   void AppendLine(const QString& item) override;
+  void AppendText(const kv::TextStore& item) override;
 
   // While a file is read into the window it takes no command and no record output.
   bool Loading() const { return loading_; }

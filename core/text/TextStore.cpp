@@ -109,11 +109,21 @@ qsizetype TextStore::lineCount() const {
 
 QString TextStore::line(qsizetype index) const {
   return Guarded([&] {
-    qsizetype local = 0;
-    Chunk& chunk = chunkForLine(index, local);
-    // A line this long, asked for again and again while it is shown, is decoded once for all.
-    if (!chunk.isUtf16() && chunk.lineSizeHint(local) > 2 * kChunkBytes) chunk.makeUtf16();
-    return chunk.line(local);
+    const qsizetype k = chunkOfLine(index);
+    const qsizetype local = index - lineStarts_[size_t(k)];
+    ChunkPtr& chunk = chunks_[size_t(k)];
+    // A line this long, asked for again and again while it is shown, is decoded once for all;
+    // a chunk another store shares (one being saved on another thread) is left as it is.
+    if (!chunk->isUtf16() && chunk->lineSizeHint(local) > 2 * kChunkBytes) {
+      if (chunk.use_count() > 1) {
+        auto decoded = std::make_shared<Chunk>(*chunk);
+        decoded->makeUtf16();
+        chunk = std::move(decoded);
+      } else {
+        chunk->makeUtf16();
+      }
+    }
+    return chunk->line(local);
   });
 }
 
@@ -315,6 +325,48 @@ TextEdit TextStore::remove(qsizetype position, qsizetype length) {
 TextEdit TextStore::appendLine(const QString& item) {
   breakMerge();
   return Guarded([&] { return insert(end(), atLineStart() ? item + u'\n' : u'\n' + item); });
+}
+
+namespace {
+
+// A chunk's lines written again, with the last one left out or an empty line added after them.
+std::vector<std::shared_ptr<Chunk>> Rewritten(const Chunk& chunk, bool dropLast, bool addEmpty) {
+  const qsizetype keep = chunk.lineCount() - (dropLast ? 1 : 0);
+  if (keep == 0 && !addEmpty) return {};
+  ChunkWriter writer(keep + 1);
+  QString scratch;
+  for (qsizetype i = 0; i < keep; ++i) {
+    if (i > 0) writer.append(u"\n");
+    writer.append(chunk.lineView(i, scratch));
+  }
+  if (addEmpty) writer.append(u"\n");
+  writer.finish();
+  return writer.takeClosed();
+}
+
+}  // namespace
+
+TextEdit TextStore::appendLine(const TextStore& item) {
+  if (item.building() || item.length() <= kLargeEdit) return appendLine(item.text());
+  breakMerge();
+  return Guarded([&] {
+    const TextCursor from = end();
+    // Each chunk but the last ends with a line break. At a line start the empty last line goes
+    // and the item ends with a line break of its own; otherwise the break comes before it.
+    const bool atStart = atLineStart();
+    std::vector<ChunkPtr> made = atStart ? Rewritten(*chunks_.back(), true, false) : std::vector<ChunkPtr>();
+    if (!atStart) made.push_back(chunks_.back());
+    made.insert(made.end(), item.chunks_.begin(), item.chunks_.end() - 1);
+    if (atStart) {
+      std::vector<ChunkPtr> last = Rewritten(*item.chunks_.back(), false, true);
+      made.insert(made.end(), last.begin(), last.end());
+    } else {
+      made.push_back(item.chunks_.back());
+    }
+    replaceChunks(qsizetype(chunks_.size()) - 1, 1, std::move(made));
+    clearUndo();
+    return TextEdit{from, from, end()};
+  });
 }
 
 void TextStore::setText(const QString& text) {

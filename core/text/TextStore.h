@@ -70,6 +70,10 @@ class TextStore {
   // The item and a line break when the text is empty or ends with a line break, otherwise a
   // line break and the item.
   TextEdit appendLine(const QString& item);
+  // The whole text of another store as that one item, sharing its chunks instead of copying
+  // them when it is large; such an append forgets the undo history (its step would hold a copy
+  // of the text).
+  TextEdit appendLine(const TextStore& item);
   bool atLineStart() const;
   // Replaces everything and forgets the undo history.
   void setText(const QString& text);
@@ -127,7 +131,8 @@ class TextStore {
   void replaceChunks(qsizetype first, qsizetype count, std::vector<ChunkPtr>&& made);
   text_detail::Chunk& chunkForLine(qsizetype line, qsizetype& local) const;
 
-  std::vector<ChunkPtr> chunks_;
+  // The chunks; line() may put a decoded copy in place of a chunk another store shares.
+  mutable std::vector<ChunkPtr> chunks_;
   // First line and first unit of each chunk, valid below their marks.
   mutable std::vector<qsizetype> lineStarts_;
   mutable std::vector<qsizetype> charStarts_;

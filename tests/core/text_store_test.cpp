@@ -291,6 +291,33 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedCopies) {
   EXPECT_EQ(start.text(), "one\ntw");
 }
 
+// A large store appended as one item gives the text appendLine of its text gives, shares the
+// item's chunks (an edit of either leaves the other as it was) and forgets the undo history.
+TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
+  QString big;
+  while (big.size() <= (qsizetype(1) << 20)) big += QStringLiteral("PUSH R%1\n").arg(big.size());
+  const QString items[] = {big, big + QStringLiteral("中间"), big.chopped(1)};
+  const QString targets[] = {QString(), QStringLiteral("abc"), QStringLiteral("abc\n"),
+                             QStringLiteral("line\n").repeated(1500), QStringLiteral("line\n").repeated(1500) + "end"};
+  for (const QString& itemText : items) {
+    for (const QString& targetText : targets) {
+      SCOPED_TRACE(targetText.left(10).toStdString() + " / " + itemText.right(4).toStdString());
+      const TextStore item = TextStore::fromText(itemText);
+      TextStore expected = TextStore::fromText(targetText);
+      expected.appendLine(itemText);
+      TextStore store = TextStore::fromText(targetText);
+      store.insert(TextCursor{0, 0}, "x");
+      store.remove(TextCursor{0, 0}, TextCursor{0, 1});
+      const kv::TextEdit edit = store.appendLine(item);
+      ASSERT_EQ(store.text(), expected.text());
+      EXPECT_EQ(edit.newEnd, store.end());
+      EXPECT_FALSE(store.canUndo());
+      store.insert(TextCursor{store.lineCount() - 2000, 1}, "edit");  // in a shared chunk
+      EXPECT_EQ(item.text(), itemText);
+    }
+  }
+}
+
 // Under an address-space limit (in a child process): a build that would not fit stops at the
 // model's word with EOutOfMemory instead of failing somewhere in its allocations, and one that
 // fits is taken whole.
