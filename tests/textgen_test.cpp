@@ -386,6 +386,27 @@ TEST_F(GenStrsTest, RecordOutputAndClosing) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A memo of more than a million characters goes into the record window as its chunks: the
+// same text as a small one, and an edit of either leaves the other as it was.
+TEST_F(GenStrsTest, ALargeMemoIsRecordedWhole) {
+  Generate("PUSH R", "0", "199999", false);
+  const QString memo = MemoText();
+  ASSERT_GT(memo.size(), 1 << 20);
+  FrmGenStrs->BtnSaveClose->click();
+  const QString recorded = QStringLiteral("*****产生指定的字符串集合*****\n") + memo + "\n" + kEq29 + "\n";
+  ASSERT_EQ(RecordText(), recorded);
+  kv::TextView* record = FrmMain->FindRecordWindow()->Memo;
+  record->setCaret({100000, 2});  // the memo's line 99999, after the header
+  QTest::keyClicks(record, "ab");
+  EXPECT_EQ(record->store().line(100000), "PUabSH R99999");
+  FrmGenStrs->Memo->setCaret({5, 0});
+  QTest::keyClicks(FrmGenStrs->Memo, "cd");
+  EXPECT_EQ(FrmGenStrs->Memo->store().line(5), "cdPUSH R5");
+  EXPECT_EQ(MemoText(), QString(memo).replace("\nPUSH R5\n", "\ncdPUSH R5\n"));
+  EXPECT_EQ(RecordText(), QString(recorded).replace("\nPUSH R99999\n", "\nPUabSH R99999\n"));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The advanced string group generator
 
