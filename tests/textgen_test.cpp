@@ -643,8 +643,20 @@ TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
 TEST_F(GenStrsTest, LargeGenerationOnScreen) {
   FrmGenStrs->show();
   FrmGenStrs->Memo->setPlainText("old");
-  Generate("L", "1", "100000", false);
   kv::TextView* memo = FrmGenStrs->Memo;
+  // Behind the progress dialog the memo shows the text as it grows, from its old first line on.
+  std::vector<qsizetype> shownLines;
+  ui.onProgress = [&](kvtest::ProgressSeen&) {
+    shownLines.push_back(memo->store().lineCount());
+    EXPECT_EQ(memo->store().line(0), "old");
+    EXPECT_EQ(memo->displayedLines().value(0), "old");
+  };
+  Generate("L", "1", "100000", false);
+  ui.onProgress = nullptr;
+  ASSERT_GE(shownLines.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(shownLines.begin(), shownLines.end()));
+  EXPECT_GT(shownLines[1], 30000);
+  EXPECT_LT(shownLines.back(), 100001);
   EXPECT_EQ(memo->store().line(0), "old");
   EXPECT_EQ(kv::CountMemoLineBreaks(memo), 100000);
   EXPECT_GT(memo->verticalScrollBar()->maximum(), 100000 - 100);

@@ -135,9 +135,9 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
 
   // Progress values are ints; a count beyond their range is shown scaled down.
   const qint64 scale = count / std::numeric_limits<int>::max() + 1;
+  // A large generation shows its progress from its first piece on, the memo showing that piece.
+  const bool large = count > kPieceLines || added > kPieceChars;
   std::unique_ptr<Progress> progress;
-  if (count > kPieceLines || added > kPieceChars)
-    progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
 
   bool cancelled = false;
   bool outOfMemory = false;
@@ -156,8 +156,9 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
       if (done == count) piece.append(plan.tail);
       outOfMemory = !builder.feedText(piece);
       piece.truncate(0);  // keeps its buffer for the next piece
-      if (progress && done < count && !outOfMemory) {
+      if (large && done < count && !outOfMemory) {
         memo_->takeFrom(builder);  // the memo shows what there is so far
+        if (!progress) progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
         progress->setValue(int(done / scale));
         LetEventsRun(*progress);
         cancelled = progress->wasCanceled();
