@@ -1,6 +1,7 @@
 #include "textgen/MemoGeneration.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLayout>
 #include <QScrollBar>
@@ -52,6 +53,9 @@ std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool
   progress->setValue(0);
   return progress;
 }
+
+// How often a large generation's memo takes the lines made so far.
+constexpr qint64 kTakeMs = 100;
 
 // Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
 // once it is up, it is modal and its cancel button must work.
@@ -141,6 +145,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
 
   bool cancelled = false;
   bool outOfMemory = false;
+  QElapsedTimer sinceTake;
   try {
     const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
     QString piece = plan.lead;
@@ -157,7 +162,12 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
       outOfMemory = !builder.feedText(piece);
       piece.truncate(0);  // keeps its buffer for the next piece
       if (large && done < count && !outOfMemory) {
-        memo_->takeFrom(builder);  // the memo shows what there is so far
+        // The memo shows what there is so far, taken now and then: each take has the view look
+        // over all its chunks.
+        if (!progress || sinceTake.elapsed() >= kTakeMs) {
+          memo_->takeFrom(builder);
+          sinceTake.start();
+        }
         if (!progress) progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
         progress->setValue(int(done / scale));
         LetEventsRun(*progress);
