@@ -1,11 +1,12 @@
 #include "core/MemoryBudget.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
 #include <limits>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,10 +17,20 @@ namespace {
 // the toolkit's own buffers.
 constexpr qint64 kMargin = qint64(64) << 20;
 
+// The figures are read before every large allocation, so plainly.
 QByteArray ReadSmallFile(const char* path) {
-  QFile file(QString::fromLatin1(path));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
-  return file.read(1 << 16);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[8192];
+  QByteArray bytes;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || bytes.size() + got > (1 << 16)) break;
+    bytes.append(buffer, got);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 qint64 AddressSpaceUsed() {
@@ -57,7 +68,8 @@ qint64 Reclaimable(const QByteArray& statPath, const QByteArray& key) {
 // What one group leaves, or -1 when it has no limit there (or no such folder).
 qint64 GroupRoom(const QByteArray& folder, bool v2) {
   const qint64 limit = ReadNumber(folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
-  if (limit < 0) return -1;  // "max", or no such file
+  // "max", no such file, or v1's way of saying no limit (the largest page-aligned number).
+  if (limit < 0 || limit >= (qint64(1) << 62)) return -1;
   const qint64 usage = ReadNumber(folder + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
   if (usage < 0) return -1;
   const qint64 cache = Reclaimable(folder + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file");

@@ -56,12 +56,9 @@ QStringView Chunk::lineView(qsizetype index, QString& scratch) const {
   return scratch;
 }
 
-qsizetype Chunk::lineLength(qsizetype index) const {
-  if (!isCp936()) return size(index);
+qsizetype Chunk::decodedLength(qsizetype index) const {
   return DecodeLine(bytes_.constData() + start(index), size(index)).size();
 }
-
-qsizetype Chunk::lineSizeHint(qsizetype index) const { return size(index); }
 
 qsizetype Chunk::chars() const {
   const qsizetype end = start(lineCount());

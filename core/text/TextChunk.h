@@ -25,9 +25,9 @@ class Chunk {
   // The line without a copy when the chunk holds UTF-16, otherwise decoded into scratch.
   QStringView lineView(qsizetype index, QString& scratch) const;
   // A line's length in units; decodes a line of code page 936 bytes.
-  qsizetype lineLength(qsizetype index) const;
+  qsizetype lineLength(qsizetype index) const { return isCp936() ? decodedLength(index) : size(index); }
   // Its bytes while it is code page 936, otherwise its units.
-  qsizetype lineSizeHint(qsizetype index) const;
+  qsizetype lineSizeHint(qsizetype index) const { return size(index); }
   // Units of all finished lines, line breaks not counted.
   qsizetype chars() const;
   quint64 serial() const { return serial_; }
@@ -62,6 +62,7 @@ class Chunk {
  private:
   qsizetype start(qsizetype index) const { return qsizetype(starts_[size_t(index)]); }
   qsizetype size(qsizetype index) const { return start(index + 1) - start(index); }
+  qsizetype decodedLength(qsizetype index) const;
   void checkRoom(qsizetype more) const;
   void newSerial();
 
