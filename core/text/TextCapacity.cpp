@@ -7,9 +7,6 @@
 namespace kv {
 
 namespace {
-// A line of a file is taken to be this long at least when nothing else is known: lines of
-// 16 bytes cost the file's bytes a quarter more.
-constexpr qint64 kTypicalFileLine = 16;
 // The bytes a chunk read from a file holds (TextStore::kChunkBytes).
 constexpr qint64 kFileChunkBytes = qint64(32) << 10;
 }  // namespace
@@ -21,10 +18,7 @@ qint64 StoreBytes(qint64 lines, qint64 units, bool ascii) {
   return buffers + buffers / 16 + lines * kStoreBytesPerLine + chunks * kStoreBytesPerChunk;
 }
 
-qint64 FileStoreBytes(qint64 bytes) {
-  const qint64 lines = bytes / kTypicalFileLine + 1;
-  return bytes + lines * kStoreBytesPerLine + (bytes / kFileChunkBytes + 1) * kStoreBytesPerChunk;
-}
+qint64 FileStoreBytes(qint64 bytes) { return bytes + (bytes / kFileChunkBytes + 1) * kStoreBytesPerChunk; }
 
 bool CanHoldStore(qint64 storeBytes) { return storeBytes >= 0 && CanAllocate(storeBytes + kSaveBytes); }
 

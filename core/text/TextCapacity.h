@@ -25,8 +25,8 @@ inline constexpr qint64 kSaveBytes = qint64(8) << 20;
 // A store of this many lines (their line breaks) and units (without them); ascii: every unit
 // below 0x80.
 qint64 StoreBytes(qint64 lines, qint64 units, bool ascii);
-// The least a file of this many bytes costs once read (its bytes, the line starts of lines of
-// typical length); StoreGrowth checks the rest as the lines come.
+// The least a file of this many bytes costs once read (its bytes in chunks); what its lines add
+// depends on how many there are, which StoreGrowth checks as they come.
 qint64 FileStoreBytes(qint64 bytes);
 // Whether a store of this cost can be made now and saved afterwards.
 bool CanHoldStore(qint64 storeBytes);
