@@ -31,6 +31,7 @@
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
 #include "support/Files.h"
+#include "support/MemoryLimits.h"
 
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
@@ -779,26 +780,7 @@ TEST_F(GenStrTest, LargeBlockCompletes) {
     }                                                                                   \
   } while (false)
 
-// Runs check in a child whose address space may grow by room bytes; returns its exit code.
-template <class Check>
-int UnderAddressLimit(qint64 room, Check check) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    long long pages = 0;
-    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
-    std::fclose(statm);
-    const rlim_t cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + room);
-    const struct rlimit limit {cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
-    std::fflush(stderr);
-    ::_exit(check());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
+using kvtest::UnderAddressLimit;
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
@@ -909,6 +891,32 @@ TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+}
+
+// The same in a control group of 300 MiB (v1 or v2) where the machine lets the test make one:
+// the kernel would kill the process for what does not fit, so the model must see the group's
+// limit and leave room, and what it grants completes.
+TEST_F(GenStrsTest, UnderAControlGroupLimitWhatIsGrantedFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#endif
+  const std::optional<int> code = kvtest::UnderControlGroup(300 * kMiB, [this]() -> int {
+    FrmGenStrs->Memo->setPlainText("held\n");
+    Generate("R", "0", "99999999", false);  // 500 MB for the lines' starts alone
+    CHILD_EXPECT(ui.boxes.size() == 1, 1);
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(100000001).arg(limit).arg(kOrClear), 2);
+    const qint64 perLine = kv::kStoreBytesPerLine + kv::kStoreBytesPerChunk / kv::kStoreLinesPerChunk;
+    CHILD_EXPECT(limit < 300 * kMiB / perLine, 3);
+    const qint64 lines = (limit - 1) * perLine / (perLine + 9) * 85 / 100;
+    ui.boxes.clear();
+    Generate("R", "1", QString::number(lines), false);
+    CHILD_EXPECT(ui.boxes.empty(), 4);
+    CHILD_EXPECT(kv::CountMemoLineBreaks(FrmGenStrs->Memo) == 1 + lines, 5);
+    return 0;
+  });
+  if (!code) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*code, 0) << "a child killed by the kernel ends with 100 and more";
 }
 
 // Allocation fails half-way although the check let the generation start (something else took

@@ -1,36 +1,23 @@
 // The memory a process can still get, as its limits leave it.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <new>
-#include <vector>
-
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <map>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/MemoryBudget.h"
 #include "core/text/TextCapacity.h"
+#include "support/MemoryLimits.h"
 
 namespace {
 
-// Runs check in a child process (limits set there do not reach the test) and returns its exit code.
-template <class Check>
-int InChild(Check check) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(check());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
+using kvtest::InChild;
 
 TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,13 +27,7 @@ TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
   const int code = InChild([] {
     const qint64 before = kv::AllocatableBytes();
     // Room for 300 MiB more than is mapped now.
-    const qint64 used = [] {
-      FILE* statm = std::fopen("/proc/self/statm", "r");
-      long long pages = 0;
-      if (!statm || std::fscanf(statm, "%lld", &pages) != 1) return qint64(-1);
-      std::fclose(statm);
-      return qint64(pages) * ::sysconf(_SC_PAGESIZE);
-    }();
+    const qint64 used = kvtest::MappedBytes();
     if (used < 0) return 2;
     struct rlimit limit {rlim_t(used + 300 * kMiB), rlim_t(used + 300 * kMiB)};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
@@ -138,50 +119,22 @@ TEST(MemoryBudget, AControlGroupLimitBoundsWhatCanBeAllocated) {
   GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
-  QByteArray own;
-  bool v2 = false;
-  QFile cgroup("/proc/self/cgroup");
-  if (!cgroup.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no /proc/self/cgroup";
-  for (const QByteArray& line : cgroup.readAll().split('\n')) {
-    const QList<QByteArray> parts = line.split(':');
-    if (parts.size() < 3) continue;
-    if (parts[1].split(',').contains("memory")) own = "/sys/fs/cgroup/memory" + parts[2];
-    else if (parts[0] == "0" && parts[1].isEmpty() && own.isEmpty()) {
-      own = "/sys/fs/cgroup" + parts[2];
-      v2 = true;
+  const std::optional<int> code = kvtest::UnderControlGroup(256 * kMiB, [] {
+    const kv::MemoryRoom room = kv::MeasureMemoryRoom();
+    if (room.controlGroup < 0 || room.controlGroup > 256 * kMiB) return 3;
+    if (kv::CanAllocate(256 * kMiB) || kv::GrantableStoreBytes() >= 256 * kMiB) return 4;
+    // Grow a store's worth of memory as the model grants it, touching every page.
+    kv::StoreGrowth growth;
+    std::vector<std::vector<char>> held;
+    qint64 granted = 0;
+    while (growth.grow(4 * kMiB)) {
+      held.emplace_back(size_t(4 * kMiB), char(1));
+      granted += 4 * kMiB;
     }
-  }
-  const QString group = QString::fromLocal8Bit(own) + "/kelvora-test-" + QString::number(::getpid());
-  if (own.isEmpty() || !QDir().mkdir(group)) GTEST_SKIP() << "cannot make a control group here";
-  const auto put = [&](const char* name, const QByteArray& value) {
-    QFile file(group + "/" + name);
-    return file.open(QIODevice::WriteOnly) && file.write(value) == value.size() && file.flush();
-  };
-  const bool limited = put(v2 ? "memory.max" : "memory.limit_in_bytes", QByteArray::number(256 * kMiB));
-  if (!v2) put("memory.memsw.limit_in_bytes", QByteArray::number(256 * kMiB));
-  int code = -1;
-  if (limited) {
-    code = InChild([&] {
-      if (!put("cgroup.procs", QByteArray::number(::getpid()))) return 2;
-      const kv::MemoryRoom room = kv::MeasureMemoryRoom();
-      if (room.controlGroup < 0 || room.controlGroup > 256 * kMiB) return 3;
-      if (kv::CanAllocate(256 * kMiB) || kv::GrantableStoreBytes() >= 256 * kMiB) return 4;
-      // Grow a store's worth of memory as the model grants it, touching every page.
-      kv::StoreGrowth growth;
-      std::vector<std::vector<char>> held;
-      qint64 granted = 0;
-      while (growth.grow(4 * kMiB)) {
-        held.emplace_back(size_t(4 * kMiB), char(1));
-        granted += 4 * kMiB;
-      }
-      if (granted < 64 * kMiB) return 5;
-      return 0;
-    });
-  }
-  // The child has ended; the group is empty and can go.
-  QDir().rmdir(group);
-  if (!limited) GTEST_SKIP() << "cannot set a memory limit here";
-  EXPECT_EQ(code, 0) << "a child killed by the kernel ends with 100";
+    return granted < 64 * kMiB ? 5 : 0;
+  });
+  if (!code) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*code, 0) << "a child killed by the kernel ends with 100 and more";
 }
 
 }  // namespace

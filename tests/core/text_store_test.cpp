@@ -4,10 +4,6 @@
 
 #include <QThread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -17,6 +13,7 @@
 #include "core/text/TextCapacity.h"
 
 #include "support/FailingAlloc.h"
+#include "support/MemoryLimits.h"
 
 namespace {
 
@@ -318,24 +315,16 @@ TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
   }
 }
 
-// Under an address-space limit (in a child process): a build that would not fit stops at the
-// model's word with EOutOfMemory instead of failing somewhere in its allocations, and one that
+// Under an address-space limit and in a control group (where the machine lets the test make
+// one), in child processes: a build that would not fit stops at the model's word with
+// EOutOfMemory instead of failing somewhere in its allocations or being killed, and one that
 // fits is taken whole.
 TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to memory limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    long long pages = 0;
-    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
-    std::fclose(statm);
-    const rlim_t cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + 256 * kMiB);
-    const struct rlimit limit {cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
+  const auto check = [] {
     // Empty lines: four bytes a line in the store for one in the file.
     const QByteArray block(qsizetype(kMiB), '\n');
     const auto build = [&](int blocks) {
@@ -350,18 +339,18 @@ TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
       }
       return store.lineCount();
     };
+    // The small build first: the large one's freed heap stays mapped.
     const qsizetype fits = build(20);
     if (fits != 20 * kMiB + 1) {
       std::fprintf(stderr, "20 MiB of line breaks: %lld lines\n", (long long)fits);
-      ::_exit(1);
+      return 1;
     }
-    if (build(100) != -1) ::_exit(2);  // 400 MiB
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return build(100) == -1 ? 0 : 2;  // 400 MiB
+  };
+  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB, check), 0) << "a child killed by a signal ends with 100 and more";
+  const std::optional<int> inGroup = kvtest::UnderControlGroup(256 * kMiB, check);
+  if (!inGroup) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*inGroup, 0) << "in a control group";
 }
 
 #if KV_FAILING_ALLOC
