@@ -17,15 +17,15 @@ quint64 NextSerial() {
 // and no character of the code page spans a line break, so each line decodes on its own.
 QString DecodeLine(const char* data, qsizetype size) { return DecodeCp936(QByteArray::fromRawData(data, size)); }
 
+void AppendLatin1(QString& out, const char* data, qsizetype size) { out.append(QLatin1String(data, size)); }
+
+}  // namespace
+
 bool IsAscii(QStringView text) {
   char16_t high = 0;
   for (const QChar c : text) high |= c.unicode();
   return high < 0x80;
 }
-
-void AppendLatin1(QString& out, const char* data, qsizetype size) { out.append(QLatin1String(data, size)); }
-
-}  // namespace
 
 Chunk::Chunk() : serial_(NextSerial()) {}
 

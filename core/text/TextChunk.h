@@ -13,6 +13,9 @@
 
 namespace kv::text_detail {
 
+// Whether every unit is below 0x80, so that a chunk can hold the text as bytes.
+bool IsAscii(QStringView text);
+
 class Chunk {
  public:
   // An empty chunk of bytes, taken to be ASCII until told otherwise.

@@ -301,9 +301,9 @@ TextEdit TextStore::replace(TextCursor from, TextCursor to, const QString& rawTe
     if (to < from) std::swap(from, to);
     QString inserted = Normalized(rawText);
     if (from == to && inserted.isEmpty()) return TextEdit{from, from, from};
-    // The text put in, and its copy kept for undoing, as UTF-16 (the most it can cost).
+    // The chunks the text needs (the undo step keeps the text itself, which is there already).
     if (inserted.size() > kLargeEdit &&
-        !CanHoldStore(StoreBytes(inserted.count(u'\n'), inserted.size(), false) + 2 * inserted.size()))
+        !CanHoldStore(StoreBytes(inserted.count(u'\n'), inserted.size(), text_detail::IsAscii(inserted))))
       throw EOutOfMemory();
     QString removed = text(from, to);
     const bool typing = merge == Merge::Typing && !inserted.contains(u'\n');

@@ -325,6 +325,18 @@ TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const auto check = [] {
+    // A paste of 100 MiB of UTF-16 needs as much again for its chunks, and the room kept for the
+    // program and for saving: refused before it starts.
+    {
+      TextStore store = TextStore::fromText(QStringLiteral("kept"));
+      QString pasted(50 * kMiB, u'中');
+      try {
+        store.insert(TextCursor{0, 2}, pasted);
+        return 3;
+      } catch (const kv::EOutOfMemory&) {
+      }
+      if (store.text() != "kept" || store.canUndo()) return 4;
+    }
     // Empty lines: four bytes a line in the store for one in the file.
     const QByteArray block(qsizetype(kMiB), '\n');
     const auto build = [&](int blocks) {
