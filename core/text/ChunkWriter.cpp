@@ -28,7 +28,6 @@ void ChunkWriter::endLine() {
 void ChunkWriter::close() {
   open_->trim();
   lastSize_ = open_->bufferSize();
-  heapBytes_ += open_->heapBytes();
   closed_.push_back(std::move(open_));
   open_.reset();
 }
@@ -42,7 +41,6 @@ void ChunkWriter::finish() {
 std::vector<std::shared_ptr<Chunk>> ChunkWriter::takeClosed() {
   std::vector<std::shared_ptr<Chunk>> taken;
   taken.swap(closed_);
-  heapBytes_ = 0;
   return taken;
 }
 

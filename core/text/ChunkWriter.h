@@ -24,8 +24,6 @@ class ChunkWriter {
   void finish();
   // The chunks closed so far, handed over.
   std::vector<std::shared_ptr<Chunk>> takeClosed();
-  // The memory the chunks closed so far and the open one hold.
-  qsizetype heapBytes() const { return heapBytes_ + (open_ ? open_->heapBytes() : 0); }
 
  private:
   void endLine();
@@ -35,7 +33,6 @@ class ChunkWriter {
   std::shared_ptr<Chunk> open_;
   std::vector<std::shared_ptr<Chunk>> closed_;
   qsizetype lastSize_ = 0;  // the buffer of the chunk closed last, to reserve the next one's
-  qsizetype heapBytes_ = 0;
 };
 
 }  // namespace kv::text_detail

@@ -57,15 +57,6 @@ TextStore TextStore::fromText(const QString& text) {
   return store;
 }
 
-TextStore TextStore::sharedCopy() const {
-  return Guarded([&] {
-    TextStore copy;
-    copy.chunks_ = chunks_;
-    copy.building_ = building_;
-    return copy;
-  });
-}
-
 void TextStore::refreshLineStarts() const {
   if (lineStartsValid_ > qsizetype(chunks_.size())) return;
   lineStarts_.resize(chunks_.size() + 1);

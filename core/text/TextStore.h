@@ -38,8 +38,6 @@ class TextStore {
   // A store of these bytes, indexed at once.
   static TextStore fromCp936(const QByteArray& bytes);
   static TextStore fromText(const QString& text);
-  // The same text without the undo history, sharing the chunks until either store edits them.
-  TextStore sharedCopy() const;
 
   qsizetype lineCount() const;
   QString line(qsizetype index) const;

@@ -250,9 +250,10 @@ TEST(TextStoreWrite, WritesCp936WithCrLfPieceByPiece) {
 }
 
 // Text that is made (a generator's lines, an edit) is held as ASCII bytes while it is ASCII and
-// as UTF-16 from its first other character on; either way it reads back the same, edits in
-// place and spliced, and a store that shares its chunks is not changed by the other's edits.
-TEST(TextStoreChunks, MadeTextInEitherFormAndSharedCopies) {
+// as UTF-16 from its first other character on; either way it reads back the same and edits in
+// place and spliced. A builder that starts with a store's text shares its chunks: edits of the
+// new store leave the old one as it was.
+TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
   QString ascii;
   for (int i = 0; i < 2000; ++i) ascii += QStringLiteral("PUSH R%1\n").arg(i);
   const QString mixed = ascii + QStringLiteral("第二千行\n") + ascii;
@@ -260,24 +261,29 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedCopies) {
     TextStoreBuilder builder;
     for (qsizetype at = 0; at < text.size(); at += 777) builder.feedText(QStringView(text).mid(at, 777));
     builder.finish();
+    TextStore made;
+    made.takeFrom(builder);
+    ASSERT_EQ(made.text(), text);
+    ASSERT_EQ(Lines(made), text.split(u'\n'));
+    TextStoreBuilder continued(made);
+    continued.feedText(u"tail");
+    continued.finish();
     TextStore store;
-    store.takeFrom(builder);
-    ASSERT_EQ(store.text(), text);
-    ASSERT_EQ(Lines(store), text.split(u'\n'));
-    TextStore copy = store.sharedCopy();
+    store.takeFrom(continued);
+    ASSERT_EQ(store.text(), text + "tail");
     store.insert(TextCursor{3, 2}, QStringLiteral("ab"));     // ASCII in place
     store.insert(TextCursor{1500, 1}, QStringLiteral("中"));  // widens the chunk
     EXPECT_EQ(store.line(3), "PUabSH R3");
     EXPECT_EQ(store.line(1500), QStringLiteral("P中USH R1500"));
     store.remove(TextCursor{10, 1}, TextCursor{1300, 2});  // across chunks
     EXPECT_EQ(store.line(10), "PSH R1300");
-    EXPECT_EQ(copy.text(), text) << "the shared copy kept its text";
+    EXPECT_EQ(made.text(), text) << "the store whose chunks were shared kept its text";
     store.undo();
     store.undo();
     store.undo();
-    EXPECT_EQ(store.text(), text);
+    EXPECT_EQ(store.text(), text + "tail");
   }
-  // A builder that starts with a store's text continues its last line.
+  // The builder continues the last line of the store it starts with.
   TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
   TextStoreBuilder more(start);
   more.feedText(u"o\nthree");
