@@ -4,13 +4,14 @@
 
 namespace kv::text_detail {
 
-ChunkWriter::ChunkWriter(qsizetype maxLines) : maxLines_(std::max<qsizetype>(1, maxLines)) {}
+ChunkWriter::ChunkWriter(qsizetype maxLines, qsizetype expectedUnits)
+    : maxLines_(std::max<qsizetype>(1, maxLines)), lastSize_(expectedUnits) {}
 
 void ChunkWriter::append(QStringView text) {
   for (;;) {
     if (!open_) {
       open_ = std::make_shared<Chunk>();
-      open_->reserve(lastSize_ + lastSize_ / 16, std::min(maxLines_, kLines * 8));
+      open_->reserve(lastSize_ + lastSize_ / 16 + 16, std::min(maxLines_, kLines * 8));
     }
     const qsizetype lineBreak = text.indexOf(u'\n');
     open_->appendText(lineBreak < 0 ? text : text.first(lineBreak));

@@ -17,7 +17,8 @@ class ChunkWriter {
   static constexpr qsizetype kLines = 512;
   static constexpr qsizetype kUnits = qsizetype(128) << 10;
 
-  explicit ChunkWriter(qsizetype maxLines = kLines);
+  // expectedUnits: what the first chunk is likely to hold, reserved at once.
+  explicit ChunkWriter(qsizetype maxLines = kLines, qsizetype expectedUnits = 0);
   // "\n" ends a line; the line begun last goes on with the next text.
   void append(QStringView text);
   // The text ends: the line begun last is its last line, even when empty.
@@ -32,7 +33,7 @@ class ChunkWriter {
   qsizetype maxLines_;
   std::shared_ptr<Chunk> open_;
   std::vector<std::shared_ptr<Chunk>> closed_;
-  qsizetype lastSize_ = 0;  // the buffer of the chunk closed last, to reserve the next one's
+  qsizetype lastSize_ = 0;  // the buffer of the chunk closed last (first: the caller's guess), to reserve the next
 };
 
 }  // namespace kv::text_detail

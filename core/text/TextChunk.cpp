@@ -1,5 +1,6 @@
 #include "core/text/TextChunk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -117,21 +118,63 @@ void Chunk::trim() {
   if (wasteful(qsizetype(starts_.capacity()), qsizetype(starts_.size()))) starts_.shrink_to_fit();
 }
 
-bool Chunk::replaceInLine(qsizetype index, qsizetype from, qsizetype to, QStringView text) {
+namespace {
+
+// Room for needed elements in a buffer that nobody else shares, with some to spare for the keys
+// that follow; the one copy an edit of shared text needs is made here.
+template <class Buffer>
+void MakeRoom(Buffer& buffer, qsizetype needed) {
+  if (buffer.isDetached() && buffer.capacity() >= needed) return;
+  Buffer copy;
+  copy.reserve(std::max(needed, buffer.size()) + needed / 8);
+  copy.append(buffer);
+  buffer.swap(copy);
+}
+
+}  // namespace
+
+bool Chunk::replace(qsizetype fromLine, qsizetype fromColumn, qsizetype toLine, qsizetype toColumn,
+                    QStringView text) {
   if (isCp936() || (!utf16_ && !IsAscii(text))) return false;
-  const qsizetype delta = text.size() - (to - from);
+  const qsizetype from = start(fromLine) + fromColumn;
+  const qsizetype to = start(toLine) + toColumn;
+  const qsizetype breaks = text.count(u'\n');
+  const qsizetype joined = text.size() - breaks;
+  const qsizetype delta = joined - (to - from);
   checkRoom(delta);
-  const qsizetype at = start(index) + from;
+  // Everything that may fail comes first.
+  const size_t lines = starts_.size() + size_t(breaks) - size_t(toLine - fromLine);
+  if (starts_.capacity() < lines) starts_.reserve(lines + lines / 8);
+  QString units;
+  QByteArray bytes;
   if (utf16_) {
-    units_.reserve(units_.size() + delta);  // what may fail comes first
-    units_.replace(at, to - from, text.data(), text.size());
+    MakeRoom(units_, units_.size() + delta);
+    if (breaks > 0) units = text.toString().remove(u'\n');
   } else {
-    bytes_.reserve(bytes_.size() + delta);
-    QByteArray narrow(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) narrow[i] = char(text[i].unicode());
-    bytes_.replace(at, to - from, narrow);
+    MakeRoom(bytes_, bytes_.size() + delta);
+    bytes.resize(joined);
+    char* out = bytes.data();
+    for (const QChar c : text)
+      if (c != u'\n') *out++ = char(c.unicode());
   }
-  for (size_t i = size_t(index) + 1; i < starts_.size(); ++i) starts_[i] = quint32(qsizetype(starts_[i]) + delta);
+  // Nothing below allocates.
+  if (utf16_) {
+    if (breaks > 0) units_.replace(from, to - from, units);
+    else units_.replace(from, to - from, text.data(), text.size());
+  } else {
+    bytes_.replace(from, to - from, bytes);
+  }
+  // The lines between the two places go; a line starts after each break of the text.
+  const auto first = starts_.begin() + fromLine + 1;
+  starts_.erase(first, starts_.begin() + toLine + 1);
+  starts_.insert(starts_.begin() + fromLine + 1, size_t(breaks), 0);
+  qsizetype at = from;
+  size_t line = size_t(fromLine) + 1;
+  for (const QChar c : text) {
+    if (c == u'\n') starts_[line++] = quint32(at);
+    else ++at;
+  }
+  for (; line < starts_.size(); ++line) starts_[line] = quint32(qsizetype(starts_[line]) + delta);
   newSerial();
   return true;
 }

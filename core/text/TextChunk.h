@@ -52,9 +52,9 @@ class Chunk {
   // Gives back what the buffers reserved beyond their contents when it is much.
   void trim();
 
-  // Replaces columns from..to of a line with text without a line break, in place; false when the
-  // chunk's form cannot take the text so (then nothing changed).
-  bool replaceInLine(qsizetype index, qsizetype from, qsizetype to, QStringView text);
+  // Replaces the text between two places of the chunk with text ("\n" between its lines), in
+  // place; false when the chunk's form cannot take the text so (then nothing changed).
+  bool replace(qsizetype fromLine, qsizetype fromColumn, qsizetype toLine, qsizetype toColumn, QStringView text);
   // Holds its lines as UTF-16 from now on (a chunk of one long line, asked for again and again).
   void makeUtf16();
 

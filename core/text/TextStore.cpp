@@ -234,7 +234,9 @@ std::vector<TextStore::ChunkPtr> TextStore::spliced(TextCursor from, TextCursor 
   const qsizetype tailLine = to.line - lineStarts_[size_t(c1)];
   // Lines of the result: a small one stays one chunk, a large one is cut every kChunkLines.
   const qsizetype lines = headLine + text.count(u'\n') + tail.lineCount() - tailLine;
-  ChunkWriter writer(lines <= 2 * kChunkLines ? lines : kChunkLines);
+  const bool one = lines <= 2 * kChunkLines;
+  const qsizetype units = head.bufferSize() + text.size() + (c1 != c0 ? tail.bufferSize() : 0);
+  ChunkWriter writer(one ? lines : kChunkLines, one && units <= ChunkWriter::kUnits ? units : 0);
   QString scratch;
   for (qsizetype i = 0; i < headLine; ++i) {
     writer.append(head.lineView(i, scratch));
@@ -273,14 +275,18 @@ void TextStore::replaceChunks(qsizetype first, qsizetype count, std::vector<Chun
 TextEdit TextStore::apply(TextCursor from, TextCursor to, const QString& text) {
   const TextEdit edit{from, to, EndOf(from, text)};
   const qsizetype c0 = chunkOfLine(from.line);
-  // Within one line of a chunk no other store shares: in place, when the chunk's form allows.
+  const qsizetype c1 = chunkOfLine(to.line);
+  // Within a chunk no other store shares: in place, when the chunk's form allows and it does not
+  // grow past twice the lines a chunk holds.
   ChunkPtr& chunk = chunks_[size_t(c0)];
-  if (from.line == to.line && !text.contains(u'\n') && chunk.use_count() == 1 &&
-      chunk->replaceInLine(from.line - lineStarts_[size_t(c0)], from.column, to.column, text)) {
+  const qsizetype first = lineStarts_[size_t(c0)];
+  const qsizetype breaks = text.count(u'\n');
+  if (c0 == c1 && chunk.use_count() == 1 && chunk->lineCount() + breaks - (to.line - from.line) <= 2 * kChunkLines &&
+      chunk->replace(from.line - first, from.column, to.line - first, to.column, text)) {
+    if (breaks != to.line - from.line) lineStartsValid_ = std::min(lineStartsValid_, c0 + 1);
     charStartsValid_ = std::min(charStartsValid_, c0 + 1);
     return edit;
   }
-  const qsizetype c1 = chunkOfLine(to.line);
   replaceChunks(c0, c1 - c0 + 1, spliced(from, to, text));
   return edit;
 }
