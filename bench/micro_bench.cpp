@@ -48,6 +48,7 @@
 #include "textgen/UFrmGenStrs.h"
 #include "core/GenLines.h"
 #include "platform/TextView.h"
+#include "core/text/TextCapacity.h"
 #include "textgen/MemoGeneration.h"
 
 extern char** environ;
@@ -616,8 +617,8 @@ void GenStrKelvora(benchmark::State& state) {
   form->Memo->clear();
 }
 
-// What the memo's store costs a generated line beyond two bytes a character (line breaks
-// counted), which kv::kStoreBytesPerLine rests on: the heap in use before and after a
+// What the memo's store costs a generated line beyond a byte a character (the lines are ASCII,
+// their breaks not held), which kv::StoreBytes rests on: the heap in use before and after a
 // generation of a million lines, for a header of range(0) characters.
 void GenStoreBytes(benchmark::State& state) {
   constexpr qint64 kLines = 1'000'000;
@@ -637,11 +638,12 @@ void GenStoreBytes(benchmark::State& state) {
     state.ResumeTiming();
     form->BtnGenClick();
     QApplication::processEvents();
-    perLine = (double(mallinfo2().uordblks) - double(before) - 2.0 * double(chars)) / double(kLines);
+    perLine = (double(mallinfo2().uordblks) - double(before) - double(chars - kLines)) / double(kLines);
   }
   Check(ui.boxes == 0 && kv::CountMemoLineBreaks(form->Memo) == kLines, "store bytes generation");
   state.counters["bytes/line"] = perLine;
-  state.counters["estimate"] = double(kv::kStoreBytesPerLine);
+  state.counters["estimate"] =
+      double(kv::kStoreBytesPerLine) + double(kv::kStoreBytesPerChunk) / double(kv::kStoreLinesPerChunk);
   form->Memo->clear();
 }
 

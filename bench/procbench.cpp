@@ -264,5 +264,31 @@ int main(int argc, char** argv) {
                 (l.figure + suffix).c_str(), double(QFileInfo(file).size()) / (1 << 20));
     std::fflush(stdout);
   }
+  // Ten million generated lines, as whole processes: the generation, then saving or recording
+  // the memo, against seq writing the same lines to a file.
+  struct Generation {
+    std::string figure;
+    std::vector<std::string> args;
+  };
+  const std::string lines = "10000000";
+  const std::string saved = (work + "/gen-saved.txt").toStdString();
+  const std::vector<Generation> generations = {
+      {"generate 10M lines (TFrmGenStrs), whole process", {"strs", lines}},
+      {"generate 10M lines (TFrmGenStrs) and save", {"strs", lines, "save", saved}},
+      {"generate 10M lines (TFrmGenStrs) and record", {"strs", lines, "record"}},
+      {"generate 10M lines (TFrmGenStr), whole process", {"str", lines}},
+      {"generate 10M lines (TFrmGenStr) and record", {"str", lines, "record"}},
+  };
+  for (const Generation& g : generations) {
+    if (!wanted(g.figure)) continue;
+    std::vector<std::string> args{bindir + "/kv_gen"};
+    args.insert(args.end(), g.args.begin(), g.args.end());
+    Measure(g.figure + suffix,
+            {{"kelvora", args, {}},
+             {"seq", {bindir + "/kv_gen", "seq", lines, (work + "/gen-seq.txt").toStdString()}, {}}},
+            openReps);
+  }
+  QFile::remove(work + "/gen-saved.txt");
+  QFile::remove(work + "/gen-seq.txt");
   return 0;
 }

@@ -33,6 +33,14 @@ GOALS = [
     ("open 300 MiB until indexed (Xvfb)", "gvim", "time", 0.5),
     ("open 300 MiB until indexed (Xvfb)", "glogg", "time", 0.5),
 ]
+# Ten million generated lines: at most half seq's time, 400 MiB, and 1.2 times that when the memo
+# is then saved or recorded (absolute peaks in MiB).
+for _form in ("TFrmGenStrs", "TFrmGenStr"):
+    _whole = "generate 10M lines (" + _form + ")"
+    GOALS += [(_whole + ", whole process", "seq", "time", 0.5),
+              (_whole + ", whole process", None, "peak", 400.0),
+              (_whole + " and record", None, "peak", 480.0),
+              (_whole + " and save", None, "peak", 480.0)]
 for _large in ("open 300 MiB", "open 1 GiB", "open the 8M-character line"):
     GOALS += [(_large + ": first screen", None, "time", 50.0),
               (_large + ": longest stall of the window's thread", None, "time", 50.0),
@@ -140,9 +148,10 @@ def rows(figures):
             if not floors and limit is None:
                 out.append([label, show(kelvora, what), "", "", "", "", ""])
             if limit is not None:
-                verdict = "met" if kelvora["ms"] <= limit else "MISSED"
+                verdict = "met" if kelvora[key] <= limit else "MISSED"
+                unit = "MiB" if what == "peak" else "ms"
                 out.append(["" if floors else label, "" if floors else show(kelvora, what), "(absolute)",
-                            "", "", f"< {limit:g} ms", verdict])
+                            "", "", f"< {limit:g} {unit}", verdict])
     return out
 
 

@@ -267,36 +267,7 @@ class Cp936Encoder {
 struct Decoded {
   QString text;
   qsizetype substitutions = 0;
-  qsizetype lines = 1;
-  qsizetype longestLine = 0;
 };
-
-// Where decoding stands in counting lines: the lines begun so far, the longest finished one and
-// where the current one starts in the text.
-struct LineTally {
-  qsizetype lines = 1;
-  qsizetype longest = 0;
-  char16_t* lineStart = nullptr;
-};
-
-// The line breaks among the count units just written at to (bit i: unit i is "\n").
-inline void TallyBreaks(LineTally& tally, char16_t* to, unsigned breaks) {
-  tally.lines += __builtin_popcount(breaks);
-  if ((breaks & (breaks - 1)) == 0) {
-    // None or one line break, without a branch on which.
-    const int position = __builtin_ctzll(breaks | (1ull << 32));
-    const qsizetype length = breaks ? qsizetype(to + position - tally.lineStart) : 0;
-    tally.longest = std::max(tally.longest, length);
-    tally.lineStart = breaks ? to + position + 1 : tally.lineStart;
-    return;
-  }
-  do {
-    const int position = __builtin_ctz(breaks);
-    tally.longest = std::max(tally.longest, qsizetype(to + position - tally.lineStart));
-    tally.lineStart = to + position + 1;
-    breaks &= breaks - 1;
-  } while (breaks != 0);
-}
 
 // Characters of two bytes, and of one byte from 0x80, by the table while the bytes are not
 // ASCII. False at a byte the table has no character for, which is left to ICU.
@@ -327,14 +298,10 @@ inline bool TableRun(const Cp936Tables& tables, const uchar*& from, const uchar*
 // Where a vector loop meets a byte it does not take: a CR LF and a run the table holds are
 // decoded here and the loop goes on; false leaves the byte (a lone CR, a NUL, one for ICU) to
 // the byte-by-byte decoder.
-inline bool TakeOther(const Cp936Tables& tables, const uchar*& from, const uchar* const end, char16_t*& to,
-                      LineTally& tally) {
+inline bool TakeOther(const Cp936Tables& tables, const uchar*& from, const uchar* const end, char16_t*& to) {
   if (*from == '\r') {
     if (end - from < 2 || from[1] != '\n') return false;
-    tally.longest = std::max(tally.longest, qsizetype(to - tally.lineStart));
-    ++tally.lines;
     *to++ = u'\n';
-    tally.lineStart = to;
     from += 2;
     return true;
   }
@@ -347,10 +314,9 @@ inline bool TakeOther(const Cp936Tables& tables, const uchar*& from, const uchar
 // they read, with from and to there. Units stored past the block's are overwritten by the next
 // block or by the byte-by-byte decoder, so each loop keeps to within the bytes still to be read:
 // to + k <= data + (from - begin) + k.
-using BlockLoop = void (*)(const Cp936Tables& tables, const uchar*& from, const uchar* end, char16_t*& to,
-                           LineTally& tally);
+using BlockLoop = void (*)(const Cp936Tables& tables, const uchar*& from, const uchar* end, char16_t*& to);
 
-void NoBlocks(const Cp936Tables&, const uchar*&, const uchar*, char16_t*&, LineTally&) {}
+void NoBlocks(const Cp936Tables&, const uchar*&, const uchar*, char16_t*&) {}
 
 #if defined(__SSE2__)
 // kFrom[k] selects bytes k to 15 of a block.
@@ -370,11 +336,10 @@ inline void StoreUnits16(char16_t* at, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(bytes, zero));
 }
 
-void Blocks16(const Cp936Tables& tables, const uchar*& fromRef, const uchar* const end, char16_t*& toRef,
-              LineTally& tallyRef) {
+void Blocks16(const Cp936Tables& tables, const uchar*& fromRef, const uchar* const end, char16_t*& toRef) {
+  // In registers: the stores below may alias anything in memory.
   const uchar* from = fromRef;
   char16_t* to = toRef;
-  LineTally tally = tallyRef;  // in registers: the stores below may alias anything in memory
   const __m128i crs = _mm_set1_epi8('\r');
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
@@ -387,24 +352,20 @@ void Blocks16(const Cp936Tables& tables, const uchar*& fromRef, const uchar* con
     if ((high | (cr & (cr - 1)) | (cr & ~(lf >> 1))) != 0) {
       StoreUnits16(to, bytes);
       const int first = __builtin_ctz(high | cr);
-      TallyBreaks(tally, to, lf & ((1u << first) - 1));
       from += first;
       to += first;
-      if (!TakeOther(tables, from, end, to, tally)) break;
+      if (!TakeOther(tables, from, end, to)) break;
       continue;
     }
     const int at = __builtin_ctz(cr | 0x10000);  // 16: no CR
     const __m128i keepFrom = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockMasks.from[at]));
     StoreUnits16(to, _mm_or_si128(_mm_andnot_si128(keepFrom, bytes), _mm_and_si128(keepFrom, _mm_srli_si128(bytes, 1))));
     const int dropped = cr != 0;
-    const unsigned below = (1u << at) - 1;
-    TallyBreaks(tally, to, (lf & below) | ((lf >> dropped) & ~below));
     from += 16;
     to += 16 - dropped;
   }
   fromRef = from;
   toRef = to;
-  tallyRef = tally;
 }
 #endif
 
@@ -418,10 +379,9 @@ KV_AVX2 inline void StoreUnits32(char16_t* at, __m256i bytes) {
 }
 
 KV_AVX2 void Blocks32(const Cp936Tables& tables, const uchar*& fromRef, const uchar* const end,
-                      char16_t*& toRef, LineTally& tallyRef) {
+                      char16_t*& toRef) {
   const uchar* from = fromRef;
   char16_t* to = toRef;
-  LineTally tally = tallyRef;
   const __m256i crs = _mm256_set1_epi8('\r');
   const __m256i lfs = _mm256_set1_epi8('\n');
   const __m256i zero = _mm256_setzero_si256();
@@ -433,24 +393,20 @@ KV_AVX2 void Blocks32(const Cp936Tables& tables, const uchar*& fromRef, const uc
     StoreUnits32(to, bytes);
     if ((high | (cr & (cr - 1)) | (cr & ~(lf >> 1))) != 0) {
       const int first = __builtin_ctz(high | cr);
-      TallyBreaks(tally, to, lf & unsigned((1ull << first) - 1));
       from += first;
       to += first;
-      if (!TakeOther(tables, from, end, to, tally)) break;
+      if (!TakeOther(tables, from, end, to)) break;
       continue;
     }
     // Without a CR: at = 32, dropped = 0, and the second store lies past the block.
     const int at = __builtin_ctzll(quint64(cr) | (1ull << 32));
     const int dropped = cr != 0;
     StoreUnits32(to + at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + dropped)));
-    const unsigned below = unsigned((1ull << at) - 1);
-    TallyBreaks(tally, to, (lf & below) | ((lf >> dropped) & ~below));
     from += 32;
     to += 32 - dropped;
   }
   fromRef = from;
   toRef = to;
-  tallyRef = tally;
 }
 #undef KV_AVX2
 #endif
@@ -490,16 +446,9 @@ class Cp936Decoder {
     text.resize(end - from);
     char16_t* const data = reinterpret_cast<char16_t*>(text.data());
     char16_t* to = data;
-    LineTally tally;
-    tally.lineStart = data;
-    auto lineBreak = [&] {
-      tally.longest = std::max(tally.longest, qsizetype(to - tally.lineStart));
-      ++tally.lines;
-      *to++ = u'\n';
-      tally.lineStart = to;
-    };
+    auto lineBreak = [&] { *to++ = u'\n'; };
     while (from < end) {
-      blocks_(tables_, from, end, to, tally);
+      blocks_(tables_, from, end, to);
       if (from >= end) break;
       const uchar b = *from;
       if (b == 0) break;
@@ -532,8 +481,6 @@ class Cp936Decoder {
         }
       } while (from < end && *from >= 0x80);
     }
-    result_.lines = tally.lines;
-    result_.longestLine = std::max(tally.longest, qsizetype(to - tally.lineStart));
     text.truncate(to - data);
   }
 
@@ -581,9 +528,9 @@ QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
   return std::move(decoded.text);
 }
 
-QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, Cp936Measure* measure) {
+QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, qsizetype* substitutions) {
   Decoded decoded = Decode(bytes, blocks);
-  if (measure) *measure = {decoded.substitutions, decoded.lines, decoded.longestLine};
+  if (substitutions) *substitutions = decoded.substitutions;
   return std::move(decoded.text);
 }
 

@@ -10,16 +10,10 @@ namespace kv {
 // Bytes that do not decode become U+FFFD; substitutions counts them when given.
 QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions = nullptr);
 
-// DecodeCp936 with a chosen loop for runs of ASCII (Best: the widest the processor has), also
-// telling the line count and the longest line that capacity checks use. Tests and benchmarks
-// compare the loops with each other and with ICU.
+// DecodeCp936 with a chosen loop for runs of ASCII (Best, what DecodeCp936 uses: the widest the
+// processor has), so that each loop can be held to the same text on this processor.
 enum class Cp936Blocks { Best, Sse2, None };
-struct Cp936Measure {
-  qsizetype substitutions = 0;
-  qsizetype lines = 1;
-  qsizetype longestLine = 0;
-};
-QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, Cp936Measure* measure = nullptr);
+QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, qsizetype* substitutions = nullptr);
 
 // Text to bytes: "\n" becomes CR LF. Characters the code page cannot hold become '?';
 // unencodable counts them when given.

@@ -1,5 +1,6 @@
 #include "core/GenLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -14,12 +15,11 @@ int TruncToInt32(double value) {
 
 namespace {
 
-int Digits(quint64 magnitude) {
+// Without a division or a branch: Chars() of the string group counts the digits of every line.
+int Digits(quint32 magnitude) {
+  constexpr quint32 kNines[] = {9u, 99u, 999u, 9999u, 99999u, 999999u, 9999999u, 99999999u, 999999999u};
   int digits = 1;
-  while (magnitude >= 10) {
-    magnitude /= 10;
-    ++digits;
-  }
+  for (const quint32 nines : kNines) digits += magnitude > nines;
   return digits;
 }
 
@@ -47,6 +47,10 @@ void AppendNumber(QString& out, qint32 value) {
   } while (magnitude);
   if (value < 0) *--p = '-';
   out.append(QLatin1String(p, end - p));
+}
+
+bool IsAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 }  // namespace
@@ -84,6 +88,8 @@ qint64 NumberSetLines::Chars() const {
   return count_ * header_.size() + digits;
 }
 
+bool NumberSetLines::AsciiOnly() const { return IsAscii(header_); }
+
 void NumberSetLines::AppendNext(QString& out) {
   // The counter runs over the count, so a range ending at a 32-bit limit ends as well.
   const qint64 value = reversed_ ? qint64(last_) - done_ : qint64(first_) + done_;
@@ -115,6 +121,8 @@ qint64 StringGroupLines::Chars() const {
   }
   return count * (params_.repeated.size() + 1) + digits;  // + 1: the tab
 }
+
+bool StringGroupLines::AsciiOnly() const { return IsAscii(params_.repeated); }
 
 void StringGroupLines::AppendNext(QString& out) {
   out.append(params_.repeated);

@@ -25,6 +25,8 @@ class LineSource {
   // Characters of all lines, without the break that ends each line. Runs through the lines
   // when it must: call it only for a count the memo can take.
   virtual qint64 Chars() const = 0;
+  // Whether every character of every line is ASCII (the memo then holds a byte a character).
+  virtual bool AsciiOnly() const = 0;
   // Appends the next line's text; call it Count() times.
   virtual void AppendNext(QString& out) = 0;
 };
@@ -37,6 +39,7 @@ class NumberSetLines final : public LineSource {
   qint64 Count() const override { return count_; }
   qint64 InnerBreaks() const override;
   qint64 Chars() const override;
+  bool AsciiOnly() const override;
   void AppendNext(QString& out) override;
 
  private:
@@ -66,6 +69,7 @@ class StringGroupLines final : public LineSource {
   qint64 Count() const override { return params_.count > 0 ? params_.count : 0; }
   qint64 InnerBreaks() const override;
   qint64 Chars() const override;
+  bool AsciiOnly() const override;
   void AppendNext(QString& out) override;
 
  private:

@@ -1,11 +1,12 @@
 #include "core/MemoryBudget.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
 #include <limits>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,10 +17,20 @@ namespace {
 // the toolkit's own buffers.
 constexpr qint64 kMargin = qint64(64) << 20;
 
+// The figures are read before every large allocation, so plainly.
 QByteArray ReadSmallFile(const char* path) {
-  QFile file(QString::fromLatin1(path));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
-  return file.read(1 << 16);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[8192];
+  QByteArray bytes;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || bytes.size() + got > (1 << 16)) break;
+    bytes.append(buffer, got);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 qint64 AddressSpaceUsed() {
@@ -37,30 +48,73 @@ qint64 AddressSpaceRoom() {
   return std::max<qint64>(0, qint64(limit.rlim_cur) - used);
 }
 
-// cgroup v2: "0::/path" in /proc/self/cgroup; the nearest limit on the way to the root counts.
-qint64 ControlGroupRoom() {
-  QByteArray path;
-  for (const QByteArray& line : ReadSmallFile("/proc/self/cgroup").split('\n'))
-    if (line.startsWith("0::")) path = line.mid(3).trimmed();
-  if (path.isEmpty()) return -1;
-  qint64 room = -1;
-  for (;;) {
-    const QByteArray folder = "/sys/fs/cgroup" + (path == "/" ? QByteArray() : path);
-    const QByteArray max = ReadSmallFile((folder + "/memory.max").constData()).trimmed();
+qint64 ReadNumber(const QByteArray& path) {
+  bool ok = false;
+  const qint64 value = ReadSmallFile(path.constData()).trimmed().toLongLong(&ok);
+  return ok ? value : -1;
+}
+
+// The page cache a group may drop at once (inactive file pages), which its usage counts.
+qint64 Reclaimable(const QByteArray& statPath, const QByteArray& key) {
+  for (const QByteArray& line : ReadSmallFile(statPath.constData()).split('\n')) {
+    if (!line.startsWith(key + ' ')) continue;
     bool ok = false;
-    const qint64 limit = max.toLongLong(&ok);
-    if (ok) {
-      const qint64 current = ReadSmallFile((folder + "/memory.current").constData()).trimmed().toLongLong(&ok);
-      if (ok) {
-        const qint64 left = std::max<qint64>(0, limit - current);
-        room = room < 0 ? left : std::min(room, left);
-      }
-    }
-    if (path.isEmpty() || path == "/") break;
-    path = path.left(std::max<qsizetype>(0, path.lastIndexOf('/')));
+    const qint64 value = line.mid(key.size() + 1).trimmed().toLongLong(&ok);
+    return ok ? value : 0;
   }
+  return 0;
+}
+
+// What one group leaves, or -1 when it has no limit there (or no such folder).
+qint64 GroupRoom(const QByteArray& folder, bool v2) {
+  const qint64 limit = ReadNumber(folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+  // "max", no such file, or v1's way of saying no limit (the largest page-aligned number).
+  if (limit < 0 || limit >= (qint64(1) << 62)) return -1;
+  const qint64 usage = ReadNumber(folder + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
+  if (usage < 0) return -1;
+  const qint64 cache = Reclaimable(folder + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file");
+  return std::max<qint64>(0, limit - std::max<qint64>(0, usage - cache));
+}
+
+}  // namespace
+
+qint64 ControlGroupRoomAt(const QByteArray& root) {
+  // "0::/path" is the unified (v2) hierarchy; "N:a,memory,b:/path" the v1 memory controller's.
+  QByteArray v2Path;
+  QByteArray v1Path;
+  bool hasV2 = false;
+  bool hasV1 = false;
+  for (const QByteArray& line : ReadSmallFile((root + "/proc/self/cgroup").constData()).split('\n')) {
+    const qsizetype first = line.indexOf(':');
+    const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+    if (second < 0) continue;
+    const QByteArray controllers = line.mid(first + 1, second - first - 1);
+    const QByteArray path = line.mid(second + 1).trimmed();
+    if (line.left(first) == "0" && controllers.isEmpty()) {
+      v2Path = path;
+      hasV2 = true;
+    } else if (controllers.split(',').contains("memory")) {
+      v1Path = path;
+      hasV1 = true;
+    }
+  }
+  qint64 room = -1;
+  // The nearest limit on the way to the root counts, and any above it; a path the mount does not
+  // show (a container's own group is its mount's root) is passed by.
+  const auto walk = [&](QByteArray path, const QByteArray& mount, bool v2) {
+    for (;;) {
+      const qint64 left = GroupRoom(root + mount + (path == "/" ? QByteArray() : path), v2);
+      if (left >= 0) room = room < 0 ? left : std::min(room, left);
+      if (path.isEmpty() || path == "/") return;
+      path = path.left(std::max<qsizetype>(0, path.lastIndexOf('/')));
+    }
+  };
+  if (hasV1) walk(v1Path, "/sys/fs/cgroup/memory", false);
+  if (hasV2) walk(v2Path, "/sys/fs/cgroup", true);
   return room;
 }
+
+namespace {
 
 qint64 AvailableRoom() {
   for (const QByteArray& line : ReadSmallFile("/proc/meminfo").split('\n')) {
@@ -74,7 +128,7 @@ qint64 AvailableRoom() {
 
 }  // namespace
 
-MemoryRoom MeasureMemoryRoom() { return {AddressSpaceRoom(), ControlGroupRoom(), AvailableRoom()}; }
+MemoryRoom MeasureMemoryRoom() { return {AddressSpaceRoom(), ControlGroupRoomAt(QByteArray()), AvailableRoom()}; }
 
 qint64 AllocatableBytes() {
   const MemoryRoom room = MeasureMemoryRoom();
@@ -85,5 +139,7 @@ qint64 AllocatableBytes() {
 }
 
 bool CanAllocate(qint64 bytes) { return bytes >= 0 && bytes <= AllocatableBytes() - kMargin; }
+
+qint64 GrantableBytes() { return std::max<qint64>(0, AllocatableBytes() - kMargin); }
 
 }  // namespace kv

@@ -3,21 +3,30 @@
 // big allocations instead of failing half-way: the kernel may allow far less than the machine
 // has (an address-space limit, a control group's limit), and a failed allocation inside the
 // toolkit's text classes cannot be recovered.
-#include <QtGlobal>
+#include <QByteArray>
 
 namespace kv {
 
 struct MemoryRoom {
   qint64 addressSpace;  // what the address-space limit (RLIMIT_AS) leaves; -1: no limit
-  qint64 controlGroup;  // what the control group's memory.max leaves; -1: no limit
+  qint64 controlGroup;  // what the process's control groups leave (v1 or v2); -1: no limit
   qint64 available;     // the system's MemAvailable; -1: unknown
 };
 MemoryRoom MeasureMemoryRoom();
+
+// What the memory limits of the process's control groups leave, read under root ("" for the
+// real /proc and /sys): the groups named in /proc/self/cgroup, the v1 memory controller's
+// memory.limit_in_bytes under /sys/fs/cgroup/memory and the unified hierarchy's memory.max under
+// /sys/fs/cgroup, each group and those above it; their usage less the page cache they can drop
+// at once. -1: no limit.
+qint64 ControlGroupRoomAt(const QByteArray& root);
 
 // The smallest of the known figures of MeasureMemoryRoom(), or a large number when none is known.
 qint64 AllocatableBytes();
 
 // Whether bytes more can be allocated and still leave a margin for the program to go on.
 bool CanAllocate(qint64 bytes);
+// The most CanAllocate grants now.
+qint64 GrantableBytes();
 
 }  // namespace kv

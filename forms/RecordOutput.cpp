@@ -6,11 +6,16 @@
 #include "forms/RecordSink.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "platform/TextView.h"
 
 namespace kv {
 
-bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
-                  const QString& separator) {
+namespace {
+
+// What add puts into the record window, then the dialog closes; with no record window, false
+// after the message the variant asks for.
+template <class Add>
+bool Record(QDialog* dialog, Add add, NoRecordWindow variant) {
   const RecordSink* sink = CurrentRecordSink();
   RecordWindow* note = sink ? sink->FindRecordWindow() : nullptr;
   if (!note) {
@@ -20,17 +25,27 @@ bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& ite
     return false;
   }
   // One record goes in whole or not at all; the dialog stays open when it could not.
-  note->AppendLines(QStringList{header} << items << separator);
+  add(*note);
   dialog->accept();
   return true;
+}
+
+}  // namespace
+
+bool RecordOutput(QDialog* dialog, const QString& header, const QStringList& items, NoRecordWindow variant,
+                  const QString& separator) {
+  return Record(
+      dialog, [&](RecordWindow& note) { note.AppendLines(QStringList{header} << items << separator); }, variant);
 }
 
 bool RecordMemo(QDialog* dialog, const QString& header, const QPlainTextEdit* memo, NoRecordWindow variant) {
   return RecordOutput(dialog, header, {MemoText(memo)}, variant);
 }
 
+// The memo's text goes in as its store's chunks, without a copy of a large text.
 bool RecordMemo(QDialog* dialog, const QString& header, const TextView* memo, NoRecordWindow variant) {
-  return RecordOutput(dialog, header, {MemoText(memo)}, variant);
+  return Record(
+      dialog, [&](RecordWindow& note) { note.AppendRecord(header, memo->store(), Separator()); }, variant);
 }
 
 QString FieldLine(const QString& label, const QLineEdit* field) { return label + field->text(); }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/text/TextStore.h"
+
 namespace kv {
 
 class RecordWindow {
@@ -14,6 +16,11 @@ class RecordWindow {
   // Adds the items as AppendLine one after the other would: all of them, or none and an error
   // (EOutOfMemory) when memory runs out.
   virtual void AppendLines(const QStringList& items) = 0;
+  // A record whose body is a store's whole text: header, the text and separator as AppendLines
+  // adds them; a window may take the store's chunks instead of a copy.
+  virtual void AppendRecord(const QString& header, const TextStore& body, const QString& separator) {
+    AppendLines({header, body.text(), separator});
+  }
 };
 
 class RecordSink {

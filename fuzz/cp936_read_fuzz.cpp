@@ -1,7 +1,7 @@
 // DecodeCp936 on any bytes. The text ends at the first NUL; it equals a one-piece ICU
 // conversion of the bytes before the NUL with every CR LF, lone CR and lone LF made one "\n";
-// undecodable bytes are counted, and every loop for runs of ASCII gives the same text, line
-// count and longest line. When nothing needed a substitution, the text encodes fully;
+// undecodable bytes are counted, and every loop for runs of ASCII gives the same text and
+// count. When nothing needed a substitution, the text encodes fully;
 // written back it gives exactly the bytes before the first NUL if every line break among them
 // was CR LF, and whatever its line breaks were it reads back as the same text.
 #include <unicode/ucnv.h>
@@ -65,19 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(text == Expected(content, &expectedSubstitutions), "decoded text", kvfuzz::Escaped(text));
   Require(substitutions == expectedSubstitutions, "substitution count", QString::number(substitutions));
   Require(!text.contains(u'\r') && !text.contains(QChar(0)), "no CR and no NUL in the text");
-  const qsizetype lines = text.count(u'\n') + 1;
-  qsizetype longest = 0;
-  for (qsizetype start = 0; start <= text.size();) {
-    qsizetype stop = text.indexOf(u'\n', start);
-    if (stop < 0) stop = text.size();
-    longest = std::max(longest, stop - start);
-    start = stop + 1;
-  }
   for (const kv::Cp936Blocks blocks : {kv::Cp936Blocks::Best, kv::Cp936Blocks::Sse2, kv::Cp936Blocks::None}) {
-    kv::Cp936Measure measure;
-    Require(kv::DecodeCp936Using(blocks, bytes, &measure) == text, "every block loop gives the same text");
-    Require(measure.substitutions == substitutions && measure.lines == lines && measure.longestLine == longest,
-            "every block loop counts the same", QString::number(measure.lines) + u' ' + QString::number(measure.longestLine));
+    qsizetype counted = -1;
+    Require(kv::DecodeCp936Using(blocks, bytes, &counted) == text, "every block loop gives the same text");
+    Require(counted == substitutions, "every block loop counts the same", QString::number(counted));
   }
 
   if (substitutions != 0) return 0;

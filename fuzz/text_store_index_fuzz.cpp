@@ -1,6 +1,7 @@
 // The text store's line index on any bytes, fed in pieces of any sizes: its lines are exactly
-// the decoded text split at "\n", its lengths and positions agree with that text, and an edit
-// followed by its undo gives the same lines back. The first two bytes choose the piece size.
+// the decoded text split at "\n", its lengths and positions agree with that text, the decoded
+// text fed as lines of text reads back the same, and an edit followed by its undo gives the
+// same lines back. The first two bytes choose the piece size.
 #include <cstdint>
 
 #include "FuzzCheck.h"
@@ -32,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(store.length() == text.size(), "length");
   Require(store.text() == text, "text");
+  // The same text made from lines of text (as a generator makes it) reads back the same.
+  kv::TextStoreBuilder made;
+  for (qsizetype at = 0; at < text.size(); at += piece) made.feedText(QStringView(text).mid(at, piece));
+  made.finish();
+  kv::TextStore fromText;
+  fromText.takeFrom(made);
+  Require(fromText.text() == text, "text made from lines");
+  Require(fromText.length() == text.size(), "length of text made from lines");
+
   const qsizetype middle = text.size() / 2;
   Require(store.positionOf(store.cursorAt(middle)) == middle, "position round trip");
 

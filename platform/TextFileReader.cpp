@@ -10,6 +10,7 @@
 
 #include "core/Errors.h"
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 #include "platform/FileName.h"
 
 namespace kv {
@@ -24,8 +25,9 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 }  // namespace
 
 qint64 TextFileReader::MemoryFor(qint64 bytes) {
-  // The bytes themselves, the line index, and the lines decoded for the screen.
-  return bytes + bytes / 2;
+  // The least the store will cost and saving it afterwards; the builder asks for the rest as
+  // the lines come (kv::StoreGrowth).
+  return FileStoreBytes(bytes) + kSaveBytes;
 }
 
 TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding) : path_(path) {

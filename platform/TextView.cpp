@@ -222,6 +222,24 @@ void TextView::appendLine(const QString& item) {
   moveCaret(store_.end(), false);
 }
 
+void TextView::appendRecord(const QString& header, const TextStore& body, const QString& separator) {
+  lastEdit_ = EditKind::Other;
+  const TextCursor from = store_.end();
+  const auto append = [&] {
+    store_.appendLine(header);
+    try {
+      store_.appendLine(body);
+      store_.appendLine(separator);
+    } catch (...) {
+      store_.remove(from, store_.end());
+      throw;
+    }
+    return TextEdit{from, from, store_.end()};
+  };
+  if (!edit(append, true)) return;
+  moveCaret(store_.end(), false);
+}
+
 void TextView::undo() {
   if (readOnly_ || !store_.canUndo()) return;
   TextEdit done;

@@ -47,6 +47,9 @@ class TextView : public QAbstractScrollArea {
   // One item at the end like kv::MemoAddLine; the caret moves to the end. Called by the program,
   // which reports want of memory itself: throws EOutOfMemory then, the text as it was.
   void appendLine(const QString& item);
+  // A record: the header, a store's whole text and the separator, each as one item, sharing the
+  // store's chunks (TextStore::appendLine); all of it, or nothing and EOutOfMemory.
+  void appendRecord(const QString& header, const TextStore& body, const QString& separator);
 
   TextCursor caret() const { return caret_; }
   TextCursor anchor() const { return anchor_; }

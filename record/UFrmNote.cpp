@@ -390,3 +390,9 @@ void TFrmNote::AppendLines(const QStringList& items) {
   if (WaitsForLoad([this, items] { AppendLines(items); })) return;
   kv::MemoAddLines(Memo, items);
 }
+
+void TFrmNote::AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) {
+  // What waits for a read waits as a copy of its text.
+  if (loading_ || !waiting_.empty()) return AppendLines({header, body.text(), separator});
+  Memo->appendRecord(header, body, separator);
+}

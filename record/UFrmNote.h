@@ -36,6 +36,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void PrintFile();
   void AppendLine(const QString& item) override;
   void AppendLines(const QStringList& items) override;
+  void AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) override;
 
   // While a file is read into the window, the commands, record output and typing given to it
   // wait, in order, and are carried out when the read has ended: on the new text, or on the old

@@ -419,14 +419,15 @@ TEST_F(RecordLoadTest, WhatCannotBeAddedForWantOfMemoryIsReportedAndChangesNothi
 #endif
 }
 
-// 保存结果并退出 of four million generated lines into a record window, with too little memory
-// left to take them: the message, the dialog still open, the record window as it was.
-TEST_F(RecordLoadTest, AGeneratedRecordTooLargeForTheMemoryLeftIsReportedAndTheDialogStays) {
+// 保存结果并退出 of four million generated lines into a record window with little memory left:
+// the record window takes the memo's chunks instead of a copy, so the record goes in whole and
+// the dialog closes.
+TEST_F(RecordLoadTest, AGeneratedRecordGoesInWithoutACopyOfItsText) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
 #endif
   TFrmNote* note = WindowWithWork();
-  const WindowState before = StateOf(note);
+  const qsizetype linesBefore = note->Memo->store().lineCount();
   int code = -1;
   kvtest::WhenModal([&](QWidget* modal) {
     FrmGenStrs->EditBegNum->setText("1");
@@ -435,16 +436,16 @@ TEST_F(RecordLoadTest, AGeneratedRecordTooLargeForTheMemoryLeftIsReportedAndTheD
     ASSERT_EQ(kv::CountMemoLineBreaks(FrmGenStrs->Memo), 4'000'000);
     code = UnderAddressLimit(rlim_t(300) << 20, [&] {
       FrmGenStrs->BtnSaveClose->click();
-      if (ui.texts() != QStringList{QStringLiteral("Out of memory.")}) return 1;
-      if (!modal->isVisible()) return 2;
-      if (!(StateOf(note) == before)) return 3;
+      if (!ui.texts().isEmpty()) return 1;
+      if (modal->isVisible()) return 2;
+      // The header, the four million lines and the separator.
+      if (note->Memo->store().lineCount() < linesBefore + 4'000'002) return 3;
       return 0;
     });
-    FrmGenStrs->BtnClose->click();
+    if (modal->isVisible()) FrmGenStrs->BtnClose->click();
   });
   FrmMain->MnuGenStrsClick();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(StateOf(note), before);
+  EXPECT_EQ(code, 0) << ui.texts().join(" | ").toStdString();
 }
 
 // A UTF-8 file opens as UTF-8 and is saved back so, its mark kept; a code page 936 file, pure

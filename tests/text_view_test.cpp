@@ -399,16 +399,20 @@ TEST_F(TextViewTest, AccessibleAsEditableText) {
 }
 
 #if KV_FAILING_ALLOC
-// Memory runs out for a long line: typing into it and pasting are reported, the text stays as
-// it was, and the view goes on working once memory is there again.
+// Memory runs out for a long line: deleting a long selection (its undo step keeps a copy) and
+// pasting (the line's buffer must grow) are reported, the text stays as it was, and the view goes
+// on working once memory is there again. (Typing a key or Enter needs no memory: the line's
+// buffer has room to spare and lines are only their starts in it.)
 TEST_F(TextViewTest, RunningOutOfMemoryIsReportedAndLeavesTheText) {
   const QString line(1 << 20, u'a');
   view.setPlainText(line);
-  view.setCaret({0, 1 << 19});
   QGuiApplication::clipboard()->setText(QString(1 << 20, u'b'));
   QSignalSpy reported(&view, &TextView::outOfMemory);
-  kvtest::FailAllocationsAbove(size_t(1) << 20);
-  QTest::keyClicks(&view, "x");
+  kvtest::FailAllocationsAbove(size_t(256) << 10);
+  view.setCaret({0, 1 << 18});
+  view.setCaret({0, 1 << 19}, true);
+  Key(Qt::Key_Delete);
+  view.setCaret({0, 1 << 19});
   Key(Qt::Key_V, Qt::ControlModifier);
   kvtest::FailAllocationsAbove(0);
   ASSERT_EQ(reported.size(), 2);

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 #include "platform/Memo.h"
 #include "platform/TextView.h"
 #include "support/AppFixture.h"
@@ -30,6 +31,7 @@
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
 #include "support/Files.h"
+#include "support/MemoryLimits.h"
 
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
@@ -385,6 +387,27 @@ TEST_F(GenStrsTest, RecordOutputAndClosing) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A memo of more than a million characters goes into the record window as its chunks: the
+// same text as a small one, and an edit of either leaves the other as it was.
+TEST_F(GenStrsTest, ALargeMemoIsRecordedWhole) {
+  Generate("PUSH R", "0", "199999", false);
+  const QString memo = MemoText();
+  ASSERT_GT(memo.size(), 1 << 20);
+  FrmGenStrs->BtnSaveClose->click();
+  const QString recorded = QStringLiteral("*****产生指定的字符串集合*****\n") + memo + "\n" + kEq29 + "\n";
+  ASSERT_EQ(RecordText(), recorded);
+  kv::TextView* record = FrmMain->FindRecordWindow()->Memo;
+  record->setCaret({100000, 2});  // the memo's line 99999, after the header
+  QTest::keyClicks(record, "ab");
+  EXPECT_EQ(record->store().line(100000), "PUabSH R99999");
+  FrmGenStrs->Memo->setCaret({5, 0});
+  QTest::keyClicks(FrmGenStrs->Memo, "cd");
+  EXPECT_EQ(FrmGenStrs->Memo->store().line(5), "cdPUSH R5");
+  EXPECT_EQ(MemoText(), QString(memo).replace("\nPUSH R5\n", "\ncdPUSH R5\n"));
+  EXPECT_EQ(RecordText(), QString(recorded).replace("\nPUSH R99999\n", "\nPUabSH R99999\n"));
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The advanced string group generator
 
@@ -621,8 +644,20 @@ TEST_F(GenStrsTest, LargeRangesEndAtThe32BitLimits) {
 TEST_F(GenStrsTest, LargeGenerationOnScreen) {
   FrmGenStrs->show();
   FrmGenStrs->Memo->setPlainText("old");
-  Generate("L", "1", "100000", false);
   kv::TextView* memo = FrmGenStrs->Memo;
+  // Behind the progress dialog the memo shows the text as it grows, from its old first line on.
+  std::vector<qsizetype> shownLines;
+  ui.onProgress = [&](kvtest::ProgressSeen&) {
+    shownLines.push_back(memo->store().lineCount());
+    EXPECT_EQ(memo->store().line(0), "old");
+    EXPECT_EQ(memo->displayedLines().value(0), "old");
+  };
+  Generate("L", "1", "100000", false);
+  ui.onProgress = nullptr;
+  ASSERT_GE(shownLines.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(shownLines.begin(), shownLines.end()));
+  EXPECT_GT(shownLines[1], 30000);
+  EXPECT_LT(shownLines.back(), 100001);
   EXPECT_EQ(memo->store().line(0), "old");
   EXPECT_EQ(kv::CountMemoLineBreaks(memo), 100000);
   EXPECT_GT(memo->verticalScrollBar()->maximum(), 100000 - 100);
@@ -734,6 +769,21 @@ TEST_F(GenStrTest, LargeBlockCompletes) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Under an address-space limit, in a child process (the limit must not reach the other tests)
+
+#define CHILD_EXPECT(condition, code)                                                   \
+  do {                                                                                  \
+    if (!(condition)) {                                                                 \
+      std::fprintf(stderr, "line %d: %s\n", __LINE__, #condition);                      \
+      return code;                                                                      \
+    }                                                                                   \
+  } while (false)
+
+using kvtest::UnderAddressLimit;
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
 // The limit a refusal names: the figure after "最多只能容纳", or -1.
 qint64 NamedLimit(const QString& box) {
   const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("最多只能容纳(\\d+)")).match(box);
@@ -747,87 +797,68 @@ const QString kTooLong = QStringLiteral(
     "请减少产生的个数或者缩短字符串%3。");
 const QString kOrClear = QStringLiteral("，或者先清空结果区");
 
-// Beyond the memory the process can get (hundreds of gigabytes): a clear box naming the size and
-// the limit, and nothing written.
+// Beyond the memory the process can get (2 GiB of address space, in a child): a clear box
+// naming the size and the limit, and nothing written. Lines cost their starts and their share
+// of a chunk (5 bytes) before any character, so 2^31 lines are too many whatever their text.
 TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
-  struct Case {
-    const char* name;
-    QString header;
-    QString beg;
-    QString end;
-    const QString& form;
-    qint64 size;  // the memo's lines or characters after the generation
-  };
-  const QString longHeader(30000, QLatin1Char('h'));
-  const Case cases[] = {
-      {"2^31 lines", "R", "0", "2147483647", kTooMany, 2147483649},
-      {"every 32-bit number", "R", "-2147483648", "2147483647", kTooMany, 4294967297},
-      // "held\n", then 10^7 lines of 30000 characters, their digits and breaks.
-      {"too many characters", longHeader, "0", "9999999", kTooLong, 5 + 300000000000 + 68888890 + 10000000},
-  };
-  FrmGenStrs->Memo->setPlainText("held\n");
-  for (const Case& c : cases) {
-    ui.boxes.clear();
-    Generate(c.header, c.beg, c.end, false);
-    ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
-    const qint64 limit = NamedLimit(ui.boxes[0].text);
-    EXPECT_GT(limit, 1) << c.name;
-    EXPECT_LT(limit, c.size) << c.name;
-    EXPECT_EQ(ui.boxes[0].text, c.form.arg(c.size).arg(limit).arg(kOrClear)) << c.name;
-    EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
-    EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
-    EXPECT_EQ(MemoText(), "held\n") << c.name;
-  }
-  EXPECT_TRUE(ui.progresses.empty());
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
+    struct Case {
+      QString header;
+      QString beg;
+      QString end;
+      const QString& form;
+      qint64 size;  // the memo's lines or characters after the generation
+    };
+    const QString longHeader(30000, QLatin1Char('h'));
+    const Case cases[] = {
+        {"R", "0", "2147483647", kTooMany, 2147483649},
+        {"R", "-2147483648", "2147483647", kTooMany, 4294967297},
+        // "held\n", then 10^7 lines of 30000 characters, their digits and breaks.
+        {longHeader, "0", "9999999", kTooLong, 5 + 300000000000 + 68888890 + 10000000},
+    };
+    FrmGenStrs->Memo->setPlainText("held\n");
+    int failed = 0;
+    for (const Case& c : cases) {
+      ++failed;
+      ui.boxes.clear();
+      Generate(c.header, c.beg, c.end, false);
+      CHILD_EXPECT(ui.boxes.size() == 1, failed);
+      const qint64 limit = NamedLimit(ui.boxes[0].text);
+      CHILD_EXPECT(limit > 1 && limit < c.size, 10 + failed);
+      CHILD_EXPECT(ui.boxes[0].text == c.form.arg(c.size).arg(limit).arg(kOrClear), 20 + failed);
+      CHILD_EXPECT(ui.boxes[0].caption == QStringLiteral("系统提示") && ui.boxes[0].icon == kv::MsgIcon::Warning,
+                   30 + failed);
+      CHILD_EXPECT(MemoText() == "held\n", 40 + failed);
+    }
+    CHILD_EXPECT(ui.progresses.empty(), 50);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
-  FrmGenStr->Memo->setPlainText("held\n");
-  Fields f;
-  f.count = "2147483647";
-  Generate(f);
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  // Cleared first, so the old text does not count and clearing is no way out.
-  const qint64 limit = NamedLimit(ui.boxes[0].text);
-  EXPECT_GT(limit, 0);
-  EXPECT_EQ(ui.boxes[0].text, kTooMany.arg(2147483648).arg(limit).arg(QString()));
-  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
-  EXPECT_EQ(MemoText(), "held\n");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
+    FrmGenStr->Memo->setPlainText("held\n");
+    Fields f;
+    f.count = "2147483647";
+    Generate(f);
+    CHILD_EXPECT(ui.boxes.size() == 1, 1);
+    // Cleared first, so the old text does not count and clearing is no way out.
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    CHILD_EXPECT(limit > 0, 2);
+    CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(2147483648).arg(limit).arg(QString()), 3);
+    CHILD_EXPECT(ui.boxes[0].caption == QStringLiteral("系统提示"), 4);
+    CHILD_EXPECT(MemoText() == "held\n", 5);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Under an address-space limit, in a child process (the limit must not reach the other tests)
-
-#define CHILD_EXPECT(condition, code)                                                   \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
-      std::fprintf(stderr, "line %d: %s\n", __LINE__, #condition);                      \
-      return code;                                                                      \
-    }                                                                                   \
-  } while (false)
-
-// Runs check in a child whose address space may grow by room bytes; returns its exit code.
-template <class Check>
-int UnderAddressLimit(qint64 room, Check check) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    long long pages = 0;
-    if (!statm || std::fscanf(statm, "%lld", &pages) != 1) ::_exit(90);
-    std::fclose(statm);
-    const rlim_t cap = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + room);
-    const struct rlimit limit {cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(91);
-    std::fflush(stderr);
-    ::_exit(check());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-constexpr qint64 kMiB = qint64(1) << 20;
 
 // The limit follows the memory the process can really get, counts what the memo holds, and what it
 // promises is there: a generation close to it completes.
@@ -841,14 +872,16 @@ TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
     CHILD_EXPECT(ui.boxes.size() == 1, 1);
     const qint64 limit = NamedLimit(ui.boxes[0].text);
     CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(100000001).arg(limit).arg(kOrClear), 2);
-    // The room less the margin kept for the program, a line at its cost.
+    // The room less the margins kept for the program and for saving, a line at its cost: its
+    // start and its share of a chunk.
+    const qint64 perLine = kv::kStoreBytesPerLine + kv::kStoreBytesPerChunk / kv::kStoreLinesPerChunk;
     const qint64 room = kv::AllocatableBytes();
-    CHILD_EXPECT(limit > 1 + (room - 100 * kMiB) / kv::kStoreBytesPerLine, 3);
-    CHILD_EXPECT(limit <= 1 + room / kv::kStoreBytesPerLine, 4);
+    CHILD_EXPECT(limit > 1 + (room - 100 * kMiB) / perLine, 3);
+    CHILD_EXPECT(limit <= 1 + room / perLine, 4);
     CHILD_EXPECT(MemoText() == "held\n" && ui.progresses.empty(), 5);
 
-    // Lines of "R" and up to seven digits: 64 + 2 * 9 bytes each; most of what the limit allows.
-    const qint64 lines = (limit - 1) * kv::kStoreBytesPerLine / (kv::kStoreBytesPerLine + 18) * 85 / 100;
+    // Lines of "R" and up to eight digits, a byte each; most of what the limit allows.
+    const qint64 lines = (limit - 1) * perLine / (perLine + 9) * 85 / 100;
     ui.boxes.clear();
     Generate("R", "1", QString::number(lines), false);
     if (!ui.boxes.empty()) std::fprintf(stderr, "box: %s\n", qPrintable(ui.boxes[0].text));
@@ -858,6 +891,32 @@ TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
     return 0;
   });
   EXPECT_EQ(code, 0);
+}
+
+// The same in a control group of 300 MiB (v1 or v2) where the machine lets the test make one:
+// the kernel would kill the process for what does not fit, so the model must see the group's
+// limit and leave room, and what it grants completes.
+TEST_F(GenStrsTest, UnderAControlGroupLimitWhatIsGrantedFits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#endif
+  const std::optional<int> code = kvtest::UnderControlGroup(300 * kMiB, [this]() -> int {
+    FrmGenStrs->Memo->setPlainText("held\n");
+    Generate("R", "0", "99999999", false);  // 500 MB for the lines' starts alone
+    CHILD_EXPECT(ui.boxes.size() == 1, 1);
+    const qint64 limit = NamedLimit(ui.boxes[0].text);
+    CHILD_EXPECT(ui.boxes[0].text == kTooMany.arg(100000001).arg(limit).arg(kOrClear), 2);
+    const qint64 perLine = kv::kStoreBytesPerLine + kv::kStoreBytesPerChunk / kv::kStoreLinesPerChunk;
+    CHILD_EXPECT(limit < 300 * kMiB / perLine, 3);
+    const qint64 lines = (limit - 1) * perLine / (perLine + 9) * 85 / 100;
+    ui.boxes.clear();
+    Generate("R", "1", QString::number(lines), false);
+    CHILD_EXPECT(ui.boxes.empty(), 4);
+    CHILD_EXPECT(kv::CountMemoLineBreaks(FrmGenStrs->Memo) == 1 + lines, 5);
+    return 0;
+  });
+  if (!code) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*code, 0) << "a child killed by the kernel ends with 100 and more";
 }
 
 // Allocation fails half-way although the check let the generation start (something else took

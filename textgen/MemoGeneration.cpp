@@ -1,6 +1,7 @@
 #include "textgen/MemoGeneration.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLayout>
 #include <QScrollBar>
@@ -11,7 +12,7 @@
 #include <optional>
 
 #include "core/GenLines.h"
-#include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
@@ -29,8 +30,6 @@ TextView* AddResultMemo(QGroupBox* box) {
   return memo;
 }
 
-qint64 GenerationBytes(qint64 lines, qint64 chars) { return lines * kStoreBytesPerLine + 2 * chars; }
-
 JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
   const QString lineBreak(QLatin1Char('\n'));
   if (join == MemoJoin::EachLine) return {QString(), !atLineStart, QString()};
@@ -39,10 +38,6 @@ JoinPlan PlanJoin(MemoJoin join, bool atLineStart) {
 }
 
 namespace {
-
-// Lines removed at a time when a generation is taken back: each removal copies what it removes
-// (for the undo step that is dropped at once), so it stays small when memory is short.
-constexpr qsizetype kRemoveLines = 2048;
 
 std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool cancellable, int maximum) {
   ProgressRequest request;
@@ -59,35 +54,13 @@ std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool
   return progress;
 }
 
+// How often a large generation's memo takes the lines made so far.
+constexpr qint64 kTakeMs = 100;
+
 // Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
 // once it is up, it is modal and its cancel button must work.
 void LetEventsRun(const Progress& progress) {
   QCoreApplication::processEvents(progress.isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-}
-
-// The largest estimate CanAllocate grants now, so that the limit a refusal names agrees with
-// the decision.
-qint64 GrantableBytes() {
-  if (!CanAllocate(0)) return 0;
-  qint64 low = 0;
-  qint64 high = std::max<qint64>(0, AllocatableBytes());
-  while (low < high) {
-    const qint64 middle = low + (high - low + 1) / 2;
-    if (CanAllocate(middle)) low = middle;
-    else high = middle - 1;
-  }
-  return low;
-}
-
-// Removes everything after start, from the end backwards.
-void Truncate(TextStore& store, TextCursor start) {
-  for (;;) {
-    const TextCursor end = store.end();
-    if (end <= start) return;
-    const TextCursor from = end.line - start.line > kRemoveLines ? TextCursor{end.line - kRemoveLines, 0} : start;
-    store.remove(from, end);
-    store.clearUndo();
-  }
 }
 
 // The refusal's text: the memo after the generation against what it could hold.
@@ -128,40 +101,51 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
   const qint64 breaks =
       count + lines.InnerBreaks() + plan.lead.count(QLatin1Char('\n')) + plan.tail.count(QLatin1Char('\n'));
   const qint64 breaksBefore = clearFirst ? 0 : shown.lineCount() - 1;
-  // Lines first: counting the characters may run through every line.
-  const qint64 lineBytes = GenerationBytes(breaks, 0);
-  if (!CanAllocate(lineBytes)) {
-    ShowRefusal(owner_, true, breaksBefore + breaks, breaksBefore + GrantableBytes() / kStoreBytesPerLine,
-                clearFirst);
+  // The text already there stays as it is (a cleared memo's text is kept for a cancel), so only
+  // the new text counts. Lines first: counting the characters may run through every line.
+  const qint64 grantable = GrantableStoreBytes();
+  const qint64 lineBytes = StoreBytes(breaks, 0, true);
+  if (lineBytes > grantable) {
+    const qint64 perLine = kStoreBytesPerLine + kStoreBytesPerChunk / kStoreLinesPerChunk;
+    ShowRefusal(owner_, true, breaksBefore + breaks,
+                breaksBefore + std::max<qint64>(0, grantable - kStoreBytesPerChunk) / perLine, clearFirst);
     return GenOutcome::Refused;
   }
   const qint64 added = lines.Chars() + count + plan.lead.size() + plan.tail.size();
   const qint64 charsBefore = clearFirst ? 0 : shown.length();
-  if (!CanAllocate(GenerationBytes(breaks, added))) {
-    const qint64 room = std::max<qint64>(0, GrantableBytes() - lineBytes);
-    ShowRefusal(owner_, false, charsBefore + added, charsBefore + room / 2, clearFirst);
+  const bool ascii = lines.AsciiOnly();
+  if (StoreBytes(breaks, added - breaks, ascii) > grantable) {
+    const qint64 room = std::max<qint64>(0, grantable - lineBytes);
+    ShowRefusal(owner_, false, charsBefore + added, charsBefore + room / (ascii ? 1 : 2), clearFirst);
     return GenOutcome::Refused;
   }
   if (added == 0 && !clearFirst) return GenOutcome::Done;
 
-  // The lines go into the store away from the view, which shows it again when the generation
-  // ends; a cancel or want of memory takes them out again, or puts the replaced store back.
+  // The lines go into chunks of a builder that starts with the memo's text (sharing it), and the
+  // memo takes them piece by piece; a cancel or want of memory puts the text it had back.
   const TextCursor oldCaret = memo_->caret();
   const TextCursor oldAnchor = memo_->anchor();
   const int oldScroll = memo_->verticalScrollBar()->value();
-  std::optional<TextStore> replaced;
-  if (clearFirst) replaced = memo_->takeStore();
-  TextStore work = clearFirst ? TextStore() : memo_->takeStore();
-  const TextCursor start = work.end();
+  std::optional<TextStoreBuilder> building;
+  try {
+    if (clearFirst) building.emplace();
+    else building.emplace(shown);
+  } catch (const std::bad_alloc&) {
+    ShowErrorBox(EOutOfMemory().message());
+    return GenOutcome::OutOfMemory;
+  }
+  TextStoreBuilder& builder = *building;
+  TextStore original = memo_->takeStore();
 
   // Progress values are ints; a count beyond their range is shown scaled down.
   const qint64 scale = count / std::numeric_limits<int>::max() + 1;
+  // A large generation shows its progress from its first piece on, the memo showing that piece.
+  const bool large = count > kPieceLines || added > kPieceChars;
   std::unique_ptr<Progress> progress;
-  if (count > kPieceLines || added > kPieceChars)
-    progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
 
   bool cancelled = false;
   bool outOfMemory = false;
+  QElapsedTimer sinceTake;
   try {
     const qint64 perLine = count > 0 ? (added + count - 1) / count : 0;
     QString piece = plan.lead;
@@ -175,39 +159,39 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
         if (!plan.breakBefore) piece.append(QLatin1Char('\n'));
       }
       if (done == count) piece.append(plan.tail);
-      work.insert(work.end(), piece);
-      // Undo steps would double the memory of a large generation.
-      work.clearUndo();
+      outOfMemory = !builder.feedText(piece);
       piece.truncate(0);  // keeps its buffer for the next piece
-      if (progress && done < count) {
+      if (large && done < count && !outOfMemory) {
+        // The memo shows what there is so far, taken now and then: each take has the view look
+        // over all its chunks.
+        if (!progress || sinceTake.elapsed() >= kTakeMs) {
+          memo_->takeFrom(builder);
+          sinceTake.start();
+        }
+        if (!progress) progress = NewProgress(owner_, QStringLiteral("正在产生字符串……"), true, int(count / scale));
         progress->setValue(int(done / scale));
         LetEventsRun(*progress);
         cancelled = progress->wasCanceled();
       }
-    } while (done < count && !cancelled);
-  } catch (const EOutOfMemory&) {
-    outOfMemory = true;
+    } while (done < count && !cancelled && !outOfMemory);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
+  }
+  if (!cancelled && !outOfMemory) {
+    builder.finish();
+    memo_->takeFrom(builder);
+    // A take that failed for want of memory leaves the memo short of lines or still building.
+    const TextStore& made = memo_->store();
+    outOfMemory = made.building() || made.lineCount() != breaksBefore + breaks + 1;
   }
   progress.reset();
 
   if (!cancelled && !outOfMemory) {
-    memo_->setStore(std::move(work));
     memo_->setCaret(memo_->store().end());
     return GenOutcome::Done;
   }
-  if (replaced) {
-    work = TextStore();
-    memo_->setStore(std::move(*replaced));
-  } else {
-    try {
-      Truncate(work, start);
-    } catch (const EOutOfMemory&) {
-      // What is left cannot be taken back now; the memo shows it rather than nothing.
-    }
-    memo_->setStore(std::move(work));
-  }
+  building.reset();
+  memo_->setStore(std::move(original));
   memo_->setCaret(oldAnchor);
   memo_->setCaret(oldCaret, true);
   memo_->verticalScrollBar()->setValue(oldScroll);

@@ -1,8 +1,10 @@
 #pragma once
-// Writes a generation's lines into a result memo. Small generations go in at once; large ones
-// in pieces behind a modal progress dialog that can cancel, which leaves the memo as it was.
-// A generation the memory the process can get would not hold is refused before anything
-// changes; one that runs out of memory all the same leaves the memo as a cancel would.
+// Writes a generation's lines into a result memo, straight into the chunks of its text
+// (kv::TextStoreBuilder). Small generations go in at once; large ones in pieces behind a modal
+// progress dialog that can cancel, which leaves the memo as it was, while the memo shows the
+// text growing. A generation the memory the process can get would not hold (kv::StoreBytes) is
+// refused before anything changes; one that runs out of memory all the same leaves the memo as
+// a cancel would.
 #include <QString>
 #include <QtGlobal>
 
@@ -16,14 +18,6 @@ class TextView;
 
 // The result memo of a generator dialog, filling the group box below its caption.
 TextView* AddResultMemo(QGroupBox* box);
-
-// What a generation costs the memo's text store: every line its QString (object, heap header,
-// terminating NUL, allocator overhead) and its share of a chunk, then two bytes a character.
-// Measured with mallinfo2 over a million generated lines of 7 to 37 characters
-// (bench/micro_bench.cpp, "generator store bytes"): 51 to 61 bytes a line beyond the characters.
-inline constexpr qint64 kStoreBytesPerLine = 64;
-// lines: the line breaks added; chars: the characters added, line breaks included.
-qint64 GenerationBytes(qint64 lines, qint64 chars);
 
 // How a generation's lines join the memo's text.
 enum class MemoJoin {

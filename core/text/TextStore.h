@@ -1,13 +1,14 @@
 #pragma once
-// The text of an editor as chunks of lines. Lines read from a file stay as their code page 936
-// bytes until one is asked for; a chunk that is edited holds its lines as QString. Lines are
-// separated by line breaks that are not held: every CR LF, lone CR or lone LF of the bytes ends a
-// line, and the text ends at the first NUL. Positions count UTF-16 units, a line break as one.
+// The text of an editor as chunks of lines (text_detail::Chunk). Lines read from a file stay as
+// their code page 936 bytes until one is asked for; text that is made or edited is held as
+// ASCII bytes while it is ASCII and as UTF-16 otherwise, one buffer a chunk. Lines are
+// separated by line breaks that are not held: every CR LF, lone CR or lone LF of the bytes ends
+// a line, and the text ends at the first NUL. Positions count UTF-16 units, a line break as one.
 //
 // Every operation that allocates reports running out of memory as EOutOfMemory and then leaves
-// the store as it was.
+// the store as it was; an edit that would put in more than the memory left can hold (and save)
+// is refused so before it starts.
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/text/TextEdit.h"
+#include "core/text/TextStoreBuilder.h"
+#include "core/text/UndoHistory.h"
 
 namespace kv {
 
@@ -23,27 +27,6 @@ class EOutOfMemory : public Exception {
  public:
   EOutOfMemory() : Exception(QStringLiteral("Out of memory.")) {}
 };
-
-struct TextCursor {
-  qsizetype line = 0;
-  qsizetype column = 0;
-  friend bool operator==(const TextCursor&, const TextCursor&) = default;
-  friend auto operator<=>(const TextCursor&, const TextCursor&) = default;
-};
-
-// What one edit did: the text from `from` to `oldEnd` became the text from `from` to `newEnd`.
-struct TextEdit {
-  TextCursor from;
-  TextCursor oldEnd;
-  TextCursor newEnd;
-  bool changed() const { return oldEnd != from || newEnd != from; }
-};
-
-namespace text_detail {
-struct Chunk;
-}
-
-class TextStoreBuilder;
 
 class TextStore {
  public:
@@ -86,6 +69,10 @@ class TextStore {
   // The item and a line break when the text is empty or ends with a line break, otherwise a
   // line break and the item.
   TextEdit appendLine(const QString& item);
+  // The whole text of another store as that one item, sharing its chunks instead of copying
+  // them when it is large; such an append forgets the undo history (its step would hold a copy
+  // of the text).
+  TextEdit appendLine(const TextStore& item);
   bool atLineStart() const;
   // Replaces everything and forgets the undo history.
   void setText(const QString& text);
@@ -127,72 +114,31 @@ class TextStore {
   // lineSizeHint of each line of the chunk.
   void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
 
-  // Decoded lines a chunk may hold before it is split, and the bytes of a chunk read from a file.
-  static constexpr qsizetype kChunkLines = 512;
+  // Lines a chunk of made or edited text holds at most, and the bytes of a chunk read from a file.
+  static constexpr qsizetype kChunkLines = text_detail::ChunkWriter::kLines;
   static constexpr qsizetype kChunkBytes = qsizetype(32) << 10;
 
  private:
-  struct Step {
-    TextCursor from;
-    QString removed;
-    QString inserted;
-    bool typing = false;
-  };
+  friend class TextStoreBuilder;
+  using ChunkPtr = std::shared_ptr<text_detail::Chunk>;
 
   qsizetype chunkOfLine(qsizetype line) const;
   void refreshLineStarts() const;
   void refreshCharStarts() const;
-  qsizetype chunkChars(qsizetype chunk) const;
   TextEdit apply(TextCursor from, TextCursor to, const QString& text);
-  void record(Step step, bool typing);
+  std::vector<ChunkPtr> spliced(TextCursor from, TextCursor to, const QString& text) const;
+  void replaceChunks(qsizetype first, qsizetype count, std::vector<ChunkPtr>&& made);
+  text_detail::Chunk& chunkForLine(qsizetype line, qsizetype& local) const;
 
-  std::vector<std::shared_ptr<text_detail::Chunk>> chunks_;
+  // The chunks; line() may put a decoded copy in place of a chunk another store shares.
+  mutable std::vector<ChunkPtr> chunks_;
   // First line and first unit of each chunk, valid below their marks.
   mutable std::vector<qsizetype> lineStarts_;
   mutable std::vector<qsizetype> charStarts_;
   mutable qsizetype lineStartsValid_ = 0;
   mutable qsizetype charStartsValid_ = 0;
-  std::vector<Step> undo_;
-  std::vector<Step> redo_;
-  bool mergeOpen_ = false;
+  text_detail::UndoHistory history_;
   bool building_ = false;
-};
-
-// Indexes code page 936 bytes as they come, on any thread; the store takes what is ready on its
-// own thread (TextStore::takeFrom), so that the first lines show before the last are read.
-class TextStoreBuilder {
- public:
-  TextStoreBuilder();
-  ~TextStoreBuilder();
-  // False once the text has ended (a NUL) or allocation failed; later bytes are ignored.
-  bool feed(const char* data, qsizetype size);
-  bool feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
-  // The bytes fed from now on are UTF-8 instead of code page 936 (each line's bytes decode on
-  // their own in both, and ASCII is the same in both). Called before the first byte from 0x80 on.
-  void decodeAsUtf8();
-  void finish();
-  bool finished() const;
-
- private:
-  friend class TextStore;
-  void closeChunk();
-  void addLine(const char* data, qsizetype size);
-  void startChunk();
-  void startNonAscii();
-
-  mutable QMutex mutex_;
-  std::vector<std::shared_ptr<text_detail::Chunk>> ready_;
-  bool finished_ = false;
-  bool failed_ = false;
-  bool delivered_ = false;  // a store took the last chunks
-  // Worker side only.
-  std::shared_ptr<text_detail::Chunk> open_;
-  QByteArray partial_;  // the line begun and not ended yet
-  bool pendingCr_ = false;
-  bool ended_ = false;
-  bool lastEndedLine_ = false;
-  bool partialHigh_ = false;
-  bool utf8_ = false;
 };
 
 }  // namespace kv

@@ -78,21 +78,15 @@ QByteArray IcuEncode(const QString& text, qsizetype* count) {
   return bytes;
 }
 
-// Each loop for runs of ASCII gives ICU's text and count, and the lines and the longest line
-// of that text.
+// Each loop for runs of ASCII gives ICU's text and count.
 void ExpectDecodesAsIcu(const QByteArray& bytes) {
   const Reference expected = IcuDecode(bytes);
-  const QStringList lines = expected.text.split(QLatin1Char('\n'));
-  qsizetype longest = 0;
-  for (const QString& line : lines) longest = std::max(longest, line.size());
   for (const kv::Cp936Blocks blocks : {kv::Cp936Blocks::Best, kv::Cp936Blocks::Sse2, kv::Cp936Blocks::None}) {
-    kv::Cp936Measure measure;
-    const QString text = kv::DecodeCp936Using(blocks, bytes, &measure);
+    qsizetype substitutions = -1;
+    const QString text = kv::DecodeCp936Using(blocks, bytes, &substitutions);
     SCOPED_TRACE(int(blocks));
     ASSERT_TRUE(text == expected.text) << "bytes " << bytes.toHex(' ').left(400).constData();
-    ASSERT_EQ(measure.substitutions, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
-    ASSERT_EQ(measure.lines, lines.size()) << "bytes " << bytes.toHex(' ').left(400).constData();
-    ASSERT_EQ(measure.longestLine, longest) << "bytes " << bytes.toHex(' ').left(400).constData();
+    ASSERT_EQ(substitutions, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
   }
   qsizetype count = -1;
   ASSERT_TRUE(kv::DecodeCp936(bytes, &count) == expected.text);

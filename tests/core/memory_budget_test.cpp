@@ -1,27 +1,23 @@
 // The memory a process can still get, as its limits leave it.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
-#include <cstdlib>
+#include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
+#include "support/MemoryLimits.h"
 
 namespace {
 
-// Runs check in a child process (limits set there do not reach the test) and returns its exit code.
-template <class Check>
-int InChild(Check check) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(check());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
+using kvtest::InChild;
 
 TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,13 +27,7 @@ TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
   const int code = InChild([] {
     const qint64 before = kv::AllocatableBytes();
     // Room for 300 MiB more than is mapped now.
-    const qint64 used = [] {
-      FILE* statm = std::fopen("/proc/self/statm", "r");
-      long long pages = 0;
-      if (!statm || std::fscanf(statm, "%lld", &pages) != 1) return qint64(-1);
-      std::fclose(statm);
-      return qint64(pages) * ::sysconf(_SC_PAGESIZE);
-    }();
+    const qint64 used = kvtest::MappedBytes();
     if (used < 0) return 2;
     struct rlimit limit {rlim_t(used + 300 * kMiB), rlim_t(used + 300 * kMiB)};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
@@ -65,6 +55,86 @@ TEST(MemoryBudget, WithoutLimitsTheSystemsAvailableMemoryCounts) {
   EXPECT_FALSE(kv::CanAllocate(-1));
   EXPECT_FALSE(kv::CanAllocate(2 * room.available));
   EXPECT_TRUE(kv::CanAllocate(1 << 20));
+}
+
+// The control groups' limits as a fake /proc and /sys show them: the groups of
+// /proc/self/cgroup, v1 and v2, nested, missing, unlimited, with page cache they can drop.
+TEST(MemoryBudget, ControlGroupLimitsOfTheProcessesOwnGroups) {
+  constexpr qint64 kMiB = qint64(1) << 20;
+  const auto mib = [](qint64 n) { return QByteArray::number(n * kMiB); };
+  struct Case {
+    const char* name;
+    const char* cgroup;                           // /proc/self/cgroup
+    std::map<std::string, QByteArray> files;      // under /sys/fs/cgroup
+    qint64 room;                                  // in MiB; -1: no limit
+  };
+  const Case cases[] = {
+      {"v2: the group's own limit", "0::/user/app\n",
+       {{"user/app/memory.max", mib(400)}, {"user/app/memory.current", mib(100)}}, 300},
+      {"v2: a tighter limit above", "0::/user/app\n",
+       {{"user/app/memory.max", "max"}, {"user/app/memory.current", mib(100)},
+        {"user/memory.max", mib(250)}, {"user/memory.current", mib(200)}}, 50},
+      {"v2: page cache that can go is not counted", "0::/app\n",
+       {{"app/memory.max", mib(400)}, {"app/memory.current", mib(350)},
+        {"app/memory.stat", "anon 100\nfile 300\ninactive_file " + mib(250) + "\n"}}, 300},
+      {"v2: no limit anywhere", "0::/app\n", {{"app/memory.max", "max"}, {"app/memory.current", mib(5)}}, -1},
+      {"v1: the memory controller's group", "5:cpu,cpuacct:/\n4:memory:/jobs/one\n0::/\n",
+       {{"memory/jobs/one/memory.limit_in_bytes", mib(400)}, {"memory/jobs/one/memory.usage_in_bytes", mib(150)},
+        {"memory/jobs/one/memory.stat", "cache 9\ntotal_inactive_file " + mib(50) + "\n"},
+        {"memory/memory.limit_in_bytes", "9223372036854771712"}, {"memory/memory.usage_in_bytes", mib(3000)}},
+       300},
+      {"v1: controllers named together", "3:memory,blkio:/a\n",
+       {{"memory/a/memory.limit_in_bytes", mib(64)}, {"memory/a/memory.usage_in_bytes", mib(16)}}, 48},
+      {"v1: a container sees its own group as the mount's root", "4:memory:/docker/abc\n",
+       {{"memory/memory.limit_in_bytes", mib(400)}, {"memory/memory.usage_in_bytes", mib(40)}}, 360},
+      {"v1 and v2 together: the smaller", "4:memory:/a\n0::/b\n",
+       {{"memory/a/memory.limit_in_bytes", mib(500)}, {"memory/a/memory.usage_in_bytes", mib(0)},
+        {"b/memory.max", mib(200)}, {"b/memory.current", mib(0)}}, 200},
+      {"over the limit already", "0::/a\n", {{"a/memory.max", mib(100)}, {"a/memory.current", mib(120)}}, 0},
+      {"no control groups", "", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&](const QString& path, const QByteArray& bytes) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(root.path() + "/proc/self/cgroup", c.cgroup);
+    for (const auto& [path, bytes] : c.files)
+      write(root.path() + "/sys/fs/cgroup/" + QString::fromStdString(path), bytes + "\n");
+    const qint64 room = kv::ControlGroupRoomAt(QFile::encodeName(root.path()));
+    EXPECT_EQ(room, c.room < 0 ? -1 : c.room * kMiB);
+  }
+}
+
+// A real control group limit (v1 or v2), where this machine lets the test make a group below
+// its own: a child process in a group of 256 MiB is granted less than that, and what a text
+// store is granted there really fits, where without the model the kernel would kill it.
+TEST(MemoryBudget, AControlGroupLimitBoundsWhatCanBeAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  const std::optional<int> code = kvtest::UnderControlGroup(256 * kMiB, [] {
+    const kv::MemoryRoom room = kv::MeasureMemoryRoom();
+    if (room.controlGroup < 0 || room.controlGroup > 256 * kMiB) return 3;
+    if (kv::CanAllocate(256 * kMiB) || kv::GrantableStoreBytes() >= 256 * kMiB) return 4;
+    // Grow a store's worth of memory as the model grants it, touching every page.
+    kv::StoreGrowth growth;
+    std::vector<std::vector<char>> held;
+    qint64 granted = 0;
+    while (growth.grow(4 * kMiB)) {
+      held.emplace_back(size_t(4 * kMiB), char(1));
+      granted += 4 * kMiB;
+    }
+    return granted < 64 * kMiB ? 5 : 0;
+  });
+  if (!code) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*code, 0) << "a child killed by the kernel ends with 100 and more";
 }
 
 }  // namespace

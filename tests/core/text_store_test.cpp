@@ -4,13 +4,16 @@
 
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 
 #include "core/text/TextStore.h"
 #include "core/Cp936.h"
+#include "core/text/TextCapacity.h"
 
 #include "support/FailingAlloc.h"
+#include "support/MemoryLimits.h"
 
 namespace {
 
@@ -244,6 +247,128 @@ TEST(TextStoreWrite, WritesCp936WithCrLfPieceByPiece) {
   });
   EXPECT_EQ(written, bytes);
   EXPECT_GT(pieces, 10);
+}
+
+// Text that is made (a generator's lines, an edit) is held as ASCII bytes while it is ASCII and
+// as UTF-16 from its first other character on; either way it reads back the same and edits in
+// place and spliced. A builder that starts with a store's text shares its chunks: edits of the
+// new store leave the old one as it was.
+TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
+  QString ascii;
+  for (int i = 0; i < 2000; ++i) ascii += QStringLiteral("PUSH R%1\n").arg(i);
+  const QString mixed = ascii + QStringLiteral("第二千行\n") + ascii;
+  for (const QString& text : {ascii, mixed}) {
+    TextStoreBuilder builder;
+    for (qsizetype at = 0; at < text.size(); at += 777) builder.feedText(QStringView(text).mid(at, 777));
+    builder.finish();
+    TextStore made;
+    made.takeFrom(builder);
+    ASSERT_EQ(made.text(), text);
+    ASSERT_EQ(Lines(made), text.split(u'\n'));
+    TextStoreBuilder continued(made);
+    continued.feedText(u"tail");
+    continued.finish();
+    TextStore store;
+    store.takeFrom(continued);
+    ASSERT_EQ(store.text(), text + "tail");
+    store.insert(TextCursor{3, 2}, QStringLiteral("ab"));     // ASCII in place
+    store.insert(TextCursor{1500, 1}, QStringLiteral("中"));  // widens the chunk
+    EXPECT_EQ(store.line(3), "PUabSH R3");
+    EXPECT_EQ(store.line(1500), QStringLiteral("P中USH R1500"));
+    store.remove(TextCursor{10, 1}, TextCursor{1300, 2});  // across chunks
+    EXPECT_EQ(store.line(10), "PSH R1300");
+    EXPECT_EQ(made.text(), text) << "the store whose chunks were shared kept its text";
+    store.undo();
+    store.undo();
+    store.undo();
+    EXPECT_EQ(store.text(), text + "tail");
+  }
+  // The builder continues the last line of the store it starts with.
+  TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
+  TextStoreBuilder more(start);
+  more.feedText(u"o\nthree");
+  more.finish();
+  TextStore joined;
+  joined.takeFrom(more);
+  EXPECT_EQ(joined.text(), "one\ntwo\nthree");
+  EXPECT_EQ(start.text(), "one\ntw");
+}
+
+// A large store appended as one item gives the text appendLine of its text gives, shares the
+// item's chunks (an edit of either leaves the other as it was) and forgets the undo history.
+TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
+  QString big;
+  while (big.size() <= (qsizetype(1) << 20)) big += QStringLiteral("PUSH R%1\n").arg(big.size());
+  const QString items[] = {big, big + QStringLiteral("中间"), big.chopped(1)};
+  const QString targets[] = {QString(), QStringLiteral("abc"), QStringLiteral("abc\n"),
+                             QStringLiteral("line\n").repeated(1500), QStringLiteral("line\n").repeated(1500) + "end"};
+  for (const QString& itemText : items) {
+    for (const QString& targetText : targets) {
+      SCOPED_TRACE(targetText.left(10).toStdString() + " / " + itemText.right(4).toStdString());
+      const TextStore item = TextStore::fromText(itemText);
+      TextStore expected = TextStore::fromText(targetText);
+      expected.appendLine(itemText);
+      TextStore store = TextStore::fromText(targetText);
+      store.insert(TextCursor{0, 0}, "x");
+      store.remove(TextCursor{0, 0}, TextCursor{0, 1});
+      const kv::TextEdit edit = store.appendLine(item);
+      ASSERT_EQ(store.text(), expected.text());
+      EXPECT_EQ(edit.newEnd, store.end());
+      EXPECT_FALSE(store.canUndo());
+      store.insert(TextCursor{store.lineCount() - 2000, 1}, "edit");  // in a shared chunk
+      EXPECT_EQ(item.text(), itemText);
+    }
+  }
+}
+
+// Under an address-space limit and in a control group (where the machine lets the test make
+// one), in child processes: a build that would not fit stops at the model's word with
+// EOutOfMemory instead of failing somewhere in its allocations or being killed, and one that
+// fits is taken whole.
+TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to memory limits";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  const auto check = [] {
+    // A paste of 100 MiB of UTF-16 needs as much again for its chunks, and the room kept for the
+    // program and for saving: refused before it starts.
+    {
+      TextStore store = TextStore::fromText(QStringLiteral("kept"));
+      QString pasted(50 * kMiB, u'中');
+      try {
+        store.insert(TextCursor{0, 2}, pasted);
+        return 3;
+      } catch (const kv::EOutOfMemory&) {
+      }
+      if (store.text() != "kept" || store.canUndo()) return 4;
+    }
+    // Empty lines: four bytes a line in the store for one in the file.
+    const QByteArray block(qsizetype(kMiB), '\n');
+    const auto build = [&](int blocks) {
+      TextStoreBuilder builder;
+      TextStore store;
+      for (int i = 0; i < blocks && builder.feed(block); ++i) store.takeFrom(builder);
+      builder.finish();
+      try {
+        store.takeFrom(builder);
+      } catch (const kv::EOutOfMemory&) {
+        return qsizetype(-1);
+      }
+      return store.lineCount();
+    };
+    // The small build first: the large one's freed heap stays mapped.
+    const qsizetype fits = build(20);
+    if (fits != 20 * kMiB + 1) {
+      std::fprintf(stderr, "20 MiB of line breaks: %lld lines\n", (long long)fits);
+      return 1;
+    }
+    return build(100) == -1 ? 0 : 2;  // 400 MiB
+  };
+  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB, check), 0) << "a child killed by a signal ends with 100 and more";
+  const std::optional<int> inGroup = kvtest::UnderControlGroup(256 * kMiB, check);
+  if (!inGroup) GTEST_SKIP() << "cannot make a control group with a memory limit here";
+  EXPECT_EQ(*inGroup, 0) << "in a control group";
 }
 
 #if KV_FAILING_ALLOC

@@ -1,0 +1,197 @@
+#include "core/text/TextStoreBuilder.h"
+
+#include <QMutexLocker>
+
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/text/TextStore.h"
+
+namespace kv {
+
+using text_detail::Chunk;
+
+namespace {
+
+// The first CR, LF or NUL from data on; also whether any byte before it is 0x80 or above.
+const char* NextStop(const char* data, const char* end, bool& high) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - data >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                      _mm_cmpeq_epi8(bytes, zero));
+    const unsigned stops = unsigned(_mm_movemask_epi8(stop));
+    const unsigned highs = unsigned(_mm_movemask_epi8(bytes));
+    if (stops) {
+      const int at = __builtin_ctz(stops);
+      high = high || (highs & ((1u << at) - 1)) != 0;
+      return data + at;
+    }
+    high = high || highs != 0;
+    data += 16;
+  }
+#endif
+  for (; data < end; ++data) {
+    const uchar b = uchar(*data);
+    if (b == '\r' || b == '\n' || b == 0) return data;
+    high = high || b >= 0x80;
+  }
+  return end;
+}
+
+// Lines a chunk read from a file holds at most.
+constexpr qsizetype kRawChunkLines = 4096;
+
+}  // namespace
+
+TextStoreBuilder::TextStoreBuilder() = default;
+
+TextStoreBuilder::TextStoreBuilder(const TextStore& start) {
+  const qsizetype count = start.chunkCount();
+  ready_.assign(start.chunks_.begin(), start.chunks_.end() - 1);
+  const Chunk& last = *start.chunks_[size_t(count) - 1];
+  for (qsizetype i = 0; i < last.lineCount(); ++i) {
+    if (i > 0) text_.append(u"\n");
+    text_.append(last.line(i));
+  }
+  fedText_ = true;
+}
+
+TextStoreBuilder::~TextStoreBuilder() = default;
+
+void TextStoreBuilder::fail() {
+  QMutexLocker lock(&mutex_);
+  failed_ = true;
+}
+
+void TextStoreBuilder::closeChunk() {
+  if (!open_) return;
+  open_->trim();
+  if (!growth_.grow(open_->heapBytes() + kStoreBytesPerChunk)) throw std::bad_alloc();
+  std::shared_ptr<Chunk> chunk = std::move(open_);
+  open_.reset();
+  QMutexLocker lock(&mutex_);
+  ready_.push_back(std::move(chunk));
+}
+
+void TextStoreBuilder::addLine(const char* data, qsizetype size) {
+  if (!open_) startChunk();
+  open_->appendBytes(data, size, false);
+  open_->endLine();
+  if (open_->bufferSize() >= TextStore::kChunkBytes || open_->lineCount() >= kRawChunkLines) closeChunk();
+}
+
+bool TextStoreBuilder::feed(const char* data, qsizetype size) {
+  if (ended_ || failed_) return false;
+  try {
+    const char* const end = data + size;
+    if (pendingCr_ && data < end) {
+      pendingCr_ = false;
+      if (*data == '\n') ++data;
+    }
+    while (data < end) {
+      bool high = false;
+      const char* stop = NextStop(data, end, high);
+      if (stop == end) {
+        partial_.append(data, stop - data);
+        if (high) partialHigh_ = true;
+        break;
+      }
+      if (partial_.isEmpty()) {
+        if (high || partialHigh_) startNonAscii();
+        addLine(data, stop - data);
+      } else {
+        partial_.append(data, stop - data);
+        if (high || partialHigh_) startNonAscii();
+        addLine(partial_.constData(), partial_.size());
+        partial_.clear();
+      }
+      partialHigh_ = false;
+      if (*stop == 0) {
+        ended_ = true;
+        lastEndedLine_ = true;
+        return false;
+      }
+      data = stop + 1;
+      if (*stop == '\r') {
+        if (data == end) pendingCr_ = true;
+        else if (*data == '\n') ++data;
+      }
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    fail();
+    return false;
+  }
+}
+
+// The chunks the text writer has closed, once the memory for them was granted.
+void TextStoreBuilder::publishText() {
+  std::vector<std::shared_ptr<Chunk>> closed = text_.takeClosed();
+  if (closed.empty()) return;
+  qint64 bytes = 0;
+  for (const auto& chunk : closed) bytes += chunk->heapBytes() + kStoreBytesPerChunk;
+  if (!growth_.grow(bytes)) throw std::bad_alloc();
+  QMutexLocker lock(&mutex_);
+  ready_.insert(ready_.end(), std::make_move_iterator(closed.begin()), std::make_move_iterator(closed.end()));
+}
+
+bool TextStoreBuilder::feedText(QStringView text) {
+  if (failed_) return false;
+  try {
+    fedText_ = true;
+    text_.append(text);
+    publishText();
+    return true;
+  } catch (const std::bad_alloc&) {
+    fail();
+    return false;
+  }
+}
+
+// The line about to be added has bytes from 0x80 on.
+void TextStoreBuilder::startNonAscii() {
+  if (!open_) startChunk();
+  if (utf8_) open_->setUtf8Bytes();
+  open_->appendBytes(nullptr, 0, true);
+}
+
+void TextStoreBuilder::startChunk() {
+  open_ = std::make_shared<Chunk>();
+  if (utf8_) open_->setUtf8Bytes();
+  open_->reserve(TextStore::kChunkBytes + 256, 512);
+}
+
+void TextStoreBuilder::finish() {
+  try {
+    if (fedText_) {
+      if (!failed_) text_.finish();
+      publishText();
+    } else if (!failed_) {
+      // The last line: what follows the last line break, or the line the NUL ended, already added.
+      if (!lastEndedLine_) {
+        if (partialHigh_) startNonAscii();
+        addLine(partial_.constData(), partial_.size());
+      }
+      partial_ = QByteArray();
+      closeChunk();
+    }
+  } catch (const std::bad_alloc&) {
+    fail();
+  }
+  QMutexLocker lock(&mutex_);
+  finished_ = true;
+}
+
+bool TextStoreBuilder::finished() const {
+  QMutexLocker lock(&mutex_);
+  return finished_;
+}
+
+}  // namespace kv

@@ -1,0 +1,67 @@
+#pragma once
+// A text store's chunks made as the text comes: code page 936 bytes from a file (on any thread),
+// or lines of text from a generator. The store takes what is ready on its own thread
+// (TextStore::takeFrom), so that the first lines show before the last are made. Before each
+// chunk the builder asks whether the memory for it, and for saving afterwards, is still there
+// (kv::StoreGrowth); when it is not, it stops as if an allocation had failed.
+#include <QByteArray>
+#include <QMutex>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+#include "core/text/ChunkWriter.h"
+#include "core/text/TextCapacity.h"
+
+namespace kv {
+
+class TextStore;
+
+class TextStoreBuilder {
+ public:
+  TextStoreBuilder();
+  // The text of start comes first, and what is fed as text continues its last line; start
+  // keeps its own text (the two share their chunks).
+  explicit TextStoreBuilder(const TextStore& start);
+  ~TextStoreBuilder();
+  // Code page 936 bytes. False once the text has ended (a NUL) or memory ran out; later bytes
+  // are ignored.
+  bool feed(const char* data, qsizetype size);
+  bool feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
+  // The bytes fed from now on are UTF-8 instead of code page 936 (each line's bytes decode on
+  // their own in both, and ASCII is the same in both). Called before the first byte from 0x80 on.
+  void decodeAsUtf8() { utf8_ = true; }
+  // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
+  bool feedText(QStringView text);
+  void finish();
+  bool finished() const;
+
+ private:
+  friend class TextStore;
+  void closeChunk();
+  void addLine(const char* data, qsizetype size);
+  void startChunk();
+  void startNonAscii();
+  void publishText();
+  void fail();
+
+  mutable QMutex mutex_;
+  std::vector<std::shared_ptr<text_detail::Chunk>> ready_;
+  bool finished_ = false;
+  bool failed_ = false;
+  bool delivered_ = false;  // a store took the last chunks
+  // The feeding side only.
+  StoreGrowth growth_;
+  std::shared_ptr<text_detail::Chunk> open_;
+  text_detail::ChunkWriter text_;
+  bool fedText_ = false;
+  QByteArray partial_;  // the line begun and not ended yet
+  bool pendingCr_ = false;
+  bool ended_ = false;
+  bool lastEndedLine_ = false;
+  bool partialHigh_ = false;
+  bool utf8_ = false;
+};
+
+}  // namespace kv
