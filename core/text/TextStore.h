@@ -114,7 +114,8 @@ class TextStore {
   // lineSizeHint of each line of the chunk.
   void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
 
-  // Lines a chunk of made or edited text holds at most, and the bytes of a chunk read from a file.
+  // Lines a chunk of made text holds (an edit in place may grow one to twice as many before it is
+  // cut), and the bytes of a chunk read from a file.
   static constexpr qsizetype kChunkLines = text_detail::ChunkWriter::kLines;
   static constexpr qsizetype kChunkBytes = qsizetype(32) << 10;
 
