@@ -22,6 +22,8 @@ using journal::TextRecord;
 namespace {
 journal::Position ToPosition(TextCursor cursor) { return {cursor.line, cursor.column}; }
 
+constexpr qsizetype kLinesAPiece = 4096;
+
 // Reads a journal written up to `mark` and gives the journal of its state alone.
 QByteArray RereadAsState(const QString& path, qint64 mark) {
   QFile file(path);
@@ -156,12 +158,22 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   w.modified = true;
   if (EnsureFile(w)) return;  // its snapshot holds the edit
   QByteArray records = Metadata(w);
-  const QByteArray change = journal::EditRecords(
-      {ToPosition(edit.from), ToPosition(edit.oldEnd), note->Memo->store().text(edit.from, edit.newEnd)});
-  w.editBytes += change.size();
-  records += change;
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
-  Append(w, std::move(records));
+  // A large edit (a generated record of millions of lines) goes in a few thousand lines at a
+  // time, each piece inserted after the one before, so that it never needs a copy of its whole
+  // text: the first piece replaces what the edit removed.
+  const TextStore& store = note->Memo->store();
+  TextCursor at = edit.from;
+  TextCursor removedTo = edit.oldEnd;
+  do {
+    const TextCursor to = edit.newEnd.line - at.line > kLinesAPiece ? TextCursor{at.line + kLinesAPiece, 0} : edit.newEnd;
+    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)});
+    w.editBytes += change.size();
+    records += change;
+    Append(w, std::move(records));
+    records.clear();
+    at = removedTo = to;
+  } while (at != edit.newEnd);
   ConsiderCompaction(w);
 }
 

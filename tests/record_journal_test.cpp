@@ -598,3 +598,21 @@ TEST_F(JournalTest, AFullDiskGivesOneWarningAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+// A record of many thousand lines, and a paste of as many over a selection, reach the journal a
+// piece at a time and come back exactly.
+TEST_F(JournalTest, ALargeEditComesBackExactly) {
+  Start();
+  TFrmNote* records = FrmMain->RecordWindows().value(0);
+  records->AppendLine(QStringLiteral("第一行"));
+  QStringList lines;
+  for (int i = 0; i < 10'000; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
+  records->AppendLines({QStringLiteral("*****记录*****"), lines.join(u'\n'), QStringLiteral("=====")});
+  records->Memo->setCaret({2, 3});
+  records->Memo->setCaret({9'000, 1}, true);
+  records->Memo->insertText(lines.mid(0, 9'000).join(u'\n'));
+  const Window before = Seen(records);
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
+}
