@@ -59,7 +59,7 @@ class FirstTextPaint final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint || doneNs != 0 || inside_) return false;
     const kv::TextStore& store = memo_->store();
-    if (store.lineCount() < 2 && store.lineSizeHint(0) == 0) return false;
+    if (store.lineCount() < 2 && store.lineLength(0) == 0) return false;
     inside_ = true;
     QCoreApplication::sendEvent(watched, event);
     inside_ = false;

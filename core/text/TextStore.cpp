@@ -148,13 +148,6 @@ qsizetype TextStore::lineLength(qsizetype index) const {
   });
 }
 
-qsizetype TextStore::lineSizeHint(qsizetype index) const {
-  return Guarded([&] {
-    qsizetype local = 0;
-    return chunkForLine(index, local).lineSizeHint(local);
-  });
-}
-
 qsizetype TextStore::length() const {
   return Guarded([&] {
     refreshCharStarts();

@@ -43,8 +43,6 @@ class TextStore {
   QString line(qsizetype index) const;
   // A line's length in units; for a line not yet decoded this decodes it.
   qsizetype lineLength(qsizetype index) const;
-  // A guess at a line's length without decoding it (its bytes, or its units once decoded).
-  qsizetype lineSizeHint(qsizetype index) const;
   // Units in the whole text, line breaks included. Decodes the lines it has not counted yet.
   qsizetype length() const;
   QString text() const;
@@ -111,7 +109,8 @@ class TextStore {
   qsizetype chunkCount() const;
   qsizetype chunkOf(qsizetype line) const;
   ChunkInfo chunkInfo(qsizetype chunk) const;
-  // lineSizeHint of each line of the chunk.
+  // A guess at each line's length in the chunk, without decoding it (its bytes, or its units
+  // once decoded).
   void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
 
   // Lines a chunk of made text holds (an edit in place may grow one to twice as many before it is
