@@ -142,6 +142,10 @@ class TextView : public QAbstractScrollArea {
     std::unique_ptr<QTextLayout> layout;
     qsizetype start = 0;  // the segment's first column
     int preeditAt = -1;   // where the preedit text was put in, or -1
+    // The segment's rows: the first of the layout's. A segment that another follows is laid
+    // out to the next cut, and its last row there, which the next segment begins with, is
+    // not one of its own.
+    int rows = 0;
     quint64 used = 0;
   };
   struct Key {
@@ -166,6 +170,7 @@ class TextView : public QAbstractScrollArea {
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
   qsizetype segmentBegin(qsizetype line, qsizetype segment);
+  qsizetype laidOutBegin(qsizetype line, qsizetype segment);
   qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
   qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
   void forgetSegmentBegins();

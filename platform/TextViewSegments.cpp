@@ -119,8 +119,11 @@ void TextView::resegmentLines(const TextEdit& edit) {
     firstBegins = it->second.begins;
   }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
-  forgetLayouts(edit.from.line);
+  forgetLayouts(edit.from.line + 1);
+  lines_.erase(edit.from.line);
   qsizetype restart = 0, kept = -1;
+  // The layouts of the segments before the edit stay where their text and their next cut did.
+  qsizetype keptLayouts = 0;
   for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
     if (lines_.count(line)) continue;
     LineInfo info;
@@ -132,11 +135,16 @@ void TextView::resegmentLines(const TextEdit& edit) {
     // The line the edit begins in keeps where the rows of its segments before it begin.
     if (starting && !firstBegins.empty()) {
       info.begins.assign(info.starts.size(), -1);
-      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)), firstBegins.size(), info.begins.size()}),
+      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)) + 1, firstBegins.size(), info.begins.size()}),
                   info.begins.begin());
+      keptLayouts = std::max<qsizetype>(0, restart);
+      const size_t next = size_t(keptLayouts) + 1;
+      if (next < info.starts.size() && next < first.size() && info.starts[next] == first[next]) ++keptLayouts;
     }
     lines_.emplace(line, std::move(info));
   }
+  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == edit.from.line && (entry.first.segment >= keptLayouts || entry.second.preeditAt >= 0);
+  });
 }
 
 const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
@@ -173,13 +181,24 @@ qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
   while (known > 0 && info.begins[size_t(known)] < 0 && segment - known < kChainedSegments) --known;
   if (known > 0 && info.begins[size_t(known)] < 0) info.begins[size_t(known)] = info.starts[size_t(known)];
   info.begins[0] = 0;
-  for (qsizetype k = known + 1; k <= segment; ++k) {
-    const qsizetype from = info.begins[size_t(k - 1)], to = info.starts[size_t(k)];
-    const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
-    const int rows = layout->lineCount();
-    info.begins[size_t(k)] = rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
-  }
+  for (qsizetype k = known + 1; k <= segment; ++k) info.begins[size_t(k)] = laidOutBegin(line, k);
   return info.begins[size_t(segment)];
+}
+
+// Where a segment's rows begin, from the layout of the segment before (to the segment's cut,
+// whose last row is the one it begins with). While text is composed in the line the composed
+// text may not move a row, so the layout without it is made.
+qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment) {
+  LineInfo& info = lines_.find(line)->second;
+  const qsizetype from = info.begins[size_t(segment - 1)], to = info.starts[size_t(segment)];
+  if (preedit_.isEmpty() || line != caret_.line) {
+    const Layout& before = layoutOf(line, segment - 1);
+    const int rows = before.layout->lineCount();
+    return rows > before.rows ? before.start + before.layout->lineAt(before.rows).textStart() : to;
+  }
+  const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
+  const int rows = layout->lineCount();
+  return rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
 }
 
 void TextView::forgetSegmentBegins() {
