@@ -138,13 +138,27 @@ void TextView::resegmentLines(const TextEdit& edit) {
       std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)) + 1, firstBegins.size(), info.begins.size()}),
                   info.begins.begin());
       keptLayouts = std::max<qsizetype>(0, restart);
-      const size_t next = size_t(keptLayouts) + 1;
-      if (next < info.starts.size() && next < first.size() && info.starts[next] == first[next]) ++keptLayouts;
     }
     lines_.emplace(line, std::move(info));
   }
-  std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == edit.from.line && (entry.first.segment >= keptLayouts || entry.second.preeditAt >= 0);
+  std::erase_if(layouts_, [&](const auto& entry) {
+    return entry.first.line == edit.from.line && (entry.first.segment > keptLayouts || entry.second.preeditAt >= 0);
   });
+  // The segment there keeps its layout where it lies before the edit and ends at the same
+  // column still, now at the line's end or at a cut: its last row is its own then or the
+  // next segment's.
+  const auto boundary = layouts_.find(Key{edit.from.line, keptLayouts});
+  if (boundary == layouts_.end()) return;
+  const LineInfo& info = lines_.find(edit.from.line)->second;
+  const bool followed = keptLayouts + 1 < qsizetype(info.starts.size());
+  const qsizetype end = followed ? info.starts[size_t(keptLayouts + 1)] : info.text.size();
+  Layout& layout = boundary->second;
+  const int rows = layout.layout->lineCount();
+  if (firstBegins.empty() || end > edit.from.column || layout.start + layout.layout->text().size() != end) {
+    layouts_.erase(boundary);
+  } else {
+    layout.rows = followed ? std::max(1, rows - 1) : rows;
+  }
 }
 
 const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
