@@ -15,6 +15,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#ifdef KV_PLATFORM_ACCESSIBILITY
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
+
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
 #include "support/FakeUi.h"
@@ -631,23 +637,49 @@ TEST_F(TextViewTest, AccessibleLinesAreRows) {
 }
 
 // Assistive technology listens only on a desktop session; the offscreen platform has none.
+// Every change assistive technology hears, applied to the text it heard before, gives the
+// text after: the removed text is the text that was there, for undo and redo too.
 TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
-  static std::vector<std::pair<QString, QString>> heard;  // removed, inserted
-  heard.clear();
+  struct Heard {
+    int at;
+    QString removed, inserted;
+    bool operator==(const Heard&) const = default;
+  };
+  static std::vector<Heard> heard;
   QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-    if (event->type() == QAccessible::TextRemoved) heard.push_back({static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved(), {}});
-    if (event->type() == QAccessible::TextInserted) heard.push_back({{}, static_cast<QAccessibleTextInsertEvent*>(event)->textInserted()});
-    if (event->type() == QAccessible::TextUpdated) {
+    if (event->type() == QAccessible::TextRemoved) {
+      auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+      heard.push_back({remove->changePosition(), remove->textRemoved(), {}});
+    } else if (event->type() == QAccessible::TextInserted) {
+      auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+      heard.push_back({insert->changePosition(), {}, insert->textInserted()});
+    } else if (event->type() == QAccessible::TextUpdated) {
       auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-      heard.push_back({update->textRemoved(), update->textInserted()});
+      heard.push_back({update->changePosition(), update->textRemoved(), update->textInserted()});
     }
   });
-  QAccessible::setActive(true);
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  // What a screen reader's bridge does when one listens.
+  QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+  if (platform) platform->setActive(true);
+#endif
   if (!QAccessible::isActive()) {
     QAccessible::installUpdateHandler(nullptr);
     GTEST_SKIP() << "no assistive technology listens on this platform";
   }
   view.setPlainText("abc def");
+  heard.clear();
+  QString shadow = view.toPlainText();
+  const auto check = [&](const char* step) {
+    for (const Heard& h : heard) {
+      EXPECT_EQ(shadow.mid(h.at, h.removed.size()), h.removed) << step;
+      shadow.replace(h.at, h.removed.size(), h.inserted);
+    }
+    EXPECT_EQ(shadow, view.toPlainText()) << step;
+    const std::vector<Heard> all = heard;
+    heard.clear();
+    return all;
+  };
   Key(Qt::Key_End);
   Key(Qt::Key_Backspace);
   Keys({{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}});
@@ -655,9 +687,21 @@ TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
   QTest::keyClicks(&view, "x");
   Keys({{Qt::Key_Home, Qt::NoModifier}, {Qt::Key_Right, Qt::ShiftModifier}});
   QTest::keyClicks(&view, "y");
+  EXPECT_EQ(check("edits"), (std::vector<Heard>{{6, "f", ""}, {4, "de", ""}, {4, "", "x"}, {0, "a", "y"}}));
+  for (int i = 0; i < 4; ++i) view.undo();
+  const std::vector<Heard> undone = check("undo");
+  for (int i = 0; i < 4; ++i) view.redo();
+  const std::vector<Heard> redone = check("redo");
   QAccessible::installUpdateHandler(nullptr);
-  const std::vector<std::pair<QString, QString>> expected = {{"f", ""}, {"de", ""}, {"", "x"}, {"a", "y"}};
-  EXPECT_EQ(heard, expected);
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  if (platform) platform->setActive(false);
+#endif
+  EXPECT_EQ(view.toPlainText(), "ybc x");
+  // Undoing typed text says what it takes out, as redoing a deletion does.
+  ASSERT_FALSE(undone.empty());
+  EXPECT_EQ(undone.front().removed, "y");
+  ASSERT_FALSE(redone.empty());
+  EXPECT_EQ(redone.front().removed, "f");
 }
 
 // Copying a selection of many lines goes behind a progress dialog, which can cancel it; then
