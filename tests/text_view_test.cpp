@@ -2,6 +2,8 @@
 // rows against the lines they wrap; a huge line and a store filled while it shows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -489,6 +491,57 @@ TEST_F(TextViewTest, WrapsAsQPlainTextEditAtAnyWidth) {
     view.setPlainText(c.text);
     QApplication::processEvents();
     EXPECT_EQ(view.displayedLines(), PlainTextEditRows(view, c.text)) << c.name;
+  }
+}
+
+// The rows the screen shows, row by row through every line.
+QStringList ShownRows(TextView& view) {
+  QStringList rows;
+  for (qsizetype line = 0; line < view.store().lineCount(); ++line) {
+    const QString text = view.store().line(line);
+    for (TextCursor at{line, 0};;) {
+      const auto [from, to] = view.rowAround(at);
+      rows << text.mid(from.column, to.column - from.column);
+      if (to.column >= text.size() || to.column <= at.column) break;
+      at = to;
+    }
+  }
+  return rows;
+}
+
+// Edits in a line of several segments, at and away from the cuts between them: the rows
+// after each, kept from before where the edit left them, are still those of the whole line.
+TEST_F(TextViewTest, RowsAfterEditsInALongLineAreThoseOfTheWholeLine) {
+  view.resize(420, 300);
+  view.setPlainText(QString("a paragraph of a few rows ").repeated(20) + "\n" + QString("some words that wrap ").repeated(1000) + "\nafter");
+  QApplication::processEvents();
+  std::mt19937 rng(20);
+  const char* names[] = {"type a letter", "type a space", "type Chinese", "Return", "Backspace", "Delete", "undo",
+                         "paste over the line's end and the next line's start, the line as long as before"};
+  for (int step = 0; step < 80; ++step) {
+    ShownRows(view);  // every segment laid out, as a screen that showed them has
+    const qsizetype line = qsizetype(rng() % size_t(view.store().lineCount()));
+    const qsizetype length = view.store().lineLength(line);
+    qsizetype column = qsizetype(rng() % size_t(length + 1));
+    if (rng() % 2) column = std::clamp<qsizetype>(column / TextView::kSegment * TextView::kSegment + qsizetype(rng() % 400) - 200, 0, length);
+    view.setCaret({line, column});
+    const size_t what = rng() % std::size(names);
+    switch (what) {
+      case 0: view.insertText("x"); break;
+      case 1: view.insertText(" "); break;
+      case 2: view.insertText(QStringLiteral("中文")); break;
+      case 3: Key(Qt::Key_Return); break;
+      case 4: Key(Qt::Key_Backspace); break;
+      case 5: Key(Qt::Key_Delete); break;
+      case 6: view.undo(); break;
+      default:
+        if (line + 1 == view.store().lineCount()) break;
+        view.setCaret({line + 1, std::min<qsizetype>(3, view.store().lineLength(line + 1))}, true);
+        view.replaceSelectionWith(QString(length - column, u'y') + "\n");
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(ShownRows(view), PlainTextEditRows(view, view.toPlainText())) << "step " << step << ": " << names[what] << " at line " << line << ", column " << column;
   }
 }
 
