@@ -142,9 +142,8 @@ class TextView : public QAbstractScrollArea {
     std::unique_ptr<QTextLayout> layout;
     qsizetype start = 0;  // the segment's first column
     int preeditAt = -1;   // where the preedit text was put in, or -1
-    // The segment's rows: the first of the layout's. A segment that another follows is laid
-    // out to the next cut, and its last row there, which the next segment begins with, is
-    // not one of its own.
+    // How many of the layout's rows, from the first, are the segment's. A segment that another
+    // follows is laid out to the next cut, and the last row there is the next segment's first.
     int rows = 0;
     quint64 used = 0;
   };
@@ -170,7 +169,7 @@ class TextView : public QAbstractScrollArea {
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
   qsizetype segmentBegin(qsizetype line, qsizetype segment);
-  qsizetype laidOutBegin(qsizetype line, qsizetype segment);
+  qsizetype laidOutBegin(qsizetype line, qsizetype segment, bool keep);
   qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
   qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
   void forgetSegmentBegins();

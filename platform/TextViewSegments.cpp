@@ -195,17 +195,20 @@ qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
   while (known > 0 && info.begins[size_t(known)] < 0 && segment - known < kChainedSegments) --known;
   if (known > 0 && info.begins[size_t(known)] < 0) info.begins[size_t(known)] = info.starts[size_t(known)];
   info.begins[0] = 0;
-  for (qsizetype k = known + 1; k <= segment; ++k) info.begins[size_t(k)] = laidOutBegin(line, k);
+  for (qsizetype k = known + 1; k <= segment; ++k) info.begins[size_t(k)] = laidOutBegin(line, k, k == segment);
   return info.begins[size_t(segment)];
 }
 
 // Where a segment's rows begin, from the layout of the segment before (to the segment's cut,
-// whose last row is the one it begins with). While text is composed in the line the composed
-// text may not move a row, so the layout without it is made.
-qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment) {
+// whose last row is the one it begins with). That layout is kept when asked (the segment
+// before is about to be shown) or when it is kept already; the layouts of a chain of segments
+// far above the screen are not. While text is composed in the line the composed text may not
+// move a row, so the layout without it is made.
+qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment, bool keep) {
   LineInfo& info = lines_.find(line)->second;
   const qsizetype from = info.begins[size_t(segment - 1)], to = info.starts[size_t(segment)];
-  if (preedit_.isEmpty() || line != caret_.line) {
+  const bool composing = !preedit_.isEmpty() && line == caret_.line;
+  if (!composing && (keep || layouts_.count(Key{line, segment - 1}))) {
     const Layout& before = layoutOf(line, segment - 1);
     const int rows = before.layout->lineCount();
     return rows > before.rows ? before.start + before.layout->lineAt(before.rows).textStart() : to;
