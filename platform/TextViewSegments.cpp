@@ -16,7 +16,10 @@ namespace {
 constexpr size_t kMaxLines = 512;
 
 // Between ASCII letters and digits the line-break rules allow no break.
-bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+bool IsPlainAlphanumeric(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
 
 // The next segment's first column after a segment that starts at start, or -1 when the rest
 // is short enough for one segment. Cuts at the last line-break opportunity in the segment's
@@ -25,14 +28,18 @@ bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNum
 qsizetype NextCut(const QString& text, qsizetype start) {
   constexpr qsizetype kSegment = TextView::kSegment;
   if (text.size() - start <= kSegment + kSegment / 2) return -1;
-  const qsizetype limit = start + kSegment;
-  for (qsizetype p = limit; p > start + kSegment / 2; --p) {
-    if (text[p - 1].isSpace()) return p;
+  const qsizetype limit = start + kSegment, half = start + kSegment / 2;
+  // Between ASCII letters and digits alone the limit will do.
+  bool plain = IsPlainAlphanumeric(text[limit]);
+  for (qsizetype p = limit; p > half; --p) {
+    const QChar c = text[p - 1];
+    if (IsPlainAlphanumeric(c)) continue;
+    if (c.isSpace()) return p;
+    plain = false;
   }
+  if (plain) return limit;
   // A little of the text after the limit decides whether the limit is an opportunity.
   constexpr qsizetype kContext = 16;
-  const qsizetype half = start + kSegment / 2;
-  if (std::all_of(text.begin() + half, text.begin() + limit + 1, IsPlainAlphanumeric)) return limit;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + half, limit + kContext - half);
   finder.setPosition(int(limit - half) + 1);
   for (qsizetype p = finder.toPreviousBoundary(); p > 0; p = finder.toPreviousBoundary()) {
