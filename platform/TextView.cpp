@@ -112,7 +112,10 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
 template <class F>
 bool TextView::edit(F&& change, bool throwing) {
   // The text is not complete until the build has finished.
-  if (store_.building()) return false;
+  if (store_.building()) {
+    removedText_.clear();
+    return false;
+  }
   // The view's copies of lines would make the store copy a line it changes in place.
   for (auto& [line, info] : lines_) {
     info.text = QString();
@@ -122,6 +125,7 @@ bool TextView::edit(F&& change, bool throwing) {
   try {
     done = change();
   } catch (const EOutOfMemory& e) {
+    removedText_.clear();
     if (throwing) throw;
     emit outOfMemory(e.message());
     return false;
@@ -132,7 +136,10 @@ bool TextView::edit(F&& change, bool throwing) {
 }
 
 void TextView::afterEdit(const TextEdit& edit) {
-  if (!edit.changed()) return;
+  if (!edit.changed()) {
+    removedText_.clear();
+    return;
+  }
   if (edit.from.line == edit.oldEnd.line && edit.from.line == edit.newEnd.line) {
     resegment(edit.from.line, edit.from.column, edit.oldEnd.column, edit.newEnd.column);
   } else {
@@ -244,6 +251,7 @@ void TextView::undo() {
   if (readOnly_ || !store_.canUndo()) return;
   TextEdit done;
   lastEdit_ = EditKind::Other;
+  if (QAccessible::isActive()) removedText_ = store_.undoRemoves();
   if (!edit([&] { return done = store_.undo(); }) || !done.changed()) return;
   moveCaret(done.newEnd, false);
 }
@@ -252,6 +260,7 @@ void TextView::redo() {
   if (readOnly_ || !store_.canRedo()) return;
   TextEdit done;
   lastEdit_ = EditKind::Other;
+  if (QAccessible::isActive()) removedText_ = store_.redoRemoves();
   if (!edit([&] { return done = store_.redo(); }) || !done.changed()) return;
   moveCaret(done.newEnd, false);
 }

@@ -145,6 +145,9 @@ class TextView : public QAbstractScrollArea {
     std::unique_ptr<QTextLayout> layout;
     qsizetype start = 0;  // the segment's first column
     int preeditAt = -1;   // where the preedit text was put in, or -1
+    // How many of the layout's rows, from the first, are the segment's. A segment that another
+    // follows is laid out to the next cut, and the last row there is the next segment's first.
+    int rows = 0;
     quint64 used = 0;
   };
   struct Key {
@@ -169,6 +172,7 @@ class TextView : public QAbstractScrollArea {
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
   qsizetype segmentBegin(qsizetype line, qsizetype segment);
+  qsizetype laidOutBegin(qsizetype line, qsizetype segment, bool keep);
   qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
   qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
   void forgetSegmentBegins();

@@ -139,7 +139,7 @@ TextCursor TextView::rowStart(TextCursor cursor, bool end) {
   if (!row.isValid()) return cursor;
   if (!end) return {cursor.line, fromLayout(layout, row.textStart())};
   qsizetype column = fromLayout(layout, row.textStart() + row.textLength());
-  const bool lastRow = pos.row + 1 == layout.layout->lineCount() &&
+  const bool lastRow = pos.row + 1 == layout.rows &&
                        pos.segment + 1 == segmentCount(pos.line);
   // A wrapped row ends before the space it broke at, so that the caret stays on it.
   if (!lastRow && column > 0 && lineInfo(pos.line).text[column - 1].isSpace()) --column;

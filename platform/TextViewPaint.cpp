@@ -24,7 +24,8 @@ void TextView::paintEvent(QPaintEvent*) {
     const bool lastSegment = pos.segment + 1 == segmentCount(pos.line);
     Layout& layout = layoutOf(pos.line, pos.segment);
     QTextLayout& text = *layout.layout;
-    const QTextLine first = text.lineAt(std::min(pos.row, text.lineCount() - 1));
+    const QTextLine first = text.lineAt(std::min(pos.row, layout.rows - 1));
+    const QTextLine last = text.lineAt(layout.rows - 1);
     const QPointF origin(kMargin, y - (first.isValid() ? first.y() : 0));
 
     QList<QTextLayout::FormatRange> selections;
@@ -41,13 +42,16 @@ void TextView::paintEvent(QPaintEvent*) {
       }
     }
     painter.setPen(pal.color(QPalette::Text));
+    // The row the layout has past the segment's own is the next segment's first.
+    const bool clipped = layout.rows < text.lineCount() && last.isValid();
+    if (clipped) painter.setClipRect(QRectF(0, 0, viewport()->width(), origin.y() + last.y() + last.height()));
     text.draw(&painter, origin, selections);
+    if (clipped) painter.setClipping(false);
     if (lastSegment && selFrom != selTo && pos.line >= selFrom.line && pos.line < selTo.line) {
       // The selected line break: a space's width after the last row.
-      const QTextLine end = text.lineAt(text.lineCount() - 1);
-      if (end.isValid()) {
-        const QRectF mark(origin.x() + end.naturalTextWidth(), origin.y() + end.y(),
-                          fontMetrics().horizontalAdvance(u' '), end.height());
+      if (last.isValid()) {
+        const QRectF mark(origin.x() + last.naturalTextWidth(), origin.y() + last.y(),
+                          fontMetrics().horizontalAdvance(u' '), last.height());
         painter.fillRect(mark, pal.brush(QPalette::Highlight));
       }
     }
@@ -56,7 +60,6 @@ void TextView::paintEvent(QPaintEvent*) {
       const int at = layout.preeditAt >= 0 ? layout.preeditAt + preeditCursor_ : toLayout(layout, caret_.column);
       text.drawCursor(&painter, origin, at, 1);
     }
-    const QTextLine last = text.lineAt(text.lineCount() - 1);
     y = origin.y() + (last.isValid() ? last.y() + last.height() : rowHeight());
     if (!lastSegment) {
       pos = {pos.line, pos.segment + 1, 0};

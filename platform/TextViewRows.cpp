@@ -86,13 +86,26 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
     const quint64 median = uses[uses.size() / 2];
     std::erase_if(layouts_, [&](const auto& entry) { return entry.second.used < median; });
   }
-  const LineInfo& info = lineInfo(line);
+  lineInfo(line);
+  LineInfo& info = lines_.find(line)->second;
   Layout entry;
   entry.start = segmentBegin(line, segment);
-  const qsizetype end = segmentEnd(line, segment);
   const bool hasPreedit = !preedit_.isEmpty() && line == caret_.line && segmentOf(line, caret_.column) == segment;
   entry.preeditAt = hasPreedit ? int(caret_.column - entry.start) : -1;
-  entry.layout = makeLayout(info.text.mid(entry.start, end - entry.start), entry.preeditAt, preedit_);
+  const bool followed = segment + 1 < qsizetype(info.starts.size());
+  if (followed && !hasPreedit) {
+    // To the next cut: the last row there tells where the next segment begins.
+    const qsizetype cut = info.starts[size_t(segment + 1)];
+    entry.layout = makeLayout(info.text.mid(entry.start, cut - entry.start), -1, QString());
+    const int rows = entry.layout->lineCount();
+    entry.rows = std::max(1, rows - 1);
+    if (qsizetype(info.begins.size()) != qsizetype(info.starts.size())) info.begins.assign(info.starts.size(), -1);
+    info.begins[size_t(segment + 1)] = rows >= 2 ? entry.start + entry.layout->lineAt(rows - 1).textStart() : cut;
+  } else {
+    const qsizetype end = segmentEnd(line, segment);
+    entry.layout = makeLayout(info.text.mid(entry.start, end - entry.start), entry.preeditAt, preedit_);
+    entry.rows = entry.layout->lineCount();
+  }
   entry.used = ++useCounter_;
   return layouts_.emplace(key, std::move(entry)).first->second;
 }
@@ -111,7 +124,7 @@ qsizetype TextView::fromLayout(const Layout& layout, int position) const {
 }
 
 int TextView::rowCount(qsizetype line, qsizetype segment) {
-  return std::max(1, layoutOf(line, segment).layout->lineCount());
+  return std::max(1, layoutOf(line, segment).rows);
 }
 
 bool TextView::nextRow(RowPos& pos) {
@@ -162,7 +175,7 @@ TextView::RowPos TextView::rowHolding(TextCursor cursor) {
   RowPos pos = rowOf(cursor);
   const Layout& layout = layoutOf(pos.line, pos.segment);
   const QTextLine row = layout.layout->lineAt(pos.row);
-  if (row.isValid() && pos.row + 1 < layout.layout->lineCount() &&
+  if (row.isValid() && pos.row + 1 < layout.rows &&
       fromLayout(layout, row.textStart() + row.textLength()) <= cursor.column) {
     ++pos.row;
   }

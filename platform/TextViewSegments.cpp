@@ -16,7 +16,10 @@ namespace {
 constexpr size_t kMaxLines = 512;
 
 // Between ASCII letters and digits the line-break rules allow no break.
-bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+bool IsPlainAlphanumeric(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
 
 // The next segment's first column after a segment that starts at start, or -1 when the rest
 // is short enough for one segment. Cuts at the last line-break opportunity in the segment's
@@ -25,14 +28,18 @@ bool IsPlainAlphanumeric(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNum
 qsizetype NextCut(const QString& text, qsizetype start) {
   constexpr qsizetype kSegment = TextView::kSegment;
   if (text.size() - start <= kSegment + kSegment / 2) return -1;
-  const qsizetype limit = start + kSegment;
-  for (qsizetype p = limit; p > start + kSegment / 2; --p) {
-    if (text[p - 1].isSpace()) return p;
+  const qsizetype limit = start + kSegment, half = start + kSegment / 2;
+  // Between ASCII letters and digits alone the limit will do.
+  bool plain = IsPlainAlphanumeric(text[limit]);
+  for (qsizetype p = limit; p > half; --p) {
+    const QChar c = text[p - 1];
+    if (IsPlainAlphanumeric(c)) continue;
+    if (c.isSpace()) return p;
+    plain = false;
   }
+  if (plain) return limit;
   // A little of the text after the limit decides whether the limit is an opportunity.
   constexpr qsizetype kContext = 16;
-  const qsizetype half = start + kSegment / 2;
-  if (std::all_of(text.begin() + half, text.begin() + limit + 1, IsPlainAlphanumeric)) return limit;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + half, limit + kContext - half);
   finder.setPosition(int(limit - half) + 1);
   for (qsizetype p = finder.toPreviousBoundary(); p > 0; p = finder.toPreviousBoundary()) {
@@ -119,8 +126,11 @@ void TextView::resegmentLines(const TextEdit& edit) {
     firstBegins = it->second.begins;
   }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
-  forgetLayouts(edit.from.line);
+  forgetLayouts(edit.from.line + 1);
+  lines_.erase(edit.from.line);
   qsizetype restart = 0, kept = -1;
+  // The layouts of the segments before the edit stay where their text and their next cut did.
+  qsizetype keptLayouts = 0;
   for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
     if (lines_.count(line)) continue;
     LineInfo info;
@@ -132,10 +142,29 @@ void TextView::resegmentLines(const TextEdit& edit) {
     // The line the edit begins in keeps where the rows of its segments before it begin.
     if (starting && !firstBegins.empty()) {
       info.begins.assign(info.starts.size(), -1);
-      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)), firstBegins.size(), info.begins.size()}),
+      std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)) + 1, firstBegins.size(), info.begins.size()}),
                   info.begins.begin());
+      keptLayouts = std::max<qsizetype>(0, restart);
     }
     lines_.emplace(line, std::move(info));
+  }
+  std::erase_if(layouts_, [&](const auto& entry) {
+    return entry.first.line == edit.from.line && (entry.first.segment > keptLayouts || entry.second.preeditAt >= 0);
+  });
+  // The segment there keeps its layout where it lies before the edit and ends at the same
+  // column still, now at the line's end or at a cut: its last row is its own then or the
+  // next segment's.
+  const auto boundary = layouts_.find(Key{edit.from.line, keptLayouts});
+  if (boundary == layouts_.end()) return;
+  const LineInfo& info = lines_.find(edit.from.line)->second;
+  const bool followed = keptLayouts + 1 < qsizetype(info.starts.size());
+  const qsizetype end = followed ? info.starts[size_t(keptLayouts + 1)] : info.text.size();
+  Layout& layout = boundary->second;
+  const int rows = layout.layout->lineCount();
+  if (firstBegins.empty() || end > edit.from.column || layout.start + layout.layout->text().size() != end) {
+    layouts_.erase(boundary);
+  } else {
+    layout.rows = followed ? std::max(1, rows - 1) : rows;
   }
 }
 
@@ -173,13 +202,27 @@ qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
   while (known > 0 && info.begins[size_t(known)] < 0 && segment - known < kChainedSegments) --known;
   if (known > 0 && info.begins[size_t(known)] < 0) info.begins[size_t(known)] = info.starts[size_t(known)];
   info.begins[0] = 0;
-  for (qsizetype k = known + 1; k <= segment; ++k) {
-    const qsizetype from = info.begins[size_t(k - 1)], to = info.starts[size_t(k)];
-    const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
-    const int rows = layout->lineCount();
-    info.begins[size_t(k)] = rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
-  }
+  for (qsizetype k = known + 1; k <= segment; ++k) info.begins[size_t(k)] = laidOutBegin(line, k, k == segment);
   return info.begins[size_t(segment)];
+}
+
+// Where a segment's rows begin, from the layout of the segment before (to the segment's cut,
+// whose last row is the one it begins with). That layout is kept when asked (the segment
+// before is about to be shown) or when it is kept already; the layouts of a chain of segments
+// far above the screen are not. While text is composed in the line the composed text may not
+// move a row, so the layout without it is made.
+qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment, bool keep) {
+  LineInfo& info = lines_.find(line)->second;
+  const qsizetype from = info.begins[size_t(segment - 1)], to = info.starts[size_t(segment)];
+  const bool composing = !preedit_.isEmpty() && line == caret_.line;
+  if (!composing && (keep || layouts_.count(Key{line, segment - 1}))) {
+    const Layout& before = layoutOf(line, segment - 1);
+    const int rows = before.layout->lineCount();
+    return rows > before.rows ? before.start + before.layout->lineAt(before.rows).textStart() : to;
+  }
+  const std::unique_ptr<QTextLayout> layout = makeLayout(info.text.mid(from, to - from), -1, QString());
+  const int rows = layout->lineCount();
+  return rows >= 2 ? from + layout->lineAt(rows - 1).textStart() : to;
 }
 
 void TextView::forgetSegmentBegins() {

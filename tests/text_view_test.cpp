@@ -2,6 +2,8 @@
 // rows against the lines they wrap; a huge line and a store filled while it shows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +16,12 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+
+#ifdef KV_PLATFORM_ACCESSIBILITY
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
 
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
@@ -490,6 +498,57 @@ TEST_F(TextViewTest, WrapsAsQPlainTextEditAtAnyWidth) {
   }
 }
 
+// The rows the screen shows, row by row through every line.
+QStringList ShownRows(TextView& view) {
+  QStringList rows;
+  for (qsizetype line = 0; line < view.store().lineCount(); ++line) {
+    const QString text = view.store().line(line);
+    for (TextCursor at{line, 0};;) {
+      const auto [from, to] = view.rowAround(at);
+      rows << text.mid(from.column, to.column - from.column);
+      if (to.column >= text.size() || to.column <= at.column) break;
+      at = to;
+    }
+  }
+  return rows;
+}
+
+// Edits in a line of several segments, at and away from the cuts between them: the rows
+// after each, kept from before where the edit left them, are still those of the whole line.
+TEST_F(TextViewTest, RowsAfterEditsInALongLineAreThoseOfTheWholeLine) {
+  view.resize(420, 300);
+  view.setPlainText(QString("a paragraph of a few rows ").repeated(20) + "\n" + QString("some words that wrap ").repeated(1000) + "\nafter");
+  QApplication::processEvents();
+  std::mt19937 rng(20);
+  const char* names[] = {"type a letter", "type a space", "type Chinese", "Return", "Backspace", "Delete", "undo",
+                         "paste over the line's end and the next line's start, the line as long as before"};
+  for (int step = 0; step < 80; ++step) {
+    ShownRows(view);  // every segment laid out, as a screen that showed them has
+    const qsizetype line = qsizetype(rng() % size_t(view.store().lineCount()));
+    const qsizetype length = view.store().lineLength(line);
+    qsizetype column = qsizetype(rng() % size_t(length + 1));
+    if (rng() % 2) column = std::clamp<qsizetype>(column / TextView::kSegment * TextView::kSegment + qsizetype(rng() % 400) - 200, 0, length);
+    view.setCaret({line, column});
+    const size_t what = rng() % std::size(names);
+    switch (what) {
+      case 0: view.insertText("x"); break;
+      case 1: view.insertText(" "); break;
+      case 2: view.insertText(QStringLiteral("中文")); break;
+      case 3: Key(Qt::Key_Return); break;
+      case 4: Key(Qt::Key_Backspace); break;
+      case 5: Key(Qt::Key_Delete); break;
+      case 6: view.undo(); break;
+      default:
+        if (line + 1 == view.store().lineCount()) break;
+        view.setCaret({line + 1, std::min<qsizetype>(3, view.store().lineLength(line + 1))}, true);
+        view.replaceSelectionWith(QString(length - column, u'y') + "\n");
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(ShownRows(view), PlainTextEditRows(view, view.toPlainText())) << "step " << step << ": " << names[what] << " at line " << line << ", column " << column;
+  }
+}
+
 TEST_F(TextViewTest, AClickEndsComposing) {
   view.setPlainText("ab\ncd");
   view.setCaret({1, 1});
@@ -635,23 +694,49 @@ TEST_F(TextViewTest, AccessibleLinesAreRows) {
 }
 
 // Assistive technology listens only on a desktop session; the offscreen platform has none.
+// Every change assistive technology hears, applied to the text it heard before, gives the
+// text after: the removed text is the text that was there, for undo and redo too.
 TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
-  static std::vector<std::pair<QString, QString>> heard;  // removed, inserted
-  heard.clear();
+  struct Heard {
+    int at;
+    QString removed, inserted;
+    bool operator==(const Heard&) const = default;
+  };
+  static std::vector<Heard> heard;
   QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-    if (event->type() == QAccessible::TextRemoved) heard.push_back({static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved(), {}});
-    if (event->type() == QAccessible::TextInserted) heard.push_back({{}, static_cast<QAccessibleTextInsertEvent*>(event)->textInserted()});
-    if (event->type() == QAccessible::TextUpdated) {
+    if (event->type() == QAccessible::TextRemoved) {
+      auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+      heard.push_back({remove->changePosition(), remove->textRemoved(), {}});
+    } else if (event->type() == QAccessible::TextInserted) {
+      auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+      heard.push_back({insert->changePosition(), {}, insert->textInserted()});
+    } else if (event->type() == QAccessible::TextUpdated) {
       auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
-      heard.push_back({update->textRemoved(), update->textInserted()});
+      heard.push_back({update->changePosition(), update->textRemoved(), update->textInserted()});
     }
   });
-  QAccessible::setActive(true);
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  // What a screen reader's bridge does when one listens.
+  QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+  if (platform) platform->setActive(true);
+#endif
   if (!QAccessible::isActive()) {
     QAccessible::installUpdateHandler(nullptr);
     GTEST_SKIP() << "no assistive technology listens on this platform";
   }
   view.setPlainText("abc def");
+  heard.clear();
+  QString shadow = view.toPlainText();
+  const auto check = [&](const char* step) {
+    for (const Heard& h : heard) {
+      EXPECT_EQ(shadow.mid(h.at, h.removed.size()), h.removed) << step;
+      shadow.replace(h.at, h.removed.size(), h.inserted);
+    }
+    EXPECT_EQ(shadow, view.toPlainText()) << step;
+    const std::vector<Heard> all = heard;
+    heard.clear();
+    return all;
+  };
   Key(Qt::Key_End);
   Key(Qt::Key_Backspace);
   Keys({{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}});
@@ -659,9 +744,21 @@ TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
   QTest::keyClicks(&view, "x");
   Keys({{Qt::Key_Home, Qt::NoModifier}, {Qt::Key_Right, Qt::ShiftModifier}});
   QTest::keyClicks(&view, "y");
+  EXPECT_EQ(check("edits"), (std::vector<Heard>{{6, "f", ""}, {4, "de", ""}, {4, "", "x"}, {0, "a", "y"}}));
+  for (int i = 0; i < 4; ++i) view.undo();
+  const std::vector<Heard> undone = check("undo");
+  for (int i = 0; i < 4; ++i) view.redo();
+  const std::vector<Heard> redone = check("redo");
   QAccessible::installUpdateHandler(nullptr);
-  const std::vector<std::pair<QString, QString>> expected = {{"f", ""}, {"de", ""}, {"", "x"}, {"a", "y"}};
-  EXPECT_EQ(heard, expected);
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  if (platform) platform->setActive(false);
+#endif
+  EXPECT_EQ(view.toPlainText(), "ybc x");
+  // Undoing typed text says what it takes out, as redoing a deletion does.
+  ASSERT_FALSE(undone.empty());
+  EXPECT_EQ(undone.front().removed, "y");
+  ASSERT_FALSE(redone.empty());
+  EXPECT_EQ(redone.front().removed, "f");
 }
 
 // Copying a selection of many lines goes behind a progress dialog, which can cancel it; then

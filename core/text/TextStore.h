@@ -82,6 +82,9 @@ class TextStore {
   // afterwards is the edit's newEnd.
   TextEdit undo();
   TextEdit redo();
+  // The text the next undo or redo takes out of the store; empty when there is none.
+  QString undoRemoves() const { return undo_.empty() ? QString() : undo_.back().inserted; }
+  QString redoRemoves() const { return redo_.empty() ? QString() : redo_.back().removed; }
   // The next typed edit starts a step of its own (the caret moved meanwhile).
   void breakMerge();
   void clearUndo();
