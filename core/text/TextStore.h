@@ -83,8 +83,8 @@ class TextStore {
   TextEdit undo();
   TextEdit redo();
   // The text the next undo or redo takes out of the store; empty when there is none.
-  QString undoRemoves() const { return undo_.empty() ? QString() : undo_.back().inserted; }
-  QString redoRemoves() const { return redo_.empty() ? QString() : redo_.back().removed; }
+  QString undoRemoves() const { return canUndo() ? history_.nextUndo().inserted : QString(); }
+  QString redoRemoves() const { return canRedo() ? history_.nextRedo().removed : QString(); }
   // The next typed edit starts a step of its own (the caret moved meanwhile).
   void breakMerge();
   void clearUndo();
