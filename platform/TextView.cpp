@@ -383,7 +383,8 @@ QMenu* TextView::createStandardContextMenu() {
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  const bool canEdit = !readOnly_;
+  // While text is still coming in it can be read and copied, not edited.
+  const bool canEdit = !readOnly_ && !store_.building();
   if (canEdit) {
     add("&Undo", QKeySequence::Undo, store_.canUndo(), &TextView::undo);
     add("&Redo", QKeySequence::Redo, store_.canRedo(), &TextView::redo);

@@ -5,6 +5,7 @@
 // added for want of memory is reported instead of lost.
 #include <QClipboard>
 #include <QDialog>
+#include <QMenu>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,6 +197,12 @@ TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
       if (asked || progress.values.size() < 3) return;
       asked = true;
       EXPECT_TRUE(note->Loading());
+      // Its menu offers what reads the text (copy, select all), nothing that would be refused.
+      const std::unique_ptr<QMenu> menu(note->Memo->createStandardContextMenu());
+      QStringList offered;
+      for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) offered << action->text();
+      EXPECT_EQ(offered.size(), 2) << offered.join(u'|').toStdString();
       QTest::keyClicks(note->Memo, "ab");
       QInputMethodEvent committed;
       committed.setCommitString(QStringLiteral("中"));
