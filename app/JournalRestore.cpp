@@ -34,13 +34,8 @@ journal::JournalRead ReadJournalFile(const QString& path) {
   return journal::ReadJournal(file.readAll());
 }
 
-struct FileText {
-  TextStore store;
-  TextEncoding encoding;
-};
-
 // The file as the window reads it, with a progress dialog while that takes long.
-FileText ReadFileText(QWidget* owner, const QString& path) {
+TextStore ReadFileText(QWidget* owner, const QString& path) {
   TextFileReader reader(path);
   ProgressRequest request;
   request.owner = owner;
@@ -62,9 +57,9 @@ FileText ReadFileText(QWidget* owner, const QString& path) {
   tick.start(50);
   loop.exec();
   if (const std::exception_ptr error = reader.error()) std::rethrow_exception(error);
-  FileText read{TextStore(), reader.encoding()};
-  read.store.takeFrom(reader.builder());
-  return read;
+  TextStore store;
+  store.takeFrom(reader.builder());
+  return store;
 }
 
 bool SameFile(const journal::FileIdentity& recorded, const journal::FileIdentity& now) {
@@ -94,9 +89,7 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
         *why = QStringLiteral("文件%1已被改变或不能读取").arg(path);
         return false;
       }
-      FileText read = ReadFileText(note->window(), path);
-      store = std::move(read.store);
-      note->SetEncoding(read.encoding);
+      store = ReadFileText(note->window(), path);
     } else {
       store = TextStore::fromText(state.snapshot);
     }
@@ -111,6 +104,7 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
   }
   if (!state.caption.isEmpty()) note->setWindowTitle(state.caption);
   note->FileName = state.fileName;
+  note->SetEncoding(state.encoding);
   return true;
 }
 

@@ -111,6 +111,7 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
   w->modified = state.modified;
   w->caption = note->windowTitle();
   w->fileName = note->FileName;
+  w->encoding = note->Encoding();
   w->nextCheck = 0;
   QByteArray records;
   if (state.closed) records += FlagRecord(RecordType::Closed, false);
@@ -125,6 +126,7 @@ bool RecordJournal::EnsureFile(Window& w) {
   state.snapshot = w.note->Memo->toPlainText();
   state.caption = w.caption = w.note->windowTitle();
   state.fileName = w.fileName = w.note->FileName;
+  state.encoding = w.encoding = w.note->Encoding();
   state.modified = w.modified;
   w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   w.fileBase = false;
@@ -142,6 +144,10 @@ QByteArray RecordJournal::Metadata(Window& w) {
   if (w.note->FileName != w.fileName) {
     w.fileName = w.note->FileName;
     records += TextRecord(RecordType::FileName, w.fileName);
+  }
+  if (w.note->Encoding() != w.encoding) {
+    w.encoding = w.note->Encoding();
+    records += journal::EncodingRecord(w.encoding);
   }
   return records;
 }
@@ -220,6 +226,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
     state.file = file;
     state.caption = w.caption = note->windowTitle();
     state.fileName = w.fileName = note->FileName;
+    state.encoding = w.encoding = note->Encoding();
     w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   } else {
     records += journal::FileRecord(file);

@@ -70,6 +70,7 @@ class RecordJournal : public QObject {
     bool modified = false;
     QString caption;
     QString fileName;
+    TextEncoding encoding = TextEncoding::Cp936;
   };
 
   Window* Find(TFrmNote* note);

@@ -616,3 +616,22 @@ TEST_F(JournalTest, ALargeEditComesBackExactly) {
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
 }
+
+// A window on a UTF-8 file comes back writing UTF-8, its mark kept, whether the journal names
+// the file or holds the text; a window saved as code page 936 comes back writing that.
+TEST_F(JournalTest, ARestoredWindowWritesItsFileInItsEncoding) {
+  Start();
+  const QByteArray mark("\xEF\xBB\xBF");
+  WriteBytes(files.filePath("u.txt"), mark + QStringLiteral("第一行\r\n").toUtf8());
+  TFrmNote* edited = Open(files.filePath("u.txt"));
+  edited->AppendLine(QStringLiteral("记录"));
+  WriteBytes(files.filePath("v.txt"), QStringLiteral("乙\r\n").toUtf8());
+  TFrmNote* replaced = Open(files.filePath("v.txt"));
+  replaced->Memo->setPlainText(QStringLiteral("全新"));
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
+  FrmMain->RecordWindows()[1]->SaveFile();
+  FrmMain->RecordWindows()[2]->SaveFile();
+  EXPECT_EQ(ReadBytes(files.filePath("u.txt")), mark + QStringLiteral("第一行\r\n记录\r\n").toUtf8());
+  EXPECT_EQ(ReadBytes(files.filePath("v.txt")), QStringLiteral("全新").toUtf8());
+}

@@ -124,6 +124,12 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       (type == RecordType::Caption ? state.caption : state.fileName) = *text;
       return true;
     }
+    case RecordType::Encoding: {
+      const auto encoding = f.u8();
+      if (!encoding || *encoding > quint8(TextEncoding::Utf8WithBom) || !f.done()) return false;
+      state.encoding = TextEncoding(*encoding);
+      return true;
+    }
     case RecordType::Modified:
     case RecordType::Closed: {
       const auto flag = f.u8();
@@ -184,6 +190,7 @@ QByteArray EncodeJournal(const JournalState& state) {
   for (const Edit& edit : state.edits) out += EditRecords(edit);
   out += TextRecord(RecordType::Caption, state.caption);
   out += TextRecord(RecordType::FileName, state.fileName);
+  if (state.encoding != TextEncoding::Cp936) out += EncodingRecord(state.encoding);
   out += FlagRecord(RecordType::Modified, state.modified);
   if (state.closed) out += FlagRecord(RecordType::Closed, true);
   return out;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "core/TextEncoding.h"
 #include "core/journal/JournalRecord.h"
 
 namespace kv {
@@ -27,6 +28,7 @@ struct JournalState {
   std::vector<Edit> edits;  // since the base
   QString caption;
   QString fileName;
+  TextEncoding encoding = TextEncoding::Cp936;
   bool modified = false;
   bool closed = false;
 };

@@ -134,4 +134,10 @@ QByteArray FlagRecord(RecordType type, bool on) {
   return Framed(std::move(record), type);
 }
 
+QByteArray EncodingRecord(TextEncoding encoding) {
+  QByteArray record = Started(1);
+  record.append(char(encoding));
+  return Framed(std::move(record), RecordType::Encoding);
+}
+
 }  // namespace kv::journal

@@ -7,11 +7,14 @@
 //
 // A journal starts with a base (a snapshot of the text, or the identity of the file the window
 // shows unchanged) and goes on with the edits since, each as the range it replaced and the
-// text put there, plus the window's caption, file name, modified flag and whether it was closed.
+// text put there, plus the window's caption, file name, the encoding its file is written back
+// in, modified flag and whether it was closed.
 // A later base replaces everything before it.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include "core/TextEncoding.h"
 
 namespace kv::journal {
 
@@ -31,6 +34,7 @@ enum class RecordType : quint8 {
   Modified = 6,  // payload: u8 0/1
   Closed = 7,    // payload: u8 0/1
   Digest = 8,    // payload as File: the digest of the file the last File record names
+  Encoding = 9,  // payload: u8, what the window's file is written back in (kv::TextEncoding)
 };
 
 // A file as the journal names it: the window's text is this file's content read as the window
@@ -65,6 +69,7 @@ QByteArray FileRecord(const FileIdentity& file, RecordType type = RecordType::Fi
 QByteArray EditRecord(const Edit& edit);
 QByteArray TextRecord(RecordType type, const QString& text);
 QByteArray FlagRecord(RecordType type, bool on);
+QByteArray EncodingRecord(TextEncoding encoding);
 // A snapshot or an edit of a text of any length: one record, or for a text longer than
 // maxUnits the first piece and insertions of the rest, each where the one before ended.
 QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits = kMaxRecordUnits);
