@@ -32,9 +32,10 @@ Seen OpenAndLook(QDialog* dialog) {
   Seen seen;
   kvtest::WhenModal([&](QWidget* modal) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
-    // The frame arrives after the window is mapped.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return modal->frameGeometry() != modal->geometry(); }, 2000));
-    QTest::qWait(100);
+    // The frame arrives after the window is mapped, and what Qt knows of it a moment later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return modal->frameGeometry().top() < modal->mapToGlobal(QPoint(0, 0)).y(); }, 5000));
+    QTest::qWait(200);
     seen.client = modal->mapToGlobal(QPoint(0, 0));
     seen.frame = modal->frameGeometry();
   });
