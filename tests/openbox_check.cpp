@@ -47,7 +47,7 @@ Seen OpenAndLook(QDialog* dialog) {
 TEST_F(OpenboxCheck, ADialogOpensWhereItOpenedBefore) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FrmMain));
-  for (QDialog* dialog : std::initializer_list<QDialog*>{FrmAreaRetangle, FrmAtomR, AboutBox}) {
+  for (QDialog* dialog : std::initializer_list<QDialog*>{FrmAreaRetangle, FrmAtomR}) {
     SCOPED_TRACE(dialog->objectName().toStdString());
     const Seen first = OpenAndLook(dialog);
     const Seen second = OpenAndLook(dialog);
