@@ -36,7 +36,7 @@ TEST(DesktopEntry, ValidatesWithoutEvenAHint) {
 }
 
 TEST(DesktopEntry, OneMainCategory) {
-  // The main categories of the freedesktop.org menu specification.
+  // The main categories a desktop menu sorts programs into.
   const QSet<QString> main = {"AudioVideo", "Audio",   "Video",    "Development", "Education",
                               "Game",       "Graphics", "Network", "Office",      "Science",
                               "Settings",   "System",  "Utility"};
