@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ByteEscape.h"
 #include "core/Errors.h"
 
 namespace kv {
@@ -25,13 +26,20 @@ struct ConverterClose {
 };
 using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
-void CountBadBytes(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
-                   UConverterCallbackReason reason, UErrorCode* error) {
+// Each byte of a sequence that does not decode is held as its escape (an ASCII byte among them
+// stands for itself), and counted.
+void EscapeBadBytes(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
+                    UConverterCallbackReason reason, UErrorCode* error) {
   if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
-  ++*static_cast<qsizetype*>(const_cast<void*>(context));
-  static const UChar kReplacement = 0xFFFD;
+  UChar units[8];
+  int32_t count = 0;
+  for (int32_t i = 0; i < length && count < 8; ++i) {
+    const uchar byte = uchar(bytes[i]);
+    units[count++] = byte < 0x80 ? UChar(byte) : UChar(ByteEscape(byte));
+    if (byte >= 0x80) ++*static_cast<qsizetype*>(const_cast<void*>(context));
+  }
   *error = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+  ucnv_cbToUWriteUChars(args, units, count, 0, error);
 }
 
 void CountUnencodable(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
@@ -196,8 +204,9 @@ quint32 PlainAsciiMask(__m128i units) {
 }
 #endif
 
-// Encodes "\n" as CR LF and every other character by the table, or through ICU when it has no
-// entry (a surrogate pair kept together); characters ICU cannot encode become '?', counted.
+// Encodes "\n" as CR LF, an escaped byte as that byte and every other character by the table,
+// or through ICU when it has no entry (a surrogate pair kept together); characters ICU cannot
+// encode become '?', counted.
 class Cp936Encoder {
  public:
   // Writes at most two bytes a unit; returns the end of the bytes. With stopAtFirst it stops
@@ -236,6 +245,11 @@ class Cp936Encoder {
         ++from;
         continue;
       }
+      if (IsByteEscape(c)) {  // a low surrogate of a pair went with its high one
+        *to++ = EscapedByte(c);
+        ++from;
+        continue;
+      }
       const bool pair = c >= 0xD800 && c < 0xDC00 && end - from >= 2 && from[1] >= 0xDC00 && from[1] <= 0xDFFF;
       to = ByIcu(from, pair ? 2 : 1, to);
       from += pair ? 2 : 1;
@@ -266,7 +280,7 @@ class Cp936Encoder {
 
 struct Decoded {
   QString text;
-  qsizetype substitutions = 0;
+  qsizetype escaped = 0;
 };
 
 // Characters of two bytes, and of one byte from 0x80, by the table while the bytes are not
@@ -297,7 +311,7 @@ inline bool TableRun(const Cp936Tables& tables, const uchar*& from, const uchar*
 
 // Where a vector loop meets a byte it does not take: a CR LF and a run the table holds are
 // decoded here and the loop goes on; false leaves the byte (a lone CR, a NUL, one for ICU) to
-// the byte-by-byte decoder.
+// the byte-by-byte decoder, where a NUL is a character like any other.
 inline bool TakeOther(const Cp936Tables& tables, const uchar*& from, const uchar* const end, char16_t*& to) {
   if (*from == '\r') {
     if (end - from < 2 || from[1] != '\n') return false;
@@ -440,7 +454,6 @@ class Cp936Decoder {
  public:
   Cp936Decoder(Decoded& result, Cp936Blocks blocks) : result_(result), blocks_(ChosenBlockLoop(blocks)) {}
 
-  // The text ends at the first NUL.
   void Decode(const uchar* from, const uchar* end) {
     QString& text = result_.text;
     text.resize(end - from);
@@ -451,7 +464,6 @@ class Cp936Decoder {
       blocks_(tables_, from, end, to);
       if (from >= end) break;
       const uchar b = *from;
-      if (b == 0) break;
       if (b < 0x80) {
         ++from;
         if (b == '\r') {
@@ -492,7 +504,7 @@ class Cp936Decoder {
     if (!converter_) {
       converter_ = OpenGbk();
       UErrorCode error = U_ZERO_ERROR;
-      ucnv_setToUCallBack(converter_.get(), CountBadBytes, &result_.substitutions, nullptr, nullptr, &error);
+      ucnv_setToUCallBack(converter_.get(), EscapeBadBytes, &result_.escaped, nullptr, nullptr, &error);
     }
     const uchar* const stop = end - from >= 2 ? from + 2 : end;
     UChar* target = units;
@@ -522,15 +534,15 @@ Decoded Decode(const QByteArray& bytes, Cp936Blocks blocks = Cp936Blocks::Best) 
 
 }  // namespace
 
-QString DecodeCp936(const QByteArray& bytes, qsizetype* substitutions) {
+QString DecodeCp936(const QByteArray& bytes, qsizetype* escaped) {
   Decoded decoded = Decode(bytes);
-  if (substitutions) *substitutions = decoded.substitutions;
+  if (escaped) *escaped = decoded.escaped;
   return std::move(decoded.text);
 }
 
-QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, qsizetype* substitutions) {
+QString DecodeCp936Using(Cp936Blocks blocks, const QByteArray& bytes, qsizetype* escaped) {
   Decoded decoded = Decode(bytes, blocks);
-  if (substitutions) *substitutions = decoded.substitutions;
+  if (escaped) *escaped = decoded.escaped;
   return std::move(decoded.text);
 }
 

@@ -1,9 +1,10 @@
 #include "core/TextEncoding.h"
 
-#include <QStringEncoder>
+#include <QStringDecoder>
 
 #include <cstring>
 
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
 
 namespace kv {
@@ -63,21 +64,91 @@ void Utf8Check::feed(const char* data, qsizetype size) {
   }
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at data (at most end), or 0 when there is none, with
+// its code point.
+int Sequence(const uchar* data, const uchar* end, char32_t* code) {
+  const uchar lead = data[0];
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  }
+  int length = 0;
+  char32_t value = 0, minimum = 0;
+  if ((lead & 0xE0) == 0xC0) length = 2, value = lead & 0x1F, minimum = 0x80;
+  else if ((lead & 0xF0) == 0xE0) length = 3, value = lead & 0x0F, minimum = 0x800;
+  else if ((lead & 0xF8) == 0xF0) length = 4, value = lead & 0x07, minimum = 0x10000;
+  else return 0;
+  if (end - data < length) return 0;
+  for (int i = 1; i < length; ++i) {
+    if ((data[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (data[i] & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+bool IsLoneSurrogate(QStringView text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate()) return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+  return c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+}  // namespace
+
+QString DecodeUtf8(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (!decoder.hasError()) return text;
+  // Valid sequences decode as they are; every other byte is held on its own.
+  text.clear();
+  text.reserve(bytes.size());
+  const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+  const uchar* const end = data + bytes.size();
+  while (data < end) {
+    char32_t code = 0;
+    const int length = Sequence(data, end, &code);
+    if (length == 0) {
+      text += QChar(ByteEscape(*data++));
+    } else {
+      if (QChar::requiresSurrogates(code)) text += QChar(QChar::highSurrogate(code)), text += QChar(QChar::lowSurrogate(code));
+      else text += QChar(char16_t(code));
+      data += length;
+    }
+  }
+  return text;
+}
+
+QByteArray EncodeUtf8(QStringView text, qsizetype* unencodable) {
+  qsizetype lone = 0;
+  QByteArray bytes;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text[i].isSurrogate() || !IsLoneSurrogate(text, i)) continue;
+    if (bytes.isEmpty() && from == 0) bytes.reserve(text.size() + text.size() / 2);
+    bytes += text.sliced(from, i - from).toUtf8();
+    const char16_t unit = text[i].unicode();
+    if (IsByteEscape(unit)) {
+      bytes += EscapedByte(unit);
+    } else {
+      bytes += "\xEF\xBF\xBD";
+      ++lone;
+    }
+    from = i + 1;
+  }
+  if (unencodable) *unencodable = lone;
+  if (from == 0) return text.toUtf8();
+  bytes += text.sliced(from).toUtf8();
+  return bytes;
+}
+
 QByteArray EncodeText(const QString& text, TextEncoding encoding, qsizetype* unencodable) {
   if (encoding == TextEncoding::Cp936) return EncodeCp936(text, unencodable);
   QString withBreaks = text;
   withBreaks.replace(u'\n', QStringLiteral("\r\n"));
-  QStringEncoder encoder(QStringEncoder::Utf8);
-  QByteArray bytes = encoder.encode(withBreaks);
-  if (unencodable) {
-    qsizetype lone = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      const QChar c = text[i];
-      if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-      else if (c.isSurrogate()) ++lone;
-    }
-    *unencodable = lone;
-  }
+  QByteArray bytes = EncodeUtf8(withBreaks, unencodable);
   if (encoding == TextEncoding::Utf8WithBom) bytes.prepend(kUtf8Bom, kUtf8BomSize);
   return bytes;
 }

@@ -4,7 +4,9 @@
 // and holds at least one multi-byte sequence (a code page 936 text essentially never is), is
 // UTF-8, and is written back as it was found, so that nobody's file changes encoding unasked.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace kv {
 
@@ -36,9 +38,16 @@ class Utf8Check {
   unsigned char high_ = 0xBF;
 };
 
+// Bytes to text as UTF-8, nothing changed: each byte that is not part of a valid sequence is
+// held as its escape (core/ByteEscape.h); a mark at the start is a character (U+FEFF).
+QString DecodeUtf8(QByteArrayView bytes);
+// Text to UTF-8, nothing changed: an escape gives its byte back, any other lone surrogate
+// becomes U+FFFD, counted in unencodable when given.
+QByteArray EncodeUtf8(QStringView text, qsizetype* unencodable = nullptr);
+
 // Text to bytes in the encoding, "\n" as CR LF; a UTF-8 text with the mark starts with it.
-// Characters code page 936 cannot hold become '?' and a lone surrogate U+FFFD; unencodable
-// counts either when given.
+// Escaped bytes are written as they were read. Characters code page 936 cannot hold become '?'
+// and a lone surrogate that is no escape U+FFFD; unencodable counts either when given.
 QByteArray EncodeText(const QString& text, TextEncoding encoding, qsizetype* unencodable = nullptr);
 
 }  // namespace kv

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 
 #include "core/text/TextStore.h"
@@ -28,13 +27,11 @@ bool AskYesNo(QWidget* parent, const QString& text) {
 struct SaveCheck {
   qint64 bytes = 0;
   qsizetype unencodable = 0;  // characters the code page cannot hold, written as '?'
-  bool nul = false;           // NUL characters, which a file reads back only up to the first
 };
 
 void Take(SaveCheck& check, const ByteSink* sink, const char* data, qsizetype size) {
   if (sink) (*sink)(data, size);
   check.bytes += size;
-  check.nul = check.nul || std::memchr(data, 0, size_t(size)) != nullptr;
 }
 
 // The store in UTF-8, lines gathered into pieces of about 64 Ki characters; the mark first
@@ -71,16 +68,12 @@ SaveCheck Encode(const TextStore& store, TextEncoding encoding, const ByteSink* 
   return check;
 }
 
-// Before writing text that would not read back as it is: a question (caption "系统提示",
-// warning icon, Yes/No) for characters the code page cannot hold, then one for NUL characters,
-// each only when it applies. Returns whether to go on; false as soon as the user answers No.
+// Before writing characters the code page cannot hold (the user typed or pasted them: bytes
+// read from the file are written back as they were): a question (caption "系统提示", warning
+// icon, Yes/No). Returns whether to go on.
 bool ConfirmSavingText(QWidget* parent, const SaveCheck& check) {
-  if (check.unencodable > 0 &&
-      !AskYesNo(parent, QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
-                                       "是否仍然保存？")))
-    return false;
-  return !check.nul ||
-         AskYesNo(parent, QStringLiteral("文本中有空字符(NUL)，保存后再打开此文件时，只能读入第一个空字符之前的内容。"
+  return check.unencodable == 0 ||
+         AskYesNo(parent, QStringLiteral("文本中有些字符不能按GBK(代码页936)保存，保存后将被替换为“?”。"
                                          "是否仍然保存？"));
 }
 

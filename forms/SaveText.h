@@ -31,9 +31,9 @@ bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileI
 
 // Saves the store (which must not change until this returns) as a file in the encoding (code
 // page 936 unless the window's file was read as UTF-8) on a worker thread while parent's window answers, with a progress dialog. Before the file is
-// touched, text that would not read back as it is asks (caption "系统提示", warning icon,
-// Yes/No): characters code page 936 cannot hold (written as '?'), then NUL characters (a file
-// reads back only up to the first). Nothing, with the file as it was, when the user declines.
+// touched, characters code page 936 cannot hold (written as '?') ask (caption "系统提示",
+// warning icon, Yes/No); bytes read from a file are written back as they were. Nothing, with
+// the file as it was, when the user declines.
 std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
                                          TextEncoding encoding = TextEncoding::Cp936);
 // The same for a small text (an information pane). Returns false when the user declined.

@@ -1,21 +1,50 @@
 // The text store's line index on any bytes, fed in pieces of any sizes: its lines are exactly
 // the decoded text split at "\n", its lengths and positions agree with that text, the decoded
 // text fed as lines of text reads back the same, and an edit followed by its undo gives the
-// same lines back. The first two bytes choose the piece size.
+// same lines back. With the line-break bytes kept (a file that is no text) only CR LF splits
+// lines, the rest decodes piece by piece around the kept bytes, and the store writes back
+// exactly the bytes fed. The first two bytes choose the piece size and the mode.
 #include <cstdint>
 
 #include "FuzzCheck.h"
 #include "core/text/TextStore.h"
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
 
 using kvfuzz::Require;
 
+namespace {
+
+// Lines split at CR LF, each decoded between its lone CRs and LFs, which stay as escapes.
+QString KeptBreaks(const QByteArray& bytes) {
+  QString text;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i <= bytes.size(); ++i) {
+    const bool end = i == bytes.size();
+    if (!end && bytes[i] != '\r' && bytes[i] != '\n') continue;
+    text += kv::DecodeCp936(bytes.mid(from, i - from));
+    if (end) break;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      text += u'\n';
+      ++i;
+    } else {
+      text += QChar(kv::ByteEscape(uchar(bytes[i])));
+    }
+    from = i + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const qsizetype piece = 1 + (qsizetype(data[0]) << 8 | data[1]) % 4096;
+  const bool keepBreakBytes = data[0] & 0x80;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
   kv::TextStoreBuilder builder;
+  if (keepBreakBytes) builder.keepBreakBytes();
   kv::TextStore store;
   for (qsizetype at = 0; at < bytes.size(); at += piece) {
     builder.feed(bytes.constData() + at, std::min(piece, bytes.size() - at));
@@ -24,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   builder.finish();
   store.takeFrom(builder);
 
-  const QString text = kv::DecodeCp936(bytes);
+  const QString text = keepBreakBytes ? KeptBreaks(bytes) : kv::DecodeCp936(bytes);
   const QStringList lines = text.split(u'\n');
   Require(store.lineCount() == lines.size(), "line count", QString::number(store.lineCount()));
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -48,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QByteArray written;
   store.writeCp936([&](const char* d, qsizetype n) { written.append(d, n); });
   Require(written == kv::EncodeCp936(text), "written as EncodeCp936 writes");
+  if (keepBreakBytes) Require(written == bytes, "written back byte for byte");
 
   store.insert(middle, QStringLiteral("x\ny"));
   store.remove(0, std::min<qsizetype>(3, store.length()));

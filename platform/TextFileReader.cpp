@@ -30,7 +30,9 @@ qint64 TextFileReader::MemoryFor(qint64 bytes) {
   return FileStoreBytes(bytes) + kSaveBytes;
 }
 
-TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding) : path_(path) {
+TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding, bool keepBreakBytes)
+    : path_(path), keepsBreakBytes_(keepBreakBytes) {
+  if (keepBreakBytes) builder_.keepBreakBytes();
   if (encoding) {
     decided_ = forced_ = true;
     encoding_ = *encoding;
@@ -52,6 +54,13 @@ TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> 
       throw EMemoCapacity();
     }
   }
+}
+
+std::unique_ptr<TextFileReader> TextFileReader::readAgain() const {
+  std::optional<TextEncoding> encoding;
+  if (forced_) encoding = encoding_;
+  else if (misjudged_) encoding = TextEncoding::Cp936;
+  return std::make_unique<TextFileReader>(path_, encoding, keepsBreakBytes_);
 }
 
 void TextFileReader::start() { worker_ = std::thread([this] { Run(); }); }
@@ -107,13 +116,20 @@ void TextFileReader::Run() {
       untold = false;
     };
     auto take = [&](const char* data, qint64 size) {
-      // The text ends at a NUL: what follows is not judged.
-      const void* nul = std::memchr(data, 0, size_t(size));
-      const qint64 text = nul ? static_cast<const char*>(nul) - data : size;
-      if (!decided_) DecideEncoding(data, text);
-      else if (!forced_ && encoding_ == TextEncoding::Utf8 && check_.valid()) check_.feed(data, text);
-      // False once the text has ended at a NUL (the rest is no text) or memory ran out (the
-      // store reports that when it takes the lines).
+      // A file with a NUL is no text: its line-break bytes are kept from the block that shows
+      // it on. A file (not a stream) where lone ones became line breaks before is read again.
+      if (!keepsBreakBytes_ && std::memchr(data, 0, size_t(size))) {
+        keepsBreakBytes_ = true;
+        if (builder_.madeLoneBreak() && size_ >= 0) {
+          noTextLate_ = true;
+          ended = true;
+          return;
+        }
+        builder_.keepBreakBytes();
+      }
+      if (!decided_) DecideEncoding(data, size);
+      else if (!forced_ && encoding_ == TextEncoding::Utf8 && check_.valid()) check_.feed(data, size);
+      // False once memory ran out (the store reports that when it takes the lines).
       if (!builder_.feed(data, size)) ended = true;
       untold = true;
       if (!toldAny || Clock::now() - told >= kSignalEvery) tell();
@@ -158,7 +174,7 @@ void TextFileReader::Run() {
     builder_.finish();
     if (!cancelled_ && size_ >= 0) {
       changed_ = ChangedSinceOpened() || (atEnd && read_.load() != qint64(opened_.st_size));
-      misjudged_ = !forced_ && encoding_ == TextEncoding::Utf8 && !check_.validAndComplete();
+      misjudged_ = !noTextLate_ && !forced_ && encoding_ == TextEncoding::Utf8 && !check_.validAndComplete();
     }
   } catch (...) {
     error = std::current_exception();

@@ -10,6 +10,10 @@
 // the rare case that it is not UTF-8 after all, the read says so (misjudged()), for the caller
 // to read it again as code page 936.
 //
+// A file with a NUL byte is no text: it is read so that it is written back as it was, its lone
+// CR and LF bytes kept in their lines (TextStoreBuilder::keepBreakBytes). When the first NUL
+// comes after such a byte was taken as a line break, the read says so (misjudged()).
+//
 // A file changed by someone else while it is read (truncated, written to, replaced by another
 // file) is noticed by its size, modification time and identity at the end against the start.
 #include <QObject>
@@ -17,6 +21,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,7 +40,8 @@ class TextFileReader : public QObject {
   // Opens the file, to be read in the encoding given or in the one its bytes show. Throws
   // EFOpenError when it cannot be opened (or is a folder) and EMemoCapacity when it is larger
   // than the process can hold.
-  explicit TextFileReader(const QString& path, std::optional<TextEncoding> encoding = std::nullopt);
+  explicit TextFileReader(const QString& path, std::optional<TextEncoding> encoding = std::nullopt,
+                          bool keepBreakBytes = false);
   // Starts reading, once the signals are connected.
   void start();
   // Cancels the read and waits for the worker.
@@ -50,14 +56,19 @@ class TextFileReader : public QObject {
   qint64 size() const { return size_; }
 
   // After finished(): what stopped the read (EReadError, EMemoCapacity, EOutOfMemory), or
-  // nothing when it ended at the end of the file, at a NUL or by a cancel.
+  // nothing when it ended at the end of the file, by a cancel or as misjudged.
   std::exception_ptr error() const;
   // After finished(): what the file was read as.
   TextEncoding encoding() const { return encoding_; }
   // After finished(): the file was changed, replaced or removed while it was read.
   bool changedWhileRead() const { return changed_; }
-  // After finished(): the file was read as UTF-8, but bytes further on are no UTF-8.
-  bool misjudged() const { return misjudged_; }
+  // After finished(): the file was read as UTF-8, but bytes further on are no UTF-8, or it was
+  // read as text, but a NUL further on shows it is none. Read it again with the reader that
+  // readAgain() makes.
+  bool misjudged() const { return misjudged_ || noTextLate_; }
+  std::unique_ptr<TextFileReader> readAgain() const;
+  // After finished(): the file held a NUL; lone CR and LF bytes were kept in their lines.
+  bool keepsBreakBytes() const { return keepsBreakBytes_; }
 
   // How much memory a text of this many bytes needs while it is opened and shown.
   static qint64 MemoryFor(qint64 bytes);
@@ -92,6 +103,8 @@ class TextFileReader : public QObject {
   TextEncoding encoding_ = TextEncoding::Cp936;
   bool changed_ = false;
   bool misjudged_ = false;
+  bool keepsBreakBytes_ = false;
+  bool noTextLate_ = false;
   mutable std::mutex mutex_;
   std::exception_ptr error_;
   std::thread worker_;

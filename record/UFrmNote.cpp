@@ -187,10 +187,10 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   };
   progress->setValue(0);
   bool finished = read();
-  if (finished && alive && !reader->error() && reader->misjudged()) {
-    // Not UTF-8 after all, far into the file: read it again as code page 936.
+  while (finished && alive && !reader->error() && reader->misjudged()) {
+    // Not UTF-8 after all, or no text, far into the file: read it again as it turned out to be.
     try {
-      reader = std::make_unique<kv::TextFileReader>(path, kv::TextEncoding::Cp936);
+      reader = reader->readAgain();
     } catch (...) {
       progress.reset();
       restore();

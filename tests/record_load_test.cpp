@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
 #include "forms/RecordOutput.h"
 #include "forms/RecordSink.h"
@@ -480,9 +481,12 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
        kv::TextEncoding::Utf8},
       {"no UTF-8 only a read block further", "\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n",
        kv::DecodeCp936("\xE4\xB8\xAD" + ascii + "\xD6\xD0\r\n"), kv::TextEncoding::Cp936},
-      // The text ends at a NUL; what follows is not judged (and not kept).
-      {"UTF-8 up to a NUL", QByteArray("\xE4\xB8\xAD\r\n\0\xD6", 7), u"中\n"_qs, kv::TextEncoding::Utf8,
-       "\xE4\xB8\xAD\r\n"},
+      {"UTF-8 with a NUL", QByteArray("\xE4\xB8\xAD\r\n\0\xE6\x96\x87\r\n", 11), u"中\n"_qs + QChar(u'\0') + u"文\n"_qs,
+       kv::TextEncoding::Utf8},
+      // Bytes that are no UTF-8 in a file marked as UTF-8 are kept as they were.
+      {"no UTF-8 after the mark", "\xEF\xBB\xBF\xE4\xB8\xAD\xFF\xE4\xB8\r\n",
+       u"中"_qs + QChar(kv::ByteEscape(0xFF)) + QChar(kv::ByteEscape(0xE4)) + QChar(kv::ByteEscape(0xB8)) + u"\n"_qs,
+       kv::TextEncoding::Utf8WithBom},
   };
   TFrmNote* note = FrmMain->RecordWindows().value(0);
   const QString added = QStringLiteral("加一行");

@@ -102,7 +102,7 @@ TEST_F(RecordTest, CloseFreesTheWindowWithoutAQuestion) {
 
 // ---- Opening and saving ---------------------------------------------------------------
 
-TEST_F(RecordTest, OpeningReadsEveryLineBreakKindAndStopsAtNul) {
+TEST_F(RecordTest, OpeningReadsEveryLineBreakKindAndKeepsNul) {
   struct Case {
     QByteArray bytes;
     QString text;
@@ -112,7 +112,7 @@ TEST_F(RecordTest, OpeningReadsEveryLineBreakKindAndStopsAtNul) {
       {"a\nb", "a\nb"},
       {"a\rb\r", "a\nb\n"},
       {"a\r\r\nb", "a\n\nb"},
-      {QByteArray("ab\0cd\r\nef", 9), "ab"},
+      {QByteArray("ab\0cd\r\nef", 9), QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd\nef")},
       {QByteArray::fromHex("d6d0cec4800d0a"), QStringLiteral("中文€\n")},
   };
   for (const Case& c : cases) {
@@ -255,7 +255,6 @@ TEST_F(RecordTest, ADeclinedQuestionChangesNeitherTheFileNorTheWindow) {
     QByteArray written;  // after Yes
   } cases[] = {
       {"unencodable", QStringLiteral("a😀b"), "a?b"},
-      {"NUL", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), QByteArray("a\0b", 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,6 +18,7 @@
 
 #include "support/FakeUi.h"
 #include "core/Errors.h"
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
 #include "core/MemoryBudget.h"
 #include "core/text/TextStore.h"
@@ -128,38 +129,41 @@ struct Decoding {
   const char* name;
   QByteArray bytes;
   QString text;
-  qsizetype substitutions;
+  qsizetype substitutions;  // bytes held as escapes
   QByteArray written;  // what saving the text writes
 };
 
+// NUL is a character and a byte that does not decode is held as its escape: everything read
+// goes back as it was, only the line breaks written as CR LF.
 TEST(Cp936Conversion, DecodesLineBreaksNulAndBadBytes) {
-  const QString fffd(QChar(0xFFFD));
+  const auto esc = [](uchar byte) { return QString(QChar(kv::ByteEscape(byte))); };
+  const QChar nul(u'\0');
   const Decoding cases[] = {
       {"lone CR", B("a\rb\r"), u"a\nb\n"_qs, 0, B("a\r\nb\r\n")},
       {"lone LF", B("a\nb\n"), u"a\nb\n"_qs, 0, B("a\r\nb\r\n")},
       {"mixed", B("1\r\n2\r3\n4\r\r\n5\n\r6"), u"1\n2\n3\n4\n\n5\n\n6"_qs, 0,
        B("1\r\n2\r\n3\r\n4\r\n\r\n5\r\n\r\n6")},
-      {"NUL in the middle", B("ab\r\ncd\0ef\r\ngh"), u"ab\ncd"_qs, 0, B("ab\r\ncd")},
-      {"NUL first", B("\0abc"), QString(), 0, B("")},
-      {"NUL splits CR LF", B("ab\r\0\n"), u"ab\n"_qs, 0, B("ab\r\n")},
-      {"illegal pair 81 20", B("\x81 a"), fffd + u" a"_qs, 1, B("? a")},
-      {"illegal pair keeps the CR LF", B("\x81\r\nx"), fffd + u"\nx"_qs, 1, B("?\r\nx")},
-      {"truncated lead byte at the end", B("\xC4\xE3\xBA"), u"你"_qs + fffd, 1, B("\xC4\xE3?")},
-      {"lead byte before NUL", B("a\x81\0b"), u"a"_qs + fffd, 1, B("a?")},
-      {"several bad bytes", B("\x81 \x82\r\xB0"), fffd + u" "_qs + fffd + u"\n"_qs + fffd, 3,
-       B("? ?\r\n?")},
+      {"NUL in the middle", B("ab\r\ncd\0ef\r\ngh"), u"ab\ncd"_qs + nul + u"ef\ngh"_qs, 0, B("ab\r\ncd\0ef\r\ngh")},
+      {"NULs only", QByteArray(40, '\0'), QString(40, nul), 0, QByteArray(40, '\0')},
+      {"NUL splits CR LF", B("ab\r\0\n"), u"ab\n"_qs + nul + u"\n"_qs, 0, B("ab\r\n\0\r\n")},
+      {"illegal pair 81 20", B("\x81 a"), esc(0x81) + u" a"_qs, 1, B("\x81 a")},
+      {"illegal pair keeps the CR LF", B("\x81\r\nx"), esc(0x81) + u"\nx"_qs, 1, B("\x81\r\nx")},
+      {"lone FE", B("a\xFE"), u"a"_qs + esc(0xFE), 1, B("a\xFE")},
+      {"truncated lead byte at the end", B("\xC4\xE3\xB0"), u"你"_qs + esc(0xB0), 1, B("\xC4\xE3\xB0")},
+      {"lead byte before NUL", B("a\x81\0b"), u"a"_qs + esc(0x81) + nul + u"b"_qs, 1, B("a\x81\0b")},
+      {"several bad bytes", B("\x81 \x82\r\xB0"), esc(0x81) + u" "_qs + esc(0x82) + u"\n"_qs + esc(0xB0), 3,
+       B("\x81 \x82\r\n\xB0")},
   };
   for (const Decoding& c : cases) {
     SCOPED_TRACE(c.name);
-    qsizetype substitutions = -1;
-    const QString text = DecodeCp936(c.bytes, &substitutions);
+    qsizetype escaped = -1;
+    const QString text = DecodeCp936(c.bytes, &escaped);
     EXPECT_EQ(Units(text), Units(c.text));
-    EXPECT_EQ(substitutions, c.substitutions);
+    EXPECT_EQ(escaped, c.substitutions);
     qsizetype unencodable = -1;
     EXPECT_EQ(Hex(EncodeCp936(text, &unencodable)), Hex(c.written));
-    // U+FFFD has no place in the code page: the save must warn.
-    EXPECT_EQ(unencodable, c.substitutions);
-    EXPECT_EQ(kv::CanEncodeCp936(text), c.substitutions == 0);
+    EXPECT_EQ(unencodable, 0);
+    EXPECT_TRUE(kv::CanEncodeCp936(text));
   }
 }
 
@@ -174,7 +178,7 @@ TEST(Cp936Conversion, UnencodableCharactersBecomeQuestionMarks) {
       {"yen sign", u"¥1\n¥2"_qs, B("?1\r\n?2"), 2},
       {"lone high surrogate inside", u"a"_qs + QChar(0xD800) + u"b"_qs, B("a?b"), 1},
       {"lone high surrogate at the end", u"a"_qs + QChar(0xD83D), B("a?"), 1},
-      {"lone low surrogate", QString(QChar(0xDC00)) + u"中"_qs, B("?\xD6\xD0"), 1},
+      {"lone low surrogate that is no escape", QString(QChar(0xDD00)) + u"中"_qs, B("?\xD6\xD0"), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +255,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, ReadsWholeFileWithEveryKindOfLineBreak) {
   const QString file = path(u"记录.txt"_qs);
-  WriteBytes(file, B("\xC4\xE3\xBA\xC3\r\nF=ma\rE=mc\x80\n\r\n\0tail"));
+  WriteBytes(file, B("\xC4\xE3\xBA\xC3\r\nF=ma\rE=mc\x80\n\r\n"));
   EXPECT_EQ(ReadText(file), u"你好\nF=ma\nE=mc€\n\n"_qs);
 }
 
@@ -597,10 +601,9 @@ TEST_F(TextFileTest, EncodableTextSavesWithoutAsking) {
   EXPECT_EQ(ReadBytes(file), B("\xD6\xD0\xCE\xC4\r\n"));
 }
 
-// Text that would not read back as it is asks first: characters the code page cannot hold, and
-// NUL characters (a file reads back only up to the first). The text is checked while the new
-// file is written (or, for a rewrite in place, before); each No leaves the file as it was and
-// nothing beside it.
+// Text that would not read back as it is asks first: characters the code page cannot hold. The
+// text is checked while the new file is written (or, for a rewrite in place, before); each No
+// leaves the file as it was and nothing beside it. A NUL reads back as it is: no question.
 TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
   const QChar nul(u'\0');
   const struct {
@@ -610,8 +613,8 @@ TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
     QByteArray written;   // after Yes to all
   } cases[] = {
       {"unencodable", u"价格¥5\n"_qs, {u"“?”"_qs}, B("\xBC\xDB\xB8\xF1?5\r\n")},
-      {"NUL", u"ab"_qs + nul + u"中"_qs, {u"空字符(NUL)"_qs}, B("ab\0\xD6\xD0")},
-      {"both", u"¥"_qs + nul, {u"“?”"_qs, u"空字符(NUL)"_qs}, B("?\0")},
+      {"NUL", u"ab"_qs + nul + u"中"_qs, {}, B("ab\0\xD6\xD0")},
+      {"unencodable and NUL", u"¥"_qs + nul, {u"“?”"_qs}, B("?\0")},
   };
   const struct {
     const char* name;
@@ -657,15 +660,30 @@ TEST_F(TextFileTest, SavingTextThatWouldNotReadBackAsksFirst) {
   }
 }
 
-// The questions come from the text as the store holds it, lines still in their file bytes too.
-TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
-  kvtest::FakeUi ui;
-  ui.answers.push_back(kv::MsgResult::No);
+// Bytes read that do not decode go back as they were, without a question, whether their lines
+// are still the file's bytes or were edited; a character the user added that the code page
+// lacks still asks.
+TEST_F(TextFileTest, BadBytesFromAFileSaveAsTheyWereAndOnlyTypedCharactersAsk) {
   const QString file = path("bad.txt");
-  WriteBytes(file, B("ok\x81 "));
-  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromCp936(ReadBytes(file))));
-  EXPECT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ReadBytes(file), B("ok\x81 "));
+  const QByteArray bytes = B("ok\x81 \r\n\xFE\xD6\xD0\r\nend\xB0");
+  WriteBytes(file, bytes);
+  kv::TextStore store = kv::TextStore::fromCp936(ReadBytes(file));
+  {
+    kvtest::FakeUi ui;
+    EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
+  }
+  store.insert(store.end(), u"¥"_qs);
+  store.insert(kv::TextCursor{0, 2}, u"中"_qs);
+  kvtest::FakeUi ui;
+  ui.answers = {kv::MsgResult::No, kv::MsgResult::Yes};
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, store));
+  EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_TRUE(ui.boxes[1].text.startsWith(u"文本中有些字符不能按GBK"_qs));
+  EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("ok\xD6\xD0\x81 \r\n\xFE\xD6\xD0\r\nend\xB0?")));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "core/text/TextChunk.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <atomic>
 #include <new>
 
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
+#include "core/TextEncoding.h"
 
 namespace kv::text_detail {
 namespace {
@@ -16,14 +16,32 @@ quint64 NextSerial() {
   return ++last;
 }
 
-// The one place where the bytes of a line become text; a line's bytes hold no CR, LF or NUL,
-// and no character of the code page spans a line break, so each line decodes on its own.
-QString DecodeLine(const char* data, qsizetype size) { return DecodeCp936(QByteArray::fromRawData(data, size)); }
+// The one place where the bytes of a line become text. No character of either encoding spans a
+// CR or LF byte, so each line decodes on its own, and so does each piece of a line between the
+// CR and LF bytes that a file which is no text keeps in its lines; those are held as escapes.
+template <class Decode>
+QString DecodeKeepingBreakBytes(const char* data, qsizetype size, Decode&& decode) {
+  const char* const end = data + size;
+  const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+  const char* stop = std::find_if(data, end, isBreak);
+  if (stop == end) return decode(QByteArray::fromRawData(data, size));
+  QString text;
+  for (;;) {
+    text += decode(QByteArray::fromRawData(data, stop - data));
+    if (stop == end) return text;
+    text += QChar(ByteEscape(uchar(*stop)));
+    data = stop + 1;
+    stop = std::find_if(data, end, isBreak);
+  }
+}
+
+QString DecodeLine(const char* data, qsizetype size) {
+  return DecodeKeepingBreakBytes(data, size, [](const QByteArray& bytes) { return DecodeCp936(bytes); });
+}
 
 // A U+FEFF at the start of a line is a character of the line, not a byte-order mark.
 QString DecodeUtf8Line(const char* data, qsizetype size) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(QByteArrayView(data, size));
+  return DecodeKeepingBreakBytes(data, size, [](const QByteArray& bytes) { return DecodeUtf8(bytes); });
 }
 
 void AppendLatin1(QString& out, const char* data, qsizetype size) { out.append(QLatin1String(data, size)); }
@@ -217,7 +235,8 @@ void Chunk::makeUtf16() {
 
 qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
   const qsizetype count = lineCount();
-  if (!isCp936() && !utf16_) {
+  // Bytes read as code page 936 go back as they were read.
+  if (!utf16_ && (ascii_ || !utf8_)) {
     out.reserve(out.size() + bytes_.size() + 2 * count);
     for (qsizetype i = 0; i < count; ++i) {
       if (i > 0) out += "\r\n";

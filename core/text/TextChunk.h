@@ -62,7 +62,8 @@ class Chunk {
   void makeUtf16();
 
   // The lines as code page 936 with CR LF between them (and after the last one when
-  // breakAfter), appended to out; returns the characters that became '?'.
+  // breakAfter), appended to out: bytes read from a file as they were; returns the characters
+  // that became '?'.
   qsizetype appendCp936(QByteArray& out, bool breakAfter) const;
 
  private:

@@ -3,7 +3,9 @@
 // their code page 936 bytes until one is asked for; text that is made or edited is held as
 // ASCII bytes while it is ASCII and as UTF-16 otherwise, one buffer a chunk. Lines are
 // separated by line breaks that are not held: every CR LF, lone CR or lone LF of the bytes ends
-// a line, and the text ends at the first NUL. Positions count UTF-16 units, a line break as one.
+// a line (in a file that is no text only CR LF, TextStoreBuilder::keepBreakBytes), and a NUL is a
+// character. Bytes that do not decode are held as escapes (core/ByteEscape.h). Positions count
+// UTF-16 units, a line break as one.
 //
 // Every operation that allocates reports running out of memory as EOutOfMemory and then leaves
 // the store as it was; an edit that would put in more than the memory left can hold (and save)
@@ -97,7 +99,8 @@ class TextStore {
   // Between the first take from a builder and the one after it finished.
   bool building() const { return building_; }
 
-  // Writes the text as code page 936 with CR LF between lines, piece by piece. Characters the
+  // Writes the text as code page 936 with CR LF between lines, piece by piece; lines still in
+  // the bytes they were read as code page 936 are written as they were read. Characters the
   // code page cannot hold become '?'; returns how many.
   using Sink = std::function<void(const char* data, qsizetype size)>;
   qsizetype writeCp936(const Sink& sink) const;

@@ -16,16 +16,14 @@ using text_detail::Chunk;
 
 namespace {
 
-// The first CR, LF or NUL from data on; also whether any byte before it is 0x80 or above.
+// The first CR or LF from data on; also whether any byte before it is 0x80 or above.
 const char* NextStop(const char* data, const char* end, bool& high) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
   while (end - data >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                      _mm_cmpeq_epi8(bytes, zero));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
     const unsigned stops = unsigned(_mm_movemask_epi8(stop));
     const unsigned highs = unsigned(_mm_movemask_epi8(bytes));
     if (stops) {
@@ -39,7 +37,7 @@ const char* NextStop(const char* data, const char* end, bool& high) {
 #endif
   for (; data < end; ++data) {
     const uchar b = uchar(*data);
-    if (b == '\r' || b == '\n' || b == 0) return data;
+    if (b == '\r' || b == '\n') return data;
     high = high || b >= 0x80;
   }
   return end;
@@ -87,13 +85,30 @@ void TextStoreBuilder::addLine(const char* data, qsizetype size) {
   if (open_->bufferSize() >= TextStore::kChunkBytes || open_->lineCount() >= kRawChunkLines) closeChunk();
 }
 
+// The line begun so far in partial_, ended.
+void TextStoreBuilder::endPartialLine() {
+  if (partialHigh_) startNonAscii();
+  addLine(partial_.constData(), partial_.size());
+  partial_.clear();
+  partialHigh_ = false;
+}
+
 bool TextStoreBuilder::feed(const char* data, qsizetype size) {
-  if (ended_ || failed_) return false;
+  if (failed_) return false;
   try {
     const char* const end = data + size;
     if (pendingCr_ && data < end) {
       pendingCr_ = false;
-      if (*data == '\n') ++data;
+      const bool crLf = *data == '\n';
+      if (crLf) ++data;
+      if (keepBreakBytes_ && crLf) {
+        endPartialLine();
+      } else if (keepBreakBytes_) {
+        partial_ += '\r';
+        partialHigh_ = true;
+      } else if (!crLf) {
+        madeLoneBreak_ = true;
+      }
     }
     while (data < end) {
       bool high = false;
@@ -103,6 +118,22 @@ bool TextStoreBuilder::feed(const char* data, qsizetype size) {
         if (high) partialHigh_ = true;
         break;
       }
+      const bool crLf = *stop == '\r' && end - stop >= 2 && stop[1] == '\n';
+      const bool crLast = *stop == '\r' && end - stop == 1;
+      if (keepBreakBytes_ && !crLf) {
+        // A lone CR or LF is a byte of the line; a CR at the end waits for the next byte.
+        partial_.append(data, stop - data);
+        if (high) partialHigh_ = true;
+        if (crLast) {
+          pendingCr_ = true;
+          break;
+        }
+        partial_ += *stop;
+        partialHigh_ = true;
+        data = stop + 1;
+        continue;
+      }
+      if (!crLf && !crLast) madeLoneBreak_ = true;
       if (partial_.isEmpty()) {
         if (high || partialHigh_) startNonAscii();
         addLine(data, stop - data);
@@ -113,16 +144,8 @@ bool TextStoreBuilder::feed(const char* data, qsizetype size) {
         partial_.clear();
       }
       partialHigh_ = false;
-      if (*stop == 0) {
-        ended_ = true;
-        lastEndedLine_ = true;
-        return false;
-      }
-      data = stop + 1;
-      if (*stop == '\r') {
-        if (data == end) pendingCr_ = true;
-        else if (*data == '\n') ++data;
-      }
+      data = stop + (crLf ? 2 : 1);
+      if (crLast) pendingCr_ = true;
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -174,11 +197,12 @@ void TextStoreBuilder::finish() {
       if (!failed_) text_.finish();
       publishText();
     } else if (!failed_) {
-      // The last line: what follows the last line break, or the line the NUL ended, already added.
-      if (!lastEndedLine_) {
-        if (partialHigh_) startNonAscii();
-        addLine(partial_.constData(), partial_.size());
+      // The last line: what follows the last line break.
+      if (keepBreakBytes_ && pendingCr_) {
+        partial_ += '\r';
+        partialHigh_ = true;
       }
+      endPartialLine();
       partial_ = QByteArray();
       closeChunk();
     }

@@ -25,13 +25,19 @@ class TextStoreBuilder {
   // keeps its own text (the two share their chunks).
   explicit TextStoreBuilder(const TextStore& start);
   ~TextStoreBuilder();
-  // Code page 936 bytes. False once the text has ended (a NUL) or memory ran out; later bytes
-  // are ignored.
+  // Code page 936 bytes; a NUL is a character like any other. False once memory ran out; later
+  // bytes are ignored.
   bool feed(const char* data, qsizetype size);
   bool feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
   // The bytes fed from now on are UTF-8 instead of code page 936 (each line's bytes decode on
   // their own in both, and ASCII is the same in both). Called before the first byte from 0x80 on.
   void decodeAsUtf8() { utf8_ = true; }
+  // The bytes fed from now on are of a file that is no text (it holds NUL bytes): a lone CR or
+  // lone LF is a byte of its line, held as its escape, so that the file is written back as it
+  // was; only CR LF ends a line.
+  void keepBreakBytes() { keepBreakBytes_ = true; }
+  // A lone CR or lone LF has ended a line (what keepBreakBytes would have kept).
+  bool madeLoneBreak() const { return madeLoneBreak_ || pendingCr_; }
   // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
   bool feedText(QStringView text);
   void finish();
@@ -40,6 +46,7 @@ class TextStoreBuilder {
  private:
   friend class TextStore;
   void closeChunk();
+  void endPartialLine();
   void addLine(const char* data, qsizetype size);
   void startChunk();
   void startNonAscii();
@@ -57,11 +64,11 @@ class TextStoreBuilder {
   text_detail::ChunkWriter text_;
   bool fedText_ = false;
   QByteArray partial_;  // the line begun and not ended yet
-  bool pendingCr_ = false;
-  bool ended_ = false;
-  bool lastEndedLine_ = false;
+  bool pendingCr_ = false;  // the last byte fed was a CR
   bool partialHigh_ = false;
   bool utf8_ = false;
+  bool keepBreakBytes_ = false;
+  bool madeLoneBreak_ = false;
 };
 
 }  // namespace kv

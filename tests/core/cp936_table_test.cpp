@@ -18,20 +18,30 @@
 
 namespace {
 
-void CountToU(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
-              UConverterCallbackReason reason, UErrorCode* error) {
+// Each byte of a sequence that does not decode as its escape, counted; ASCII for itself.
+void EscapeToU(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
+               UConverterCallbackReason reason, UErrorCode* error) {
   if (reason > UCNV_IRREGULAR) return;
-  ++*static_cast<qsizetype*>(const_cast<void*>(context));
-  static const UChar kReplacement = 0xFFFD;
   *error = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+  for (int32_t i = 0; i < length; ++i) {
+    const uchar byte = uchar(bytes[i]);
+    if (byte >= 0x80) ++*static_cast<qsizetype*>(const_cast<void*>(context));
+    const UChar unit = byte < 0x80 ? UChar(byte) : UChar(0xDC00 + byte);
+    ucnv_cbToUWriteUChars(args, &unit, 1, 0, error);
+  }
 }
 
-void CountFromU(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+// An escaped byte gives its byte; anything else that does not encode '?', counted.
+void CountFromU(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 code,
                 UConverterCallbackReason reason, UErrorCode* error) {
   if (reason > UCNV_IRREGULAR) return;
-  ++*static_cast<qsizetype*>(const_cast<void*>(context));
   *error = U_ZERO_ERROR;
+  if (code >= 0xDC00 && code <= 0xDCFF) {
+    const char byte = char(code - 0xDC00);
+    ucnv_cbFromUWriteBytes(args, &byte, 1, 0, error);
+    return;
+  }
+  ++*static_cast<qsizetype*>(const_cast<void*>(context));
   ucnv_cbFromUWriteBytes(args, "?", 1, 0, error);
 }
 
@@ -40,14 +50,13 @@ struct Reference {
   qsizetype count = 0;
 };
 
-// ICU over the whole text up to the first NUL, then every CR LF, CR and LF made one "\n".
+// ICU over the whole text, then every CR LF, CR and LF made one "\n".
 Reference IcuDecode(const QByteArray& bytes) {
   Reference result;
   UErrorCode error = U_ZERO_ERROR;
   UConverter* converter = ucnv_open("GBK", &error);
-  ucnv_setToUCallBack(converter, CountToU, &result.count, nullptr, nullptr, &error);
-  const qsizetype nul = bytes.indexOf('\0');
-  const qsizetype size = nul < 0 ? bytes.size() : nul;
+  ucnv_setToUCallBack(converter, EscapeToU, &result.count, nullptr, nullptr, &error);
+  const qsizetype size = bytes.size();
   QString raw(2 * size + 2, Qt::Uninitialized);
   UChar* target = reinterpret_cast<UChar*>(raw.data());
   const char* source = bytes.constData();
@@ -82,11 +91,11 @@ QByteArray IcuEncode(const QString& text, qsizetype* count) {
 void ExpectDecodesAsIcu(const QByteArray& bytes) {
   const Reference expected = IcuDecode(bytes);
   for (const kv::Cp936Blocks blocks : {kv::Cp936Blocks::Best, kv::Cp936Blocks::Sse2, kv::Cp936Blocks::None}) {
-    qsizetype substitutions = -1;
-    const QString text = kv::DecodeCp936Using(blocks, bytes, &substitutions);
+    qsizetype escaped = -1;
+    const QString text = kv::DecodeCp936Using(blocks, bytes, &escaped);
     SCOPED_TRACE(int(blocks));
     ASSERT_TRUE(text == expected.text) << "bytes " << bytes.toHex(' ').left(400).constData();
-    ASSERT_EQ(substitutions, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
+    ASSERT_EQ(escaped, expected.count) << "bytes " << bytes.toHex(' ').left(400).constData();
   }
   qsizetype count = -1;
   ASSERT_TRUE(kv::DecodeCp936(bytes, &count) == expected.text);
@@ -139,7 +148,7 @@ TEST(Cp936Table, DecodesAsciiLinesAsIcuDoes) {
         if (random() % 97 == 0) {
           bytes += kOthers[random() % std::size(kOthers)];
         } else if (random() % 1500 == 0) {
-          bytes += random() % 2 ? QByteArray(1, '\0') : QByteArray("\xB0\0", 2);  // the text ends
+          bytes += random() % 2 ? QByteArray(1, '\0') : QByteArray("\xB0\0", 2);
         } else {
           bytes += char(' ' + random() % 95);
         }
@@ -151,8 +160,8 @@ TEST(Cp936Table, DecodesAsciiLinesAsIcuDoes) {
   }
 }
 
-// Every UTF-16 unit, lone surrogates included, after ASCII runs of changing length, then
-// surrogate pairs; CanEncodeCp936 agrees with whether anything became '?'.
+// Every UTF-16 unit, lone surrogates (escaped bytes among them) included, after ASCII runs of
+// changing length, then surrogate pairs; CanEncodeCp936 agrees with whether anything became '?'.
 TEST(Cp936Table, EncodesEveryCharacterAsIcuDoes) {
   for (int block = 0; block < 0x10000; block += 0x1000) {
     QString text;

@@ -5,7 +5,10 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include "core/ByteEscape.h"
 #include "core/TextEncoding.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -90,6 +93,36 @@ TEST(EncodeText, WritesEachEncodingWithCrLf) {
   qsizetype lone = -1;
   kv::EncodeText(QString(QChar(0xD800)) + QStringLiteral("😀"), kv::TextEncoding::Utf8, &lone);
   EXPECT_EQ(lone, 1);
+}
+
+// Bytes that are no UTF-8 are held one by one as escapes and written back as they were; a
+// lone surrogate that is no escape is written as U+FFFD and counted.
+TEST(Utf8Escapes, KeepEveryByteThatIsNoUtf8) {
+  const auto esc = [](uchar byte) { return QString(QChar(kv::ByteEscape(byte))); };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"valid, a mark first", "\xEF\xBB\xBF\xE4\xB8\xAD", QStringLiteral("\uFEFF中")},
+      {"a stray continuation byte", "a\x80" "b", u"a"_s + esc(0x80) + u"b"_s},
+      {"a sequence cut short", "\xE4\xB8", esc(0xE4) + esc(0xB8)},
+      {"overlong", "\xC0\xAF", esc(0xC0) + esc(0xAF)},
+      {"an encoded surrogate", "\xED\xA0\x80", esc(0xED) + esc(0xA0) + esc(0x80)},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", esc(0xF4) + esc(0x90) + esc(0x80) + esc(0x80)},
+      {"code page 936 between UTF-8", "\xE4\xB8\xAD\xD6\xD0\xF0\x9F\x98\x80", u"中"_s + esc(0xD6) + esc(0xD0) + u"😀"_s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kv::DecodeUtf8(c.bytes), c.text);
+    qsizetype unencodable = -1;
+    EXPECT_EQ(kv::EncodeUtf8(c.text, &unencodable).toHex(' '), c.bytes.toHex(' '));
+    EXPECT_EQ(unencodable, 0);
+  }
+  qsizetype unencodable = -1;
+  EXPECT_EQ(kv::EncodeUtf8(QString(QChar(0xDFFF)) + esc(0xFF) + QChar(0xD800), &unencodable),
+            QByteArray("\xEF\xBF\xBD\xFF\xEF\xBF\xBD"));
+  EXPECT_EQ(unencodable, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/text/TextStore.h"
+#include "core/ByteEscape.h"
 #include "core/Cp936.h"
 #include "core/text/TextCapacity.h"
 
@@ -56,7 +57,7 @@ TEST(TextStoreIndex, MatchesPlainSplitWhateverThePieces) {
       {"only breaks", "\r\n\n\r\r\n\r"},
       {"lone CR then LF later", "a\rb\n\nc\r"},
       {"CR LF CR LF", "\r\n\r\n"},
-      {"NUL ends the text", QByteArray("ab\r\ncd\0ef\r\ngh", 14)},
+      {"NUL is a character", QByteArray("ab\r\ncd\0ef\r\ngh", 14)},
       {"NUL first", QByteArray("\0abc", 4)},
       {"NUL right after CR", QByteArray("a\r\0\nb", 5)},
       {"Chinese", Cp936(u"中文\r\n第二行，标点。\r\n")},
@@ -77,6 +78,44 @@ TEST(TextStoreIndex, MatchesPlainSplitWhateverThePieces) {
       EXPECT_EQ(store.text(), kv::DecodeCp936(c.bytes));
       EXPECT_EQ(store.length(), kv::DecodeCp936(c.bytes).size());
       for (qsizetype i = 0; i < store.lineCount(); ++i) EXPECT_EQ(store.lineLength(i), expected[i].size());
+    }
+  }
+}
+
+// A file that is no text keeps its lone CRs and LFs in their lines as escapes, wherever the
+// pieces cut it, and is written back byte for byte.
+TEST(TextStoreIndex, KeepsTheBreakBytesOfAFileThatIsNoText) {
+  const auto esc = [](char byte) { return QChar(kv::ByteEscape(uchar(byte))); };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+  } cases[] = {
+      {"lone LF and CR", QByteArray("a\nb\rc", 5), {u"a"_qs + esc('\n') + u"b"_qs + esc('\r') + u"c"_qs}},
+      {"CR LF ends a line", QByteArray("a\r\nb\0", 5), {u"a"_qs, u"b"_qs + QChar(u'\0')}},
+      {"CR CR LF and LF CR", QByteArray("\r\r\n\n\r", 5), {QString(esc('\r')), QString(esc('\n')) + esc('\r')}},
+      {"a CR at the end", QByteArray("x\r", 2), {u"x"_qs + esc('\r')}},
+      {"breaks among characters", kv::EncodeCp936(u"中\n文"_qs).replace("\r\n", "\n") + "\xFE\r",
+       {u"中"_qs + esc('\n') + u"文"_qs + QChar(kv::ByteEscape(0xFE)) + esc('\r')}},
+  };
+  for (const auto& c : cases) {
+    for (qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(1) << 20}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+      TextStoreBuilder builder;
+      builder.keepBreakBytes();
+      TextStore store;
+      for (qsizetype at = 0; at < c.bytes.size(); at += piece) builder.feed(c.bytes.mid(at, piece));
+      builder.finish();
+      store.takeFrom(builder);
+      EXPECT_EQ(Lines(store), c.lines);
+      QByteArray written;
+      store.writeCp936([&](const char* data, qsizetype size) { written.append(data, size); });
+      EXPECT_EQ(written.toHex(' '), c.bytes.toHex(' '));
+      // Edited, the line is text, and its escapes still write their bytes.
+      store.insert(TextCursor{0, 0}, QStringLiteral("文"));
+      written.clear();
+      store.writeCp936([&](const char* data, qsizetype size) { written.append(data, size); });
+      EXPECT_EQ(written.toHex(' '), (kv::EncodeCp936(u"文"_qs) + c.bytes).toHex(' '));
     }
   }
 }
