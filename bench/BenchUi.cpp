@@ -40,6 +40,13 @@ std::optional<QString> BenchUi::saveFileName(const kv::FileDialogRequest&) {
   return savePath;
 }
 
+std::optional<kv::SaveTextChoice> BenchUi::saveTextFileName(const kv::FileDialogRequest& request,
+                                                            kv::TextEncoding offered) {
+  const std::optional<QString> path = saveFileName(request);
+  if (!path) return std::nullopt;
+  return kv::SaveTextChoice{*path, offered};
+}
+
 bool BenchUi::shellOpen(const QString&) { return false; }
 
 bool BenchUi::startProgram(const QString&, const QStringList&) { return false; }

@@ -20,6 +20,8 @@ class BenchUi final : public kv::UiServices {
   kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
+  std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& request,
+                                                     kv::TextEncoding offered) override;
   bool shellOpen(const QString& fileOrUrl) override;
   bool startProgram(const QString& program, const QStringList& arguments) override;
   std::optional<int> chooseFromList(const kv::ListChoiceRequest& request) override;

@@ -95,6 +95,15 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
   return ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
 }
 
+std::optional<SaveTextChoice> ChooseSaveTextName(FileDialogRequest& dialog, QWidget* parent, TextEncoding offered) {
+  dialog.parent = parent;
+  std::optional<SaveTextChoice> chosen = Ui().saveTextFileName(dialog, offered);
+  if (!chosen) return std::nullopt;
+  dialog.initialPath = chosen->path;
+  chosen->path = ChosenFileName(QFileInfo(chosen->path).absoluteFilePath());
+  return chosen;
+}
+
 bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known) {
   if (!known.known()) return true;
   const FileIdentity now = IdentityOfPath(path);

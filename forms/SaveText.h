@@ -23,6 +23,9 @@ FileDialogRequest TextFileDialog(QWidget* parent);
 // the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
+// The same with the encoding to write the text in chosen beside the name, offered at first.
+std::optional<SaveTextChoice> ChooseSaveTextName(FileDialogRequest& dialog, QWidget* parent, TextEncoding offered);
+
 // Before writing over the file a window last read or wrote (known): when what the path names
 // now is another file, or its size or modification time changed, asks whether to overwrite
 // the other program's changes. True at once when nothing changed, when nothing is known or

@@ -1,5 +1,6 @@
 #include "platform/QtFileDialog.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -9,7 +10,9 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QLocale>
@@ -149,6 +152,45 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
   dialog.setProxyModel(new LocaleFileDetails(&dialog));
   FitColumns(tree);
   new WidenToContents(&dialog, tree);
+}
+
+namespace {
+
+constexpr TextEncoding kEncodings[] = {TextEncoding::Cp936, TextEncoding::Utf8, TextEncoding::Utf8WithBom};
+
+QString EncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Cp936: return QStringLiteral("GBK(代码页936)");
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf8WithBom: return QStringLiteral("UTF-8，带字节顺序标记(BOM)");
+  }
+  return {};
+}
+
+}  // namespace
+
+void OfferEncodings(QFileDialog& dialog, TextEncoding offered) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (!grid) return;
+  auto* choice = new QComboBox(&dialog);
+  choice->setObjectName(QStringLiteral("encoding"));
+  for (const TextEncoding encoding : kEncodings) {
+    choice->addItem(EncodingName(encoding), int(encoding));
+    if (encoding == offered) choice->setCurrentIndex(choice->count() - 1);
+  }
+  auto* label = new QLabel(QStringLiteral("编码(&E):"), &dialog);
+  label->setBuddy(choice);
+  choice->setAccessibleName(QStringLiteral("编码"));
+  // Below the file type, in the columns of its label and its box.
+  const int row = grid->rowCount();
+  grid->addWidget(label, row, 0);
+  grid->addWidget(choice, row, 1);
+  if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) QWidget::setTabOrder(types, choice);
+}
+
+TextEncoding ChosenEncoding(const QFileDialog& dialog, TextEncoding offered) {
+  const auto* choice = dialog.findChild<QComboBox*>(QStringLiteral("encoding"));
+  return choice ? TextEncoding(choice->currentData().toInt()) : offered;
 }
 
 QString OpenNameWithDefaultExtension(const QString& path, const QString& defaultExt) {

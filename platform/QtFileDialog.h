@@ -13,6 +13,12 @@ namespace kv {
 // Call after the dialog is made with the request's folder, filter and initial path.
 void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
+// A row below the file type where the save dialog offers the encodings a text is written in,
+// offered chosen at first; ChosenEncoding reads it (offered when there is no such row). The Qt
+// dialog only: the platform's takes no rows.
+void OfferEncodings(QFileDialog& dialog, TextEncoding offered);
+TextEncoding ChosenEncoding(const QFileDialog& dialog, TextEncoding offered);
+
 // What the open dialog returns for `path`: a name typed without an extension that names no file
 // gets the default extension, so that typing "in" opens "in.txt".
 QString OpenNameWithDefaultExtension(const QString& path, const QString& defaultExt);

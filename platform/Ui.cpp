@@ -95,6 +95,20 @@ class QtUiServices final : public UiServices {
     return WithDefaultExtension(dialog.selectedFiles().front(), request.defaultExt);
   }
 
+  std::optional<SaveTextChoice> saveTextFileName(const FileDialogRequest& request, TextEncoding offered) override {
+    QFileDialog dialog(request.parent, request.title, request.initialPath, QtFilterFromPipes(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The platform's own dialog takes no row of the program's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(request.defaultExt);
+    PrepareFileDialog(dialog, request);
+    OfferEncodings(dialog, offered);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return SaveTextChoice{WithDefaultExtension(dialog.selectedFiles().front(), request.defaultExt), ChosenEncoding(dialog, offered)};
+  }
+
   bool shellOpen(const QString& fileOrUrl) override {
     const QUrl url = QUrl::fromUserInput(fileOrUrl, QString(), QUrl::AssumeLocalFile);
     return QDesktopServices::openUrl(url);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/TextEncoding.h"
+
 class QDialog;
 class QWidget;
 
@@ -33,6 +35,12 @@ struct FileDialogRequest {
   QString filter;
   QString initialPath;  // the path last chosen through this dialog object
   QString title;
+};
+
+// What a save dialog for a text returns: the path, and the encoding chosen beside it.
+struct SaveTextChoice {
+  QString path;
+  TextEncoding encoding = TextEncoding::Cp936;
 };
 
 // The printer the program prints on: the system's default printer, in its device units.
@@ -94,6 +102,9 @@ class UiServices {
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<QString> openFileName(const FileDialogRequest& request) = 0;
   virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;
+  // A save dialog that also offers the encoding to write the text in (GBK, UTF-8, UTF-8 with a
+  // byte-order mark), offered chosen at first.
+  virtual std::optional<SaveTextChoice> saveTextFileName(const FileDialogRequest& request, TextEncoding offered) = 0;
   // The shell's "open" of a file or a web address; the result is whether it started.
   virtual bool shellOpen(const QString& fileOrUrl) = 0;
   // A program started directly, detached from this one; the result is whether it started.

@@ -276,10 +276,10 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
 
 // The text is written from the store as it is held, on a worker thread; meanwhile the window
 // takes no command that could change it (the progress dialog is modal) and does not close.
-bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
+// A file is written back in the encoding it was read in; a name chosen in the dialog gets the
+// encoding chosen beside it.
+bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding) {
   if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
-  // A file read as UTF-8 is written back so; a name chosen in the dialog gets code page 936.
-  const kv::TextEncoding encoding = nameFromDialog ? kv::TextEncoding::Cp936 : encoding_;
   saving_ = true;
   struct Saved {
     bool& saving;
@@ -311,9 +311,9 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
 }
 
 bool TFrmNote::SaveThroughDialog() {
-  const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, window());
+  const std::optional<kv::SaveTextChoice> chosen = kv::ChooseSaveTextName(SaveDlg, window(), encoding_);
   if (!chosen) return false;
-  if (!WriteTo(*chosen, true)) return false;
+  if (!WriteTo(chosen->path, true, chosen->encoding)) return false;
   setWindowTitle(kv::LiteralTitle(kv::ShownFileName(FileName)));
   emit fileBound(FileName);
   return true;
@@ -322,7 +322,7 @@ bool TFrmNote::SaveThroughDialog() {
 void TFrmNote::SaveFile() {
   if (WaitsForLoad([this] { SaveFile(); })) return;
   if (!FileName.isEmpty()) {
-    if (WriteTo(FileName, false)) emit fileBound(FileName);
+    if (WriteTo(FileName, false, encoding_)) emit fileBound(FileName);
     return;
   }
   SaveThroughDialog();

@@ -73,7 +73,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
 
   void FormClose();
   std::optional<Loaded> Load(const QString& path);
-  bool WriteTo(const QString& path, bool nameFromDialog);
+  bool WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding);
   bool SaveThroughDialog();
   // True when the command has to wait for the read and was put in line.
   bool WaitsForLoad(std::function<void()> command);

@@ -132,6 +132,12 @@ class AfterDialog final : public kv::UiServices {
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override {
     return Then(fake_.saveFileName(request));
   }
+  std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& request,
+                                                     kv::TextEncoding offered) override {
+    std::optional<kv::SaveTextChoice> chosen = fake_.saveTextFileName(request, offered);
+    if (chosen) act_(chosen->path);
+    return chosen;
+  }
   bool shellOpen(const QString& fileOrUrl) override { return fake_.shellOpen(fileOrUrl); }
   bool startProgram(const QString& program, const QStringList& arguments) override {
     return fake_.startProgram(program, arguments);
@@ -502,6 +508,9 @@ TEST_F(FaultsTest, PrintingWithNoPrinterInstalledShowsTheErrorAndChangesNothing)
     kv::MsgResult messageBox(const kv::MessageBoxRequest& r) override { return fake_.messageBox(r); }
     std::optional<QString> openFileName(const kv::FileDialogRequest& r) override { return fake_.openFileName(r); }
     std::optional<QString> saveFileName(const kv::FileDialogRequest& r) override { return fake_.saveFileName(r); }
+    std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& r, kv::TextEncoding e) override {
+      return fake_.saveTextFileName(r, e);
+    }
     bool shellOpen(const QString& target) override { return fake_.shellOpen(target); }
     bool startProgram(const QString& program, const QStringList& arguments) override {
       return fake_.startProgram(program, arguments);

@@ -28,6 +28,7 @@
 
 #include "core/ByteEscape.h"
 #include "core/Cp936.h"
+#include "core/TextEncoding.h"
 #include "forms/RecordOutput.h"
 #include "forms/RecordSink.h"
 #include "platform/Memo.h"
@@ -457,7 +458,8 @@ TEST_F(RecordLoadTest, AGeneratedRecordGoesInWithoutACopyOfItsText) {
 }
 
 // A UTF-8 file opens as UTF-8 and is saved back so, its mark kept; a code page 936 file, pure
-// ASCII and anything not UTF-8 open and save as before; 另存为 always writes code page 936.
+// ASCII and anything not UTF-8 open and save as before; 另存为 keeps the window's encoding
+// unless another is chosen in the dialog.
 TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
   const QByteArray ascii(3 << 19, 'a');  // one and a half read blocks
   struct Case {
@@ -474,6 +476,7 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
       {"the mark alone", "\xEF\xBB\xBF", QString(), kv::TextEncoding::Utf8WithBom},
       {"U+FEFF starting a later line", "a\r\n\xEF\xBB\xBF\xE4\xB8\xAD\r\n", u"a\n\uFEFF中\n"_qs, kv::TextEncoding::Utf8},
       {"pure ASCII", "plain\r\n", u"plain\n"_qs, kv::TextEncoding::Cp936},
+      {"UTF-8 that GBK cannot hold", "\xF0\x9F\x98\x80 \xC2\xA5\r\n", u"😀 ¥\n"_qs, kv::TextEncoding::Utf8},
       // "é" in UTF-8 and two characters of code page 936 after it that are no UTF-8.
       {"valid UTF-8 at first only", "\xC3\xA9\r\n\xD6\xD0\r\n", kv::DecodeCp936("\xC3\xA9\r\n\xD6\xD0\r\n"),
        kv::TextEncoding::Cp936},
@@ -513,9 +516,16 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
     const QString copy = path(QStringLiteral("%1 copy.txt").arg(c.name));
     ui.saveAnswers = {copy};
     FrmMain->MnuSaveAs->trigger();
+    EXPECT_EQ(ui.encodingsOffered.back(), c.encoding);
+    EXPECT_TRUE(ReadBytes(copy) == kv::EncodeText(c.text + added + u'\n', c.encoding));
+    EXPECT_EQ(note->Encoding(), c.encoding);
+    // GBK chosen in the dialog: written so from then on; only code page 936 asks about
+    // characters it cannot hold.
+    ui.saveAnswers = {copy};
+    ui.encodingAnswers = {kv::TextEncoding::Cp936};
+    FrmMain->MnuSaveAs->trigger();
     EXPECT_TRUE(ReadBytes(copy) == kv::EncodeCp936(c.text + added + u'\n'));
     EXPECT_EQ(note->Encoding(), kv::TextEncoding::Cp936);
-    // Only code page 936 asks about characters it cannot hold.
     EXPECT_EQ(ui.boxes.size(), kv::CanEncodeCp936(c.text) ? 0u : 1u) << ui.texts().join(u'|').toStdString();
     ui.boxes.clear();
   }

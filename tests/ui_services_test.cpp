@@ -162,6 +162,50 @@ TEST(QtFileDialogs, SaveHasTheTranslatedTitleAndAddsTheDefaultExtension) {
   }
 }
 
+// The save dialog for a text offers the three encodings below the file type, the window's own
+// chosen at first, reached by its mnemonic; what is chosen there comes back with the name.
+TEST(QtFileDialogs, SavingATextOffersItsEncodingBelowTheFileType) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  NoNestedBoxes boxes;
+  QStringList encodings;
+  QString offered, label;
+  bool belowTheType = false, inside = false;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    auto* choice = dialog->findChild<QComboBox*>(QStringLiteral("encoding"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(choice && types);
+    for (int i = 0; i < choice->count(); ++i) encodings << choice->itemText(i);
+    offered = choice->currentText();
+    for (const QLabel* l : dialog->findChildren<QLabel*>())
+      if (l->buddy() == choice) label = l->text();
+    const QRect shown(choice->mapTo(dialog, QPoint()), choice->size());
+    belowTheType = choice->isVisible() && shown.top() >= types->mapTo(dialog, QPoint()).y() + types->height();
+    inside = dialog->rect().contains(shown);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_E, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), choice);
+    choice->setCurrentIndex(2);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("带标记"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  const std::optional<kv::SaveTextChoice> chosen = kv::QtUi().saveTextFileName(TextFileRequest(dir.path()), kv::TextEncoding::Utf8);
+  EXPECT_EQ(encodings, (QStringList{"GBK(代码页936)", "UTF-8", "UTF-8，带字节顺序标记(BOM)"}));
+  EXPECT_EQ(offered, QStringLiteral("UTF-8"));
+  EXPECT_EQ(label, QStringLiteral("编码(&E):"));
+  EXPECT_TRUE(belowTheType);
+  EXPECT_TRUE(inside);
+  EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->path, dir.filePath(QStringLiteral("带标记.txt")));
+  EXPECT_EQ(chosen->encoding, kv::TextEncoding::Utf8WithBom);
+}
+
 // A name typed without an extension opens the file of that name when there is one, else the
 // name with the default extension.
 TEST(QtFileDialogs, OpenAddsTheDefaultExtensionToANameThatNamesNoFile) {

@@ -41,6 +41,19 @@ std::optional<QString> FakeUi::saveFileName(const kv::FileDialogRequest& request
   return kv::WithDefaultExtension(path, request.defaultExt);
 }
 
+std::optional<kv::SaveTextChoice> FakeUi::saveTextFileName(const kv::FileDialogRequest& request,
+                                                           kv::TextEncoding offered) {
+  encodingsOffered.push_back(offered);
+  const std::optional<QString> path = saveFileName(request);
+  kv::TextEncoding chosen = offered;
+  if (!encodingAnswers.empty()) {
+    chosen = encodingAnswers.front();
+    encodingAnswers.pop_front();
+  }
+  if (!path) return std::nullopt;
+  return kv::SaveTextChoice{*path, chosen};
+}
+
 bool FakeUi::shellOpen(const QString& fileOrUrl) {
   shellOpened.push_back(fileOrUrl);
   return shellResult;

@@ -70,6 +70,8 @@ class FakeUi final : public kv::UiServices {
   kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
+  std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& request,
+                                                     kv::TextEncoding offered) override;
   bool shellOpen(const QString& fileOrUrl) override;
   bool startProgram(const QString& program, const QStringList& arguments) override;
   std::unique_ptr<kv::PrinterDevice> defaultPrinter() override;
@@ -90,6 +92,10 @@ class FakeUi final : public kv::UiServices {
   std::deque<std::optional<QString>> saveAnswers;
   std::vector<kv::FileDialogRequest> openRequests;
   std::vector<kv::FileDialogRequest> saveRequests;
+  // Save dialogs for a text take their paths from saveAnswers too (and record in saveRequests);
+  // the encoding offered in each, and the ones chosen, in order (when empty, the one offered).
+  std::vector<kv::TextEncoding> encodingsOffered;
+  std::deque<kv::TextEncoding> encodingAnswers;
 
   std::vector<QString> shellOpened;
   bool shellResult = true;
