@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/RecordJournal.h"
@@ -34,9 +35,10 @@ journal::JournalRead ReadJournalFile(const QString& path) {
   return journal::ReadJournal(file.readAll());
 }
 
-// The file as the window reads it, with a progress dialog while that takes long.
+// The file as the window reads it (read again when it was misjudged), with a progress dialog
+// while that takes long.
 TextStore ReadFileText(QWidget* owner, const QString& path) {
-  TextFileReader reader(path);
+  std::unique_ptr<TextFileReader> reader = std::make_unique<TextFileReader>(path);
   ProgressRequest request;
   request.owner = owner;
   request.caption = NoticeCaption();
@@ -46,19 +48,22 @@ TextStore ReadFileText(QWidget* owner, const QString& path) {
   request.resetAtMaximum = false;
   const std::unique_ptr<Progress> progress = Ui().progress(request);
   progress->setValue(0);
-  QEventLoop loop;
-  QObject::connect(&reader, &TextFileReader::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    const qint64 size = reader.size();
-    progress->setValue(size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0);
-  });
-  reader.start();
-  tick.start(50);
-  loop.exec();
-  if (const std::exception_ptr error = reader.error()) std::rethrow_exception(error);
+  for (;; reader = reader->readAgain()) {
+    QEventLoop loop;
+    QObject::connect(reader.get(), &TextFileReader::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      const qint64 size = reader->size();
+      progress->setValue(size > 0 ? int(std::min<qint64>(999, reader->bytesRead() * 1000 / size)) : 0);
+    });
+    reader->start();
+    tick.start(50);
+    loop.exec();
+    if (const std::exception_ptr error = reader->error()) std::rethrow_exception(error);
+    if (!reader->misjudged()) break;
+  }
   TextStore store;
-  store.takeFrom(reader.builder());
+  store.takeFrom(reader->builder());
   return store;
 }
 

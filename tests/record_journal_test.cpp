@@ -635,3 +635,19 @@ TEST_F(JournalTest, ARestoredWindowWritesItsFileInItsEncoding) {
   EXPECT_EQ(ReadBytes(files.filePath("u.txt")), mark + QStringLiteral("第一行\r\n记录\r\n").toUtf8());
   EXPECT_EQ(ReadBytes(files.filePath("v.txt")), QStringLiteral("全新").toUtf8());
 }
+
+// A file whose first NUL comes after a read block of lone LFs is read again as no text, by the
+// window and by the restore alike: the restored window saves the file's bytes and the edit.
+TEST_F(JournalTest, ARestoredWindowOnAFileThatIsNoTextSavesItsBytes) {
+  Start();
+  const QByteArray bytes = QByteArray("line\n").repeated(300000) + QByteArray("\0end", 4);
+  WriteBytes(files.filePath("b.bin"), bytes);
+  TFrmNote* note = Open(files.filePath("b.bin"));
+  note->AppendLine(QStringLiteral("记录"));
+  const Window expected = Seen(note);
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), expected);
+  FrmMain->RecordWindows()[1]->SaveFile();
+  EXPECT_TRUE(ReadBytes(files.filePath("b.bin")) == bytes + "\r\n" + kv::EncodeCp936(QStringLiteral("记录")));
+}
