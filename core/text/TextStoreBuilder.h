@@ -36,7 +36,8 @@ class TextStoreBuilder {
   // lone LF is a byte of its line, held as its escape, so that the file is written back as it
   // was; only CR LF ends a line.
   void keepBreakBytes() { keepBreakBytes_ = true; }
-  // A lone CR or lone LF has ended a line (what keepBreakBytes would have kept).
+  // A lone CR or lone LF has ended a line (what keepBreakBytes would have kept), or the last
+  // byte fed was a CR that may turn out to be one.
   bool madeLoneBreak() const { return madeLoneBreak_ || pendingCr_; }
   // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
   bool feedText(QStringView text);
