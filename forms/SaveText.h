@@ -23,19 +23,17 @@ FileDialogRequest TextFileDialog(QWidget* parent);
 // the user cancels.
 std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent);
 
-// Before writing over the file a window last read or wrote (known): when what the path names
-// now is another file, or its size or modification time changed, asks whether to overwrite
-// the other program's changes. True at once when nothing changed, when nothing is known or
-// when there is no file.
-bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known);
-
 // Saves the store (which must not change until this returns) as a file in the encoding (code
 // page 936 unless the window's file was read as UTF-8) on a worker thread while parent's window answers, with a progress dialog. Before the file is
 // touched, text that would not read back as it is asks (caption "系统提示", warning icon,
 // Yes/No): characters code page 936 cannot hold (written as '?'), then NUL characters (a file
 // reads back only up to the first). Nothing, with the file as it was, when the user declines.
+// known: the file as the window last read or wrote it. When the path now leads to another file,
+// from another folder, to a link that leads nowhere, or to the file changed since, asks first
+// whether to overwrite the other program's changes (also when that happens while a question is
+// open); No writes nothing.
 std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
-                                         TextEncoding encoding = TextEncoding::Cp936);
+                                         TextEncoding encoding = TextEncoding::Cp936, const FileIdentity& known = {});
 // The same for a small text (an information pane). Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);
 

@@ -277,7 +277,6 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
 // The text is written from the store as it is held, on a worker thread; meanwhile the window
 // takes no command that could change it (the progress dialog is modal) and does not close.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
-  if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
   // A file read as UTF-8 is written back so; a name chosen in the dialog gets code page 936.
   const kv::TextEncoding encoding = nameFromDialog ? kv::TextEncoding::Cp936 : encoding_;
   saving_ = true;
@@ -287,7 +286,7 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
   } saved{saving_};
   std::optional<kv::FileIdentity> written;
   try {
-    written = kv::SaveTextFile(window(), path, Memo->store(), encoding);
+    written = kv::SaveTextFile(window(), path, Memo->store(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
   } catch (...) {
     // A write that was attempted names the file in the window, even when it failed, so that the
     // next Save tries the same path without a dialog. A rewrite that failed put the old

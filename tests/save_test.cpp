@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <utility>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <iostream>
@@ -26,6 +28,7 @@
 #include "core/Errors.h"
 #include "core/text/TextStore.h"
 #include "forms/SaveText.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileName.h"
 #include "platform/Memo.h"
 #include "platform/RewriteBackup.h"
@@ -72,6 +75,38 @@ QByteArray SaveReport(const QString& path, const QByteArray& bytes) {
 int KillRounds() {
   const int asked = qEnvironmentVariableIntValue("KV_SAVE_KILLS");
   return asked > 0 ? asked : 25;
+}
+
+// Saves bytes to file in a child that stops at the moment given ("part written" in the middle
+// of the first write, or a call's name of TextFileWriteHooks::atCall) and is killed there.
+// False when the save never got there.
+bool KillSaveAt(const QString& file, const QByteArray& bytes, const char* moment) {
+  int ready[2];
+  if (::pipe(ready) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    const auto stop = [&] {
+      [[maybe_unused]] const ssize_t written = ::write(ready[1], "w", 1);
+      for (;;) ::pause();
+    };
+    kv::TextFileWriteHooks hooks;
+    if (std::strcmp(moment, "part written") == 0) hooks.partWritten = stop;
+    hooks.atCall = [&](const char* call) {
+      if (std::strcmp(call, moment) == 0) stop();
+      return 0;
+    };
+    kv::SetTextFileWriteHooks(&hooks);
+    SaveReport(file, bytes);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char got = 0;
+  const bool reached = ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return reached;
 }
 
 class SaveTest : public ::testing::Test {
@@ -404,6 +439,187 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
     } else {
       EXPECT_EQ(report, "Cannot create file " + Name(target));
     }
+  }
+}
+
+// The file the window opened is the only file its save writes. A hostile user who owns the
+// folder swaps the name (for a link that leads nowhere, for a link to a private file of root's)
+// or the folder itself for a link to root's private folder: before the save, after the save
+// reached the name, while a question is open, or after the last check. A change the save can
+// see asks "文件已被其他程序修改…", and No writes nothing; whatever happens, root's private file
+// is never written and the link's target is never created. Both ways of saving: by a rename,
+// and in place (the file has a second link).
+TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "a hostile second user needs root to make";
+  enum class When { Before, AtTheCheck, WhileAsked, AfterTheLastCheck };
+  enum class Swap { DanglingLink, LinkToPrivateFile, FolderForLink };
+  const struct {
+    const char* name;
+    When when;
+    Swap swap;
+    int asks;  // "changed by another program" questions, each answered No
+  } cases[] = {
+      {"name made a link to a missing file", When::Before, Swap::DanglingLink, 1},
+      {"name made a link to root's file", When::Before, Swap::LinkToPrivateFile, 1},
+      {"folder made a link to root's folder", When::Before, Swap::FolderForLink, 1},
+      {"name made a link after it was reached", When::AtTheCheck, Swap::LinkToPrivateFile, 1},
+      {"folder made a link after it was reached", When::AtTheCheck, Swap::FolderForLink, 0},
+      {"name made a link while a question is open", When::WhileAsked, Swap::LinkToPrivateFile, 1},
+      {"name made a link after the last check", When::AfterTheLastCheck, Swap::LinkToPrivateFile, 0},
+  };
+  const QString secret = path("root");
+  ASSERT_TRUE(QDir().mkpath(secret));
+  ASSERT_EQ(::chmod(Name(secret).constData(), 0700), 0);
+  int index = 0;
+  for (const auto& c : cases) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", by a rename"));
+      const QString home = path(QString("home%1").arg(index++));
+      const QString folder = home + "/project";
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_EQ(::chown(Name(home).constData(), kOther, kOther), 0);
+      ASSERT_EQ(::chown(Name(folder).constData(), kOther, kOther), 0);
+      const QString file = folder + "/notes.txt";
+      WriteBytes(file, "the user's notes\r\n");
+      ASSERT_EQ(::chown(Name(file).constData(), kOther, kOther), 0);
+      if (inPlace) {
+        ASSERT_EQ(::link(Name(file).constData(), Name(home + "/second.txt").constData()), 0);
+      }
+      const QString keys = secret + "/notes.txt";
+      WriteBytes(keys, "root's keys\n");
+      ASSERT_EQ(::chmod(Name(keys).constData(), 0600), 0);
+      QFile::remove(secret + "/made.txt");
+      const kv::FileIdentity opened = kv::IdentityOfPath(file);
+      ASSERT_TRUE(opened.known());
+
+      const auto swap = [&] {
+        if (c.swap == Swap::FolderForLink) {
+          ASSERT_EQ(::rename(Name(folder).constData(), Name(home + "/moved").constData()), 0);
+          ASSERT_EQ(::symlink(Name(secret).constData(), Name(folder).constData()), 0);
+          return;
+        }
+        ASSERT_EQ(::rename(Name(file).constData(), Name(home + "/moved.txt").constData()), 0);
+        const QString to = c.swap == Swap::DanglingLink ? secret + "/made.txt" : keys;
+        ASSERT_EQ(::symlink(Name(to).constData(), Name(file).constData()), 0);
+      };
+      if (c.when == When::Before) swap();
+      kv::TextFileWriteHooks hooks;
+      if (c.when == When::AtTheCheck) hooks.checked = swap;
+      if (c.when == When::AfterTheLastCheck) hooks.beforeWrite = swap;
+      kvtest::FakeUi ui;
+      ui.defaultAnswer = kv::MsgResult::No;
+      if (c.when == When::WhileAsked) ui.answers = {kv::MsgResult::Yes};  // the question about '¥'
+      bool swapped = false;
+      ui.onBox = [&](const kvtest::Shown&) {
+        if (c.when == When::WhileAsked && !std::exchange(swapped, true)) swap();
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      QByteArray report;
+      try {
+        const kv::TextStore store = kv::TextStore::fromText(c.when == When::WhileAsked ? u"new¥"_qs : u"new"_qs);
+        report = kv::SaveTextFile(nullptr, file, store, kv::TextEncoding::Cp936, opened) ? "saved" : "declined";
+      } catch (const kv::Exception& error) {
+        report = error.message().toUtf8();
+      }
+      kv::SetTextFileWriteHooks(nullptr);
+
+      EXPECT_EQ(ReadBytes(keys), "root's keys\n");
+      EXPECT_FALSE(QFileInfo::exists(secret + "/made.txt"));
+      const int asked = int(std::count_if(ui.boxes.begin(), ui.boxes.end(), [&](const kvtest::Shown& box) {
+        return box.text == "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？";
+      }));
+      EXPECT_EQ(asked, c.asks) << ui.texts().join('\n').toStdString();
+      EXPECT_EQ(report, c.asks ? "declined" : "saved");
+      if (c.asks == 0) {
+        // Written into the file opened, wherever its name is now; or replacing the link.
+        const QString original = c.swap == Swap::FolderForLink ? home + "/moved/notes.txt"
+                                 : inPlace                      ? home + "/second.txt"
+                                                                : file;
+        EXPECT_EQ(ReadBytes(original), "new");
+      } else {
+        const QString original = c.swap == Swap::FolderForLink ? home + "/moved/notes.txt" : home + "/moved.txt";
+        EXPECT_EQ(ReadBytes(original), "the user's notes\r\n");
+        EXPECT_TRUE(QFileInfo(file).isSymLink() || c.swap == Swap::FolderForLink);
+      }
+    }
+  }
+}
+
+// Yes to the question about a link that leads nowhere replaces the link by the file; its target
+// is never created.
+TEST_F(SaveTest, OverwritingALinkThatLeadsNowhereReplacesTheLink) {
+  const QString file = path("notes.txt");
+  WriteBytes(file, "old\r\n");
+  const kv::FileIdentity opened = kv::IdentityOfPath(file);
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::link(path("elsewhere.txt"), file));
+  kvtest::FakeUi ui;
+  ui.answers = {kv::MsgResult::Yes};
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"new"_qs), kv::TextEncoding::Cp936, opened));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？");
+  EXPECT_FALSE(QFileInfo(file).isSymLink());
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_FALSE(QFileInfo::exists(path("elsewhere.txt")));
+}
+
+// A rewrite in place killed part-way left its backup. The backup is offered, and put back, only
+// to the file it was made of: after the name was made a link to root's private file (before the
+// offer, or between the offer and the Yes), or after another file took the name, it is neither
+// offered nor put back there, and root's file stays as it was.
+TEST_F(SaveTest, ABackupIsPutBackOnlyIntoTheFileItWasMadeOf) {
+  const QString file = path("linked.txt");
+  const QString keys = path("keys.txt");
+  const QByteArray old = Lines('o', 8000);
+  const struct {
+    const char* name;
+    bool beforeTheOffer;
+    bool link;  // a link to root's file; else another file under the name
+  } cases[] = {
+      {"link before the offer", true, true},
+      {"link between the offer and Yes", false, true},
+      {"another file before the offer", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(file);
+    QFile::remove(path("second.txt"));
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(path("second.txt")).constData()), 0);
+    WriteBytes(keys, "root's keys\n");
+    ASSERT_EQ(::chmod(Name(keys).constData(), 0600), 0);
+    ASSERT_TRUE(KillSaveAt(file, Lines('n', 16000), "part written"));
+    const QString backup = QString::fromUtf8(InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray();
+      return kv::FindRewriteBackup(file).value_or(QString()).toUtf8();
+    }));
+    ASSERT_FALSE(backup.isEmpty()) << "no backup was left";
+    const auto swap = [&] {
+      ASSERT_TRUE(QFile::remove(file));
+      if (c.link) {
+        ASSERT_TRUE(QFile::link(keys, file));
+      } else {
+        WriteBytes(file, old);
+      }
+    };
+    if (c.beforeTheOffer) swap();
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      const std::optional<QString> found = kv::FindRewriteBackup(file);
+      if (c.beforeTheOffer) return found ? QByteArray("offered") : QByteArray("not offered");
+      swap();
+      try {
+        kv::RestoreRewriteBackup(file, backup);
+        return QByteArray("restored");
+      } catch (const kv::Exception& error) {
+        return error.message().toUtf8();
+      }
+    });
+    EXPECT_EQ(report, c.beforeTheOffer ? "not offered" : "Cannot create file " + Name(file));
+    EXPECT_EQ(ReadBytes(keys), "root's keys\n");
+    EXPECT_TRUE(ReadBytes(backup) == old);
+    EXPECT_NE(ReadBytes(path("second.txt")), old);
+    QFile::remove(backup);
   }
 }
 

@@ -479,14 +479,16 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
   }
 }
 
-// A dangling link creates its target; in a sticky world-writable folder only the user's own
-// links (or the folder owner's) are followed, never one another user planted there.
+// A link that leads to no file is replaced by the file, never followed to create its target; in a
+// sticky world-writable folder only the user's own links (or the folder owner's) are followed,
+// never one another user planted there.
 TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
   const QString dangling = path("dangling.txt");
   ASSERT_TRUE(QFile::link("made.txt", dangling));
   kvtest::SaveText(dangling, "made");
-  EXPECT_TRUE(QFileInfo(dangling).isSymLink());
-  EXPECT_EQ(ReadBytes(path("made.txt")), "made");
+  EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+  EXPECT_EQ(ReadBytes(dangling), "made");
+  EXPECT_FALSE(QFileInfo::exists(path("made.txt")));
 
   if (!RunningAsRoot()) GTEST_SKIP() << "links of other users need root to make";
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
