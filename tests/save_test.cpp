@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <csignal>
 #include <cstring>
@@ -246,7 +247,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
 // as an image on a loop device, where their mkfs is installed). Unmounted again at the end.
 class SmallDisk {
  public:
-  SmallDisk(const QString& where, const QByteArray& type) : where_(Name(where)) {
+  SmallDisk(const QString& where, const QByteArray& type, const QByteArray& options = {}) : where_(Name(where)) {
     ::mkdir(where_.constData(), 0755);
     if (!RunningAsRoot()) {
       reason_ = "mounting a file system needs root";
@@ -258,7 +259,7 @@ class SmallDisk {
       const QByteArray image = where_ + ".img";
       // Sparse, and large enough for every mkfs's minimum; the filler takes what is not needed.
       const QByteArray make = "truncate -s 320M '" + image + "' && mkfs." + type + " -q " +
-                              (type == "ext4" ? "-F -m 0" : "-f") + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                              (type == "ext4" ? "-F -m 0 " : "-f ") + options + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
                               image + "' '" + where_ + "' 2>/dev/null";
       mounted_ = std::system(make.constData()) == 0;
       loop_ = true;
@@ -367,6 +368,50 @@ TEST_F(SaveTest, RunningOutOfRoomKeepsOrPutsBackTheOldFile) {
   EXPECT_EQ(report, "Stream write error");
   EXPECT_TRUE(ReadBytes(file) == old);
   EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
+}
+
+// A quota hit while a file is rewritten in place, where the way back cannot clone or copy
+// either (the quota refuses them too): the old content is put back by rewriting it from the
+// backup, and the save reports "Stream write error". When even that fails, the error says the
+// file is damaged and names the backup that holds its old text.
+TEST_F(SaveTest, AQuotaHitDuringARewriteInPlacePutsTheOldFileBack) {
+  const QByteArray old = Lines('o', 100000);
+  const struct {
+    const char* name;
+    bool rewriteFails;
+  } cases[] = {{"the way back rewrites", false}, {"the way back fails too", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("quota%1").arg(int(&c - cases)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/file.txt";
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      bool over = false;  // the quota is reached from the first write of the rewrite on
+      kv::TextFileWriteHooks hooks;
+      hooks.atCall = [&](const char* call) {
+        const QByteArray name(call);
+        if (name == "write") over = true;
+        return over && (name != "rewrite" || c.rewriteFails) ? EDQUOT : 0;
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      return SaveReport(file, Lines('n', 300000));
+    });
+    QStringList backups = QDir(folder).entryList(QStringList{"*.kvbackup"}, QDir::Files | QDir::Hidden);
+    if (!c.rewriteFails) {
+      EXPECT_EQ(report, "Stream write error");
+      EXPECT_TRUE(ReadBytes(file) == old);
+      EXPECT_TRUE(backups.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(backups.size(), 1);
+    const QString backup = folder + '/' + backups[0];
+    EXPECT_EQ(QString::fromUtf8(report), "保存文件" + file + "时写入失败，恢复原内容也失败了：此文件已损坏，保存前的内容留在" + backup);
+    EXPECT_TRUE(ReadBytes(backup) == old);
+    EXPECT_TRUE(backupOf(file, ::geteuid()) == old);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,6 +668,111 @@ TEST_F(SaveTest, ABackupIsPutBackOnlyIntoTheFileItWasMadeOf) {
   }
 }
 
+// A rewrite in place killed part-way leaves its backup; the question comes only when the file
+// is really part old, part new. Killed once the new content was durable (the file whole new), or
+// put back whole old by hand, the backup is removed without a question.
+TEST_F(SaveTest, TheRestoreQuestionComesOnlyWhenTheFileIsPartOld) {
+  const QByteArray old = Lines('o', 8000);
+  const struct {
+    const char* name;
+    const char* moment;
+    qsizetype newBytes;
+    bool putBackByHand;
+    bool offered;
+  } cases[] = {
+      {"killed with the longer new text durable", "truncate", 16000, false, false},
+      {"killed with the shorter new text durable, the old tail still there", "truncate", 4000, false, true},
+      {"killed part-way", "part written", 16000, false, true},
+      {"killed part-way, then the old text written back", "part written", 16000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("kept%1").arg(int(&c - cases)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/file.txt";
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    ASSERT_TRUE(KillSaveAt(file, Lines('n', c.newBytes), c.moment));
+    ASSERT_EQ(entries(folder.mid(dir_.path().size() + 1)).size(), 3) << "no backup was left";
+    if (c.putBackByHand) WriteBytes(file, old);
+    EXPECT_EQ(backupOf(file, ::geteuid()) == old, c.offered);
+    EXPECT_EQ(entries(folder.mid(dir_.path().size() + 1)).size(), c.offered ? 3 : 2);
+    if (!c.offered) {
+      EXPECT_TRUE(ReadBytes(file) == (c.putBackByHand ? old : Lines('n', c.newBytes)));
+    }
+  }
+}
+
+// A backup belongs to one file: another whose long name begins with the same 200 bytes, or
+// another file that took the name, is offered none.
+TEST_F(SaveTest, ABackupIsOfferedOnlyForTheFileItWasMadeOf) {
+  const QString first = path(QString(240, u'a') + "1.txt");
+  const QString second = path(QString(240, u'a') + "2.txt");
+  const QByteArray old = Lines('o', 8000);
+  WriteBytes(first, old);
+  WriteBytes(second, "never saved\r\n");
+  ASSERT_EQ(::link(Name(first).constData(), Name(path("second-link.txt")).constData()), 0);
+  ASSERT_TRUE(KillSaveAt(first, Lines('n', 16000), "part written"));
+  EXPECT_EQ(backupOf(second, ::geteuid()), "<none>");
+  EXPECT_TRUE(backupOf(first, ::geteuid()) == old);
+  WriteBytes(first + ".new", old + "x");
+  ASSERT_EQ(::rename(Name(first + ".new").constData(), Name(first).constData()), 0);
+  EXPECT_EQ(backupOf(first, ::geteuid()), "<none>");
+}
+
+// The check before a save sees another program's rewrite of the same size that the size and
+// modification time cannot show: one that put the modification time back (the change time
+// cannot be put back), and on a file system of whole-second times one in the same second as
+// the window's own save (a digest of what the window wrote tells). Unchanged, no question.
+TEST_F(SaveTest, ASameSizeRewriteTheTimesCannotShowStillAsks) {
+  const struct {
+    const char* name;
+    QByteArray mkfsOptions;  // a small ext4 made so; empty: this disk
+    bool rewritten;
+    bool timePutBack;
+  } cases[] = {
+      {"modification time put back", {}, true, true},
+      {"whole seconds, the same second", "-I 128", true, false},
+      {"whole seconds, unchanged", "-I 128", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("times%1").arg(int(&c - cases)));
+    std::optional<SmallDisk> disk;
+    if (c.mkfsOptions.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+    } else {
+      disk.emplace(folder, "ext4", c.mkfsOptions);
+      if (!disk->mounted()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": " << disk->reason() << "\n";
+        continue;
+      }
+    }
+    const QString file = folder + "/file.txt";
+    kvtest::FakeUi ui;
+    ui.defaultAnswer = kv::MsgResult::No;
+    bool sameSecond = false;
+    kv::FileIdentity written;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      written = *kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"mine"_qs));
+      if (c.rewritten) WriteBytes(file, "MINE");
+      struct stat status {};
+      ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+      if (c.timePutBack) {
+        const struct timespec times[2] = {status.st_atim, {time_t(written.modifiedNs / 1000000000), long(written.modifiedNs % 1000000000)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Name(file).constData(), times, 0), 0);
+        ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+      }
+      sameSecond = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == written.modifiedNs;
+    }
+    ASSERT_TRUE(sameSecond) << "the rewrite never fell in the same second";
+    const auto saved = kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"ours"_qs), kv::TextEncoding::Cp936, written);
+    EXPECT_EQ(ui.boxes.size(), c.rewritten ? 1u : 0u);
+    EXPECT_EQ(saved.has_value(), !c.rewritten);
+    EXPECT_EQ(ReadBytes(file), c.rewritten ? "MINE" : "ours");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names that are not UTF-8
 
@@ -748,6 +898,18 @@ TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
       {"replaced by another file of the same size", [&] {
          WriteBytes(file + ".new", "line\r\n");
          ASSERT_EQ(::rename(Name(file + ".new").constData(), Name(file).constData()), 0);
+       }, true},
+      {"rewritten at the same size, its modification time put back", [&] {
+         struct stat status {};
+         ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+         WriteBytes(file, "LINE\r\n");
+         const struct timespec times[2] = {status.st_atim, status.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, Name(file).constData(), times, 0), 0);
+       }, true},
+      {"made a link to another file", [&] {
+         WriteBytes(file + ".other", "line\r\n");
+         QFile::remove(file);
+         ASSERT_TRUE(QFile::link(file + ".other", file));
        }, true},
       {"removed", [&] { QFile::remove(file); }, false},
   };
