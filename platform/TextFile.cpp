@@ -234,7 +234,11 @@ bool TextFileSave::changed() const {
   const State& s = *state_;
   if (!s.known.known()) return false;
   if (s.target.dangling) return true;
-  if (!s.file.valid()) return false;
+  if (!s.file.valid()) {  // removed meanwhile: a new file, but only in the folder known
+    struct stat folder {};
+    return ::fstat(s.target.folder.get(), &folder) != 0 || quint64(folder.st_dev) != s.known.folderDevice ||
+           quint64(folder.st_ino) != s.known.folderInode;
+  }
   return !NameHolds(s.target.folder.get(), s.target.name, s.file.get()) ||
          !StillKnown(s.known, s.target.folder.get(), s.file.get());
 }

@@ -151,8 +151,8 @@ struct KillCase {
 
 // Each round kills a save at a random moment of its run. Afterwards the file is wholly old or
 // wholly new, or (only while a rewrite in place was under way) its backup holds the old
-// content; a backup, where there is one, always holds the whole old content. Saves by rename
-// leave nothing once the next save in the folder has run.
+// content; a backup, where there is one, always holds the whole old content, and is offered only
+// while the file is mixed. Saves by rename leave nothing once the next save in the folder has run.
 TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
   const QByteArray old = Lines('o', 1 << 20);
   const KillCase cases[] = {
@@ -203,7 +203,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
     const qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a whole save failed";
 
-    int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0;
+    int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0, needlessOffers = 0;
     for (int round = 0; round < KillRounds(); ++round) {
       WriteBytes(file, old);  // in place: the links stay
       if (backupOf(file, saver) != "<none>") {
@@ -223,6 +223,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
       mixed += isMixed;
       unrecoverable += isMixed && backup != old;
       badBackups += backup != "<none>" && backup != old;
+      needlessOffers += backup != "<none>" && !isMixed;
       if (c.layout == Layout::HardLink) {
         EXPECT_EQ(ReadBytes(path(folder + "/second.txt")), now);
       }
@@ -231,6 +232,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
               << " left the file mixed with its backup holding the old content\n";
     EXPECT_EQ(unrecoverable, 0) << mixed << " mixed of " << landed << " kills that landed";
     EXPECT_EQ(badBackups, 0);
+    EXPECT_EQ(needlessOffers, 0) << "a backup offered for a file wholly old or wholly new";
     if (c.layout == Layout::Rename || c.layout == Layout::RenameNamed) {
       EXPECT_EQ(mixed, 0);
       EXPECT_EQ(InChild([&] { return becomeSaver(saver) ? SaveReport(path(folder + "/other.txt"), "x") : "no"; }), "saved");
@@ -414,6 +416,47 @@ TEST_F(SaveTest, AQuotaHitDuringARewriteInPlacePutsTheOldFileBack) {
   }
 }
 
+// The same on a btrfs qgroup, where the machine allows one: the old file whole, or the save done.
+TEST_F(SaveTest, ABtrfsQuotaHitDuringARewriteInPlaceKeepsTheOldFile) {
+  const QString folder = path("qgroup");
+  SmallDisk disk(folder, "btrfs");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const QByteArray limit = "btrfs quota enable '" + Name(folder) + "' && btrfs qgroup limit 24M '" + Name(folder) + "'";
+  if (std::system(limit.constData()) != 0) GTEST_SKIP() << "no btrfs qgroups here";
+  const QString file = folder + "/file.txt";
+  const QByteArray old = Lines('o', 8 << 20);
+  int damaged = 0, kept = 0, saved = 0;
+  for (int round = 0; round < 10; ++round) {
+    WriteBytes(file, old);
+    QFile::remove(folder + "/second.txt");
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    disk.freeBytes();  // commits, so that the quota sees what is freed
+    // Whether the rewrite was under way when the quota was hit (past its first piece).
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      bool rewriting = false;
+      kv::TextFileWriteHooks hooks;
+      hooks.atCall = [&](const char* call) {
+        rewriting = rewriting || std::strcmp(call, "write") == 0;
+        return 0;
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      const QByteArray saved = SaveReport(file, Lines('n', 20 << 20));
+      return saved + (rewriting ? ", rewriting" : "");
+    });
+    const QByteArray now = ReadBytes(file);
+    if (report == "saved, rewriting" && now == Lines('n', 20 << 20)) ++saved;
+    else if (report == "Stream write error, rewriting" && now == old) ++kept;
+    else {
+      ++damaged;
+      ADD_FAILURE() << report.toStdString();
+    }
+    for (const QString& name : QDir(folder).entryList(QStringList{"*.kvbackup"}, QDir::Files | QDir::Hidden))
+      QFile::remove(folder + '/' + name);
+  }
+  std::cout << "[   INFO   ] btrfs qgroup: " << saved << " saved, " << kept << " kept the old file, " << damaged << " damaged\n";
+}
+
 // ---------------------------------------------------------------------------------------------
 // A name changed between the check and its use
 
@@ -497,7 +540,7 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
 TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
   if (!RunningAsRoot()) GTEST_SKIP() << "a hostile second user needs root to make";
   enum class When { Before, AtTheCheck, WhileAsked, AfterTheLastCheck };
-  enum class Swap { DanglingLink, LinkToPrivateFile, FolderForLink };
+  enum class Swap { DanglingLink, LinkToPrivateFile, FolderForLink, FolderForLinkWithoutTheName };
   const struct {
     const char* name;
     When when;
@@ -507,6 +550,7 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
       {"name made a link to a missing file", When::Before, Swap::DanglingLink, 1},
       {"name made a link to root's file", When::Before, Swap::LinkToPrivateFile, 1},
       {"folder made a link to root's folder", When::Before, Swap::FolderForLink, 1},
+      {"folder made a link to root's folder without the name", When::Before, Swap::FolderForLinkWithoutTheName, 1},
       {"name made a link after it was reached", When::AtTheCheck, Swap::LinkToPrivateFile, 1},
       {"folder made a link after it was reached", When::AtTheCheck, Swap::FolderForLink, 0},
       {"name made a link while a question is open", When::WhileAsked, Swap::LinkToPrivateFile, 1},
@@ -538,9 +582,12 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
       ASSERT_TRUE(opened.known());
 
       const auto swap = [&] {
-        if (c.swap == Swap::FolderForLink) {
+        if (c.swap == Swap::FolderForLink || c.swap == Swap::FolderForLinkWithoutTheName) {
           ASSERT_EQ(::rename(Name(folder).constData(), Name(home + "/moved").constData()), 0);
           ASSERT_EQ(::symlink(Name(secret).constData(), Name(folder).constData()), 0);
+          if (c.swap == Swap::FolderForLinkWithoutTheName) {
+            ASSERT_TRUE(QFile::remove(keys));
+          }
           return;
         }
         ASSERT_EQ(::rename(Name(file).constData(), Name(home + "/moved.txt").constData()), 0);
@@ -568,7 +615,7 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
       }
       kv::SetTextFileWriteHooks(nullptr);
 
-      EXPECT_EQ(ReadBytes(keys), "root's keys\n");
+      EXPECT_EQ(ReadBytes(keys), c.swap == Swap::FolderForLinkWithoutTheName ? "<missing>" : "root's keys\n");
       EXPECT_FALSE(QFileInfo::exists(secret + "/made.txt"));
       const int asked = int(std::count_if(ui.boxes.begin(), ui.boxes.end(), [&](const kvtest::Shown& box) {
         return box.text == "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？";
@@ -582,9 +629,9 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
                                                                 : file;
         EXPECT_EQ(ReadBytes(original), "new");
       } else {
-        const QString original = c.swap == Swap::FolderForLink ? home + "/moved/notes.txt" : home + "/moved.txt";
-        EXPECT_EQ(ReadBytes(original), "the user's notes\r\n");
-        EXPECT_TRUE(QFileInfo(file).isSymLink() || c.swap == Swap::FolderForLink);
+        const bool folderSwapped = c.swap == Swap::FolderForLink || c.swap == Swap::FolderForLinkWithoutTheName;
+        EXPECT_EQ(ReadBytes(folderSwapped ? home + "/moved/notes.txt" : home + "/moved.txt"), "the user's notes\r\n");
+        EXPECT_TRUE(QFileInfo(file).isSymLink() || folderSwapped);
       }
     }
   }
