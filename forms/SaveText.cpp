@@ -152,7 +152,7 @@ std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, c
     save.reset();
   };
   RunInBackground(parent, SavingLabel(path), commit, prepared ? nullptr : &permille);
-  if (changed) {
+  while (changed) {
     if (!overwriteAgreed()) return discard();
     RunInBackground(parent, SavingLabel(path), commit, prepared ? nullptr : &permille);
   }

@@ -16,16 +16,20 @@ constexpr qint64 kSecondNs = 1000000000;
 
 qint64 Ns(const struct timespec& time) { return qint64(time.tv_sec) * kSecondNs + time.tv_nsec; }
 
-qint64 NowNs() {
+// The clock the kernel stamps files with.
+qint64 StampClockNs() {
   struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return Ns(now);
 }
 
-// A file system that keeps whole seconds shows no change within the same (FAT: two) seconds;
-// the others none within one tick of the kernel's coarse clock.
-qint64 TickNs(const struct stat& status) {
-  return status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0 ? 2 * kSecondNs : 20000000;
+bool WholeSeconds(const struct stat& status) { return status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0; }
+
+// Whether a change made now could get the change time the file has: the stamping clock has not
+// moved on since (with whole-second times: the same, or for FAT the next, second).
+bool WithinOneTick(const struct stat& status) {
+  const qint64 since = StampClockNs() - Ns(status.st_ctim);
+  return WholeSeconds(status) ? since < 2 * kSecondNs : since <= 0;
 }
 
 QByteArray DigestOf(int file) {
@@ -39,15 +43,12 @@ QByteArray DigestOf(int file) {
 FileIdentity IdentityOfFile(int folder, int file) {
   struct stat status {}, dir {};
   if (::fstat(file, &status) != 0 || ::fstat(folder, &dir) != 0) return {};
-  // Known just after a change, a later change could look the same: past a short tick, wait it
-  // out; a whole-second clock, keep the digest.
-  qint64 since = NowNs() - Ns(status.st_ctim);
-  const qint64 tick = TickNs(status);
-  if (since < tick && tick < kSecondNs) {
-    const struct timespec rest {0, long(tick - since)};
+  // Known within the tick of a change, a later change could look the same: a fine clock moves
+  // on within milliseconds, wait for it; with whole seconds, keep the digest.
+  for (int wait = 0; wait < 100 && !WholeSeconds(status) && WithinOneTick(status); ++wait) {
+    const struct timespec rest {0, 500000};
     ::nanosleep(&rest, nullptr);
     if (::fstat(file, &status) != 0) return {};
-    since = NowNs() - Ns(status.st_ctim);
   }
   FileIdentity identity;
   identity.device = quint64(status.st_dev);
@@ -57,7 +58,7 @@ FileIdentity IdentityOfFile(int folder, int file) {
   identity.changedNs = Ns(status.st_ctim);
   identity.folderDevice = quint64(dir.st_dev);
   identity.folderInode = quint64(dir.st_ino);
-  if (since < TickNs(status)) identity.digest = DigestOf(file);
+  if (WithinOneTick(status)) identity.digest = DigestOf(file);
   return identity;
 }
 

@@ -104,12 +104,6 @@ bool NameHolds(int folder, const QByteArray& name, int fd) {
          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// A content that produces nothing, only counts and digests what it is given.
-struct Digesting {
-  QCryptographicHash hash{QCryptographicHash::Blake2b_256};
-  qint64 size = 0;
-};
-
 // The checked file opened for writing (and reading, where allowed): the very inode checked.
 FileDescriptor OpenChecked(const ReachedFile& target, const struct stat& checked) {
   const QByteArray self = "/proc/self/fd/" + QByteArray::number(target.entry.get());
@@ -149,7 +143,6 @@ bool CopyAttributes(int from, int to) {
   for (const QByteArray& name : given)
     if (!names.contains(name) && ::fremovexattr(to, name.constData()) != 0) return false;
   for (const QByteArray& name : names) {
-    if (name.isEmpty()) continue;
     const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
     if (length < 0) return false;
     QByteArray value(length, Qt::Uninitialized);
