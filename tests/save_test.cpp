@@ -531,14 +531,19 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
 }
 
 // The file the window opened is the only file its save writes. A hostile user who owns the
-// folder swaps the name (for a link that leads nowhere, for a link to a private file of root's)
+// folder (where the test runs as root; else another program of the same user) swaps the name (for a link that leads nowhere, for a link to a private file of root's)
 // or the folder itself for a link to root's private folder: before the save, after the save
 // reached the name, while a question is open, or after the last check. A change the save can
 // see asks "文件已被其他程序修改…", and No writes nothing; whatever happens, root's private file
 // is never written and the link's target is never created. Both ways of saving: by a rename,
 // and in place (the file has a second link).
 TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
-  if (!RunningAsRoot()) GTEST_SKIP() << "a hostile second user needs root to make";
+  // Not root: the same swaps by another program of the same user.
+  const auto giveToOther = [](const QString& name) {
+    if (RunningAsRoot()) {
+      ASSERT_EQ(::chown(Name(name).constData(), kOther, kOther), 0);
+    }
+  };
   enum class When { Before, AtTheCheck, WhileAsked, AfterTheLastCheck };
   enum class Swap { DanglingLink, LinkToPrivateFile, FolderForLink, FolderForLinkWithoutTheName };
   const struct {
@@ -566,11 +571,11 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
       const QString home = path(QString("home%1").arg(index++));
       const QString folder = home + "/project";
       ASSERT_TRUE(QDir().mkpath(folder));
-      ASSERT_EQ(::chown(Name(home).constData(), kOther, kOther), 0);
-      ASSERT_EQ(::chown(Name(folder).constData(), kOther, kOther), 0);
+      giveToOther(home);
+      giveToOther(folder);
       const QString file = folder + "/notes.txt";
       WriteBytes(file, "the user's notes\r\n");
-      ASSERT_EQ(::chown(Name(file).constData(), kOther, kOther), 0);
+      giveToOther(file);
       if (inPlace) {
         ASSERT_EQ(::link(Name(file).constData(), Name(home + "/second.txt").constData()), 0);
       }
