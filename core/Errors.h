@@ -51,6 +51,13 @@ class EWriteError : public EStreamError {
  public:
   EWriteError() : EStreamError(QStringLiteral("Stream write error")) {}
 };
+// A rewrite in place that failed and could not put the old content back either.
+class EDamagedFile : public EStreamError {
+ public:
+  EDamagedFile(const QString& path, const QString& backup)
+      : EStreamError(QStringLiteral("保存文件%1时写入失败，恢复原内容也失败了：此文件已损坏，保存前的内容留在%2")
+                         .arg(path, backup)) {}
+};
 class EReadError : public EStreamError {
  public:
   EReadError() : EStreamError(QStringLiteral("Stream read error")) {}

@@ -104,45 +104,60 @@ std::optional<SaveTextChoice> ChooseSaveTextName(FileDialogRequest& dialog, QWid
   return chosen;
 }
 
-bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known) {
-  if (!known.known()) return true;
-  const FileIdentity now = IdentityOfPath(path);
-  if (!now.known() || now == known) return true;
-  return AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(ShownFileName(path)));
-}
-
 // One pass writes the new file and checks the text at once; the questions come after it, while
 // the file is still as it was, and No discards what was written. A file rewritten in place is
-// checked first and written after the questions.
+// checked first and written after the questions. Whether the file is still the one the window
+// knows is checked on the save's own descriptors, before anything is written and again before
+// the file is touched.
 std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
-                                         TextEncoding encoding) {
+                                         TextEncoding encoding, const FileIdentity& known) {
   std::unique_ptr<TextFileSave> save;
   SaveCheck check;
   std::atomic<int> permille{0};
   bool prepared = false;
-  RunInBackground(
-      parent, SavingLabel(path),
-      [&] {
-        save = std::make_unique<TextFileSave>(path);
-        prepared = save->prepare([&](const ByteSink& sink) { check = Encode(store, encoding, &sink, permille); });
-        if (!prepared) check = Encode(store, encoding, nullptr, permille);
-      },
-      &permille);
+  bool changed = false;
+  const auto prepare = [&] {
+    prepared = save->prepare([&](const ByteSink& sink) { check = Encode(store, encoding, &sink, permille); });
+  };
   // The save ends on the worker too: closing the last descriptor of a replaced (or discarded)
   // file frees its blocks, which takes long for a large one.
-  if (!ConfirmSavingText(parent, check)) {
+  const auto discard = [&] {
     RunInBackground(parent, SavingLabel(path), [&] { save.reset(); });
     return std::nullopt;
-  }
-  FileIdentity written;
-  // Placing a prepared file is quick: a busy bar; a rewrite in place goes through the text again.
+  };
+  const auto overwriteAgreed = [&] {
+    if (!changed) return true;
+    if (!AskYesNo(parent, QStringLiteral("文件已被其他程序修改：%1。是否仍然保存并覆盖这些修改？").arg(ShownFileName(path))))
+      return false;
+    save->acceptChanges();
+    return true;
+  };
   RunInBackground(
       parent, SavingLabel(path),
       [&] {
-        written = save->commit([&](const ByteSink& sink) { Encode(store, encoding, &sink, permille); });
-        save.reset();
+        save = std::make_unique<TextFileSave>(path, known);
+        changed = save->changed();
+        if (!changed) prepare();
       },
-      prepared ? nullptr : &permille);
+      &permille);
+  if (changed) {
+    if (!overwriteAgreed()) return discard();
+    RunInBackground(parent, SavingLabel(path), prepare, &permille);
+  }
+  if (!ConfirmSavingText(parent, check)) return discard();
+  FileIdentity written;
+  // Placing a prepared file is quick: a busy bar; a rewrite in place goes through the text again.
+  const auto commit = [&] {
+    changed = save->changed();
+    if (changed) return;
+    written = save->commit([&](const ByteSink& sink) { Encode(store, encoding, &sink, permille); });
+    save.reset();
+  };
+  RunInBackground(parent, SavingLabel(path), commit, prepared ? nullptr : &permille);
+  while (changed) {
+    if (!overwriteAgreed()) return discard();
+    RunInBackground(parent, SavingLabel(path), commit, prepared ? nullptr : &permille);
+  }
   return written;
 }
 
@@ -153,7 +168,8 @@ bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
 void OfferRewriteBackup(QWidget* parent, const QString& path) {
   const std::optional<QString> backup = FindRewriteBackup(path);
   if (!backup) return;
-  if (!AskYesNo(parent, QStringLiteral("上次保存文件%1时没有完成，保存前的内容留在%2。是否用它恢复此文件？")
+  if (!AskYesNo(parent, QStringLiteral("上次保存文件%1时没有完成，此文件现在一部分是新内容、一部分是旧内容；"
+                                       "保存前的完整内容留在%2。是否用它恢复此文件？")
                             .arg(ShownFileName(path), ShownFileName(*backup))))
     return;
   RestoreRewriteBackup(path, *backup);

@@ -26,19 +26,17 @@ std::optional<QString> ChooseSaveName(FileDialogRequest& dialog, QWidget* parent
 // The same with the encoding to write the text in chosen beside the name, offered at first.
 std::optional<SaveTextChoice> ChooseSaveTextName(FileDialogRequest& dialog, QWidget* parent, TextEncoding offered);
 
-// Before writing over the file a window last read or wrote (known): when what the path names
-// now is another file, or its size or modification time changed, asks whether to overwrite
-// the other program's changes. True at once when nothing changed, when nothing is known or
-// when there is no file.
-bool ConfirmOverwritingChanges(QWidget* parent, const QString& path, const FileIdentity& known);
-
 // Saves the store (which must not change until this returns) as a file in the encoding (code
-// page 936 unless the window's file was read as UTF-8) on a worker thread while parent's window answers, with a progress dialog. Before the file is
-// touched, characters code page 936 cannot hold (written as '?') ask (caption "系统提示",
-// warning icon, Yes/No); bytes read from a file are written back as they were. Nothing, with
-// the file as it was, when the user declines.
+// page 936 unless the window's file was read as UTF-8) on a worker thread while parent's window
+// answers, with a progress dialog. Before the file is touched, characters code page 936 cannot
+// hold (written as '?') ask (caption "系统提示", warning icon, Yes/No); bytes read from a file are
+// written back as they were. Nothing, with the file as it was, when the user declines.
+// known: the file as the window last read or wrote it. When the path now leads to another file,
+// from another folder, to a link that leads nowhere, or to the file changed since, asks first
+// whether to overwrite the other program's changes (also when that happens while a question is
+// open); No writes nothing.
 std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
-                                         TextEncoding encoding = TextEncoding::Cp936);
+                                         TextEncoding encoding = TextEncoding::Cp936, const FileIdentity& known = {});
 // The same for a small text (an information pane). Returns false when the user declined.
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include "platform/FileName.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,20 @@ journal::FileIdentity FromStat(const QString& path, const struct stat& st) {
   return file;
 }
 }  // namespace
+
+QByteArray DigestOfDescriptor(int fd) {
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    hash.addData(QByteArrayView(buffer.data(), n));
+    at += n;
+  }
+  return hash.result();
+}
 
 journal::FileIdentity StatFile(const QString& path) {
   struct stat st;
@@ -40,16 +55,10 @@ journal::FileIdentity IdentifyFile(const QString& path) {
     ::close(fd);
     return none;
   }
-  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      ::close(fd);
-      return none;
-    }
-    if (n == 0) break;
-    hash.addData(QByteArrayView(buffer.data(), n));
+  const QByteArray digest = DigestOfDescriptor(fd);
+  if (digest.isEmpty()) {
+    ::close(fd);
+    return none;
   }
   struct stat after;
   const bool same = ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
@@ -57,7 +66,7 @@ journal::FileIdentity IdentifyFile(const QString& path) {
   ::close(fd);
   if (!same) return none;
   journal::FileIdentity file = FromStat(path, after);
-  file.digest = hash.result();
+  file.digest = digest;
   return file;
 }
 

@@ -13,5 +13,8 @@ journal::FileIdentity StatFile(const QString& path);
 // The same with the digest, which reads the whole file; size -1 when it cannot be read or
 // changed while it was read.
 journal::FileIdentity IdentifyFile(const QString& path);
+// The digest of the content of a file open for reading, read from its start; empty when it
+// cannot be read.
+QByteArray DigestOfDescriptor(int fd);
 
 }  // namespace kv

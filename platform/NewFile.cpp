@@ -1,5 +1,9 @@
 #include "platform/NewFile.h"
 
+#include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -13,23 +17,47 @@ namespace kv {
 namespace {
 
 const QByteArray kSuffix = QByteArrayLiteral(".kvsave");
-constexpr qsizetype kRandomLength = 10;
+constexpr qsizetype kRandomLength = 5;
+constexpr qsizetype kCheckLength = 5;
+// A sweep looks at this many names of a folder, from where the last sweep of it stopped.
+constexpr int kSweepNames = 2048;
 
-// "." + base + "." + ten letters or digits + ".kvsave"
+QByteArray Base36(quint64 value, qsizetype length) {
+  QByteArray digits = QByteArray::number(value, 36).right(length);
+  return QByteArray(length - digits.size(), '0') + digits;
+}
+
+// What only this program's own temporary name for base with that random part ends in: a digest
+// of both and of the user.
+QByteArray Check(const QByteArray& base, const QByteArray& random) {
+  const QByteArray digest = QCryptographicHash::hash(
+      "kelvora temporary:" + QByteArray::number(::geteuid()) + ':' + base + ':' + random, QCryptographicHash::Sha256);
+  quint64 value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | quint8(digest[i]);
+  return Base36(value, kCheckLength);
+}
+
+// "." + base + "." + five random letters or digits and five that check them + ".kvsave"
 QByteArray TemporaryName(const QByteArray& base) {
-  QByteArray random;
-  while (random.size() < kRandomLength) random += QByteArray::number(QRandomGenerator::global()->generate(), 36);
-  return '.' + base.left(200) + '.' + random.left(kRandomLength) + kSuffix;
+  const QByteArray random = Base36(QRandomGenerator::global()->generate64(), kRandomLength);
+  return '.' + base.left(200) + '.' + random + Check(base.left(200), random) + kSuffix;
 }
 
 bool IsTemporaryName(const QByteArray& name) {
-  const qsizetype randomAt = name.size() - kSuffix.size() - kRandomLength;
+  const qsizetype randomAt = name.size() - kSuffix.size() - kRandomLength - kCheckLength;
   if (!name.startsWith('.') || !name.endsWith(kSuffix) || randomAt < 2 || name[randomAt - 1] != '.') return false;
-  for (qsizetype i = randomAt; i < randomAt + kRandomLength; ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
+  const QByteArray random = name.mid(randomAt, kRandomLength);
+  return name.mid(randomAt + kRandomLength, kCheckLength) == Check(name.mid(1, randomAt - 2), random);
+}
+
+// Where the last sweep of each folder stopped.
+struct SweepPlaces {
+  QMutex mutex;
+  QHash<QPair<quint64, quint64>, long> next;
+};
+SweepPlaces& Places() {
+  static SweepPlaces places;
+  return places;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -118,7 +146,24 @@ void RemoveLeftovers(int folder) {
     ::close(listing);
     return;
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  struct stat folderStatus {};
+  const bool placed = ::fstat(listing, &folderStatus) == 0;
+  const QPair<quint64, quint64> key{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
+  long start = 0;
+  if (placed) {
+    QMutexLocker lock(&Places().mutex);
+    start = Places().next.value(key, 0);
+  }
+  if (start != 0) ::seekdir(dir, start);
+  int looked = 0;
+  bool ended = false;
+  while (true) {
+    if (++looked > kSweepNames) break;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      ended = true;
+      break;
+    }
     const QByteArray name(entry->d_name);
     if (!IsTemporaryName(name)) continue;
     const FileDescriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -128,6 +173,11 @@ void RemoveLeftovers(int folder) {
     // The writer holds the lock from the moment the name exists until it is placed.
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     if (NameIsFile(folder, name, file.get())) ::unlinkat(folder, name.constData(), 0);
+  }
+  if (placed) {
+    QMutexLocker lock(&Places().mutex);
+    if (ended) Places().next.remove(key);
+    else Places().next.insert(key, ::telldir(dir));
   }
   ::closedir(dir);
 }

@@ -42,8 +42,10 @@ class NewFile {
 // Makes the names in the folder durable. True also where the file system cannot sync folders.
 bool SyncFolder(int folder);
 
-// Removes what saves killed part-way left in the folder: files of this user with the exact
-// temporary-name pattern whose lock no process holds.
+// Removes what saves killed part-way left in the folder: files of this user whose name is one
+// this program made (its random part checked by a digest of it, the name and the user) and
+// whose lock no process holds. Each call looks at a bounded number of names, going on where
+// the last call for the folder stopped.
 void RemoveLeftovers(int folder);
 
 }  // namespace kv

@@ -1,10 +1,12 @@
 #include "platform/RewriteBackup.h"
 
 #include <QCryptographicHash>
+#include <QList>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -12,8 +14,11 @@
 #include <unistd.h>
 
 #include "core/Errors.h"
+#include "platform/FileFingerprint.h"
 #include "platform/FileName.h"
 #include "platform/NewFile.h"
+#include "platform/ReachedFile.h"
+#include "platform/TextFile.h"
 
 namespace kv {
 
@@ -23,20 +28,17 @@ const QByteArray kBackupSuffix = QByteArrayLiteral(".kvbackup");
 
 bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
 
-// The whole content of from into to from its start (to keeps any longer tail: truncate after).
-// A clone shares the blocks and needs no room; a copy where the file systems cannot clone.
-bool CopyContent(int from, int to) {
-  if (::ioctl(to, FICLONE, from) == 0) return true;
-  loff_t in = 0, out = 0;
-  for (;;) {
-    const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(1) << 30, 0);
-    if (copied == 0) return true;
-    if (copied > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    if (in != 0) return false;
-    break;
+bool Injected(const char* call) {
+  if (const int error = InjectedFailure(call)) {
+    errno = error;
+    return true;
   }
+  return false;
+}
+
+// from's content rewritten into to from its start, byte by byte: in place, so that where to
+// already holds as many blocks no new room is needed.
+bool Rewrite(int from, int to) {
   QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
   for (off_t at = 0;;) {
     const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), at);
@@ -44,6 +46,7 @@ bool CopyContent(int from, int to) {
     if (got < 0) return false;
     if (got == 0) return true;
     for (ssize_t done = 0; done < got;) {
+      if (Injected("rewrite")) return false;
       const ssize_t put = ::pwrite(to, buffer.constData() + done, size_t(got - done), at + done);
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
@@ -53,6 +56,22 @@ bool CopyContent(int from, int to) {
   }
 }
 
+// The whole content of from into to from its start (to keeps any longer tail: truncate after).
+// A clone shares the blocks and needs no room; a copy where the file systems cannot clone; a
+// rewrite where neither is possible.
+bool CopyContent(int from, int to) {
+  if (!Injected("clone") && ::ioctl(to, FICLONE, from) == 0) return true;
+  loff_t in = 0, out = 0;
+  for (;;) {
+    const ssize_t copied = Injected("copy") ? -1 : ::copy_file_range(from, &in, to, &out, size_t(1) << 30, 0);
+    if (copied == 0) return true;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    break;
+  }
+  return Rewrite(from, to);
+}
+
 // to holds from's content, durably.
 bool PutBack(int from, int to) {
   struct stat status {};
@@ -60,18 +79,20 @@ bool PutBack(int from, int to) {
          ::fsync(to) == 0;
 }
 
-QByteArray Canonical(const QByteArray& folderPath, const QByteArray& name) {
-  char resolved[PATH_MAX];
-  if (!::realpath(folderPath.constData(), resolved)) return folderPath + '/' + name;
-  const QByteArray folder(resolved);
-  return (folder.endsWith('/') ? folder : folder + '/') + name;
+QByteArray Hex16(const QByteArray& bytes) { return bytes.toHex().left(16); }
+
+// The file's whole name (or path) and inode, digested.
+QByteArray Key(const QByteArray& name, quint64 inode) {
+  return Hex16(QCryptographicHash::hash(name + '\0' + QByteArray::number(inode), QCryptographicHash::Sha256));
 }
 
-QByteArray BesideName(const QByteArray& name) { return '.' + name.left(200) + kBackupSuffix; }
-
-QByteArray OwnName(const QByteArray& canonicalPath) {
-  return QCryptographicHash::hash(canonicalPath, QCryptographicHash::Sha1).toHex() + kBackupSuffix;
+QByteArray Mark(qint64 oldSize, const RewriteContent& content) {
+  return QByteArray::number(oldSize) + '-' + QByteArray::number(content.size) + '-' + Hex16(content.digest);
 }
+
+QByteArray BesidePrefix(const QByteArray& name, quint64 inode) { return '.' + name.left(100) + '.' + Key(name, inode) + '.'; }
+
+QByteArray OwnPrefix(const QByteArray& canonicalPath, quint64 inode) { return Key(canonicalPath, inode) + '.'; }
 
 // A folder of this user's only, made where missing.
 FileDescriptor PrivateFolder(const QByteArray& path) {
@@ -88,46 +109,120 @@ FileDescriptor PrivateFolder(const QByteArray& path) {
   return folder;
 }
 
-QByteArray OwnFolderPath() {
+QList<QByteArray> OwnFolderPaths() {
+  QList<QByteArray> paths;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-    return QByteArray(state) + "/kelvora/backups";
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return QByteArray(home) + "/.local/state/kelvora/backups";
-  return {};
+    paths << QByteArray(state) + "/kelvora/backups";
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    paths << QByteArray(home) + "/.local/state/kelvora/backups";
+  paths << "/var/tmp/kelvora-backups-" + QByteArray::number(::geteuid());
+  return paths;
 }
 
 FileDescriptor OwnFolder() {
-  if (const QByteArray path = OwnFolderPath(); !path.isEmpty()) {
+  for (const QByteArray& path : OwnFolderPaths()) {
     FileDescriptor folder = PrivateFolder(path);
     if (folder.valid()) return folder;
   }
-  return PrivateFolder("/var/tmp/kelvora-backups-" + QByteArray::number(::geteuid()));
+  return FileDescriptor();
 }
 
-QByteArray FolderOf(const QByteArray& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray FolderPathOf(int folder) {
+QByteArray PathOf(int fd) {
   char resolved[PATH_MAX];
-  const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
   const ssize_t got = ::readlink(self.constData(), resolved, sizeof resolved);
   return got > 0 ? QByteArray(resolved, got) : QByteArray();
 }
 
-// A backup this user made, open for reading.
-FileDescriptor OpenBackup(const QByteArray& path) {
-  FileDescriptor backup(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat status {};
-  if (!backup.valid() || ::fstat(backup.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_uid != ::geteuid())
-    return FileDescriptor();
-  return backup;
+QByteArray Joined(const QByteArray& folder, const QByteArray& name) {
+  return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
+
+// A backup found for a file: where it is, open for reading, and what its mark says.
+struct Found {
+  FileDescriptor folder;
+  QByteArray name;
+  FileDescriptor backup;
+  qint64 oldSize = -1;
+  qint64 newSize = -1;
+  QByteArray newDigest;
+};
+
+// The backup this user made in folder whose name starts with prefix, checked: a regular file
+// of one link, of this user, as long as the old content its mark names.
+bool FindIn(int folder, const QByteArray& prefix, Found* found) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return false;
+  }
+  bool ok = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (!name.startsWith(prefix) || !name.endsWith(kBackupSuffix)) continue;
+    const QList<QByteArray> mark = name.mid(prefix.size(), name.size() - prefix.size() - kBackupSuffix.size()).split('-');
+    if (mark.size() != 3) continue;
+    FileDescriptor backup(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!backup.valid() || ::fstat(backup.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || status.st_nlink != 1 || QByteArray::number(qint64(status.st_size)) != mark[0])
+      continue;
+    found->folder.reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    found->name = name;
+    found->backup = std::move(backup);
+    found->oldSize = mark[0].toLongLong();
+    found->newSize = mark[1].toLongLong();
+    found->newDigest = mark[2];
+    ok = true;
+    break;
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// The file at path (never through a link that leads nowhere) and the backup of it, if any.
+bool Locate(const QString& path, ReachedFile* file, struct stat* status, Found* found) {
+  if (!Reach(EncodeFileName(path), file) || !file->entry.valid() || file->dangling) return false;
+  if (::fstat(file->entry.get(), status) != 0 || !S_ISREG(status->st_mode)) return false;
+  if (FindIn(file->folder.get(), BesidePrefix(file->name, status->st_ino), found)) return true;
+  const QByteArray canonical = Joined(PathOf(file->folder.get()), file->name);
+  for (const QByteArray& own : OwnFolderPaths()) {
+    const FileDescriptor folder(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.valid() && FindIn(folder.get(), OwnPrefix(canonical, status->st_ino), found)) return true;
+  }
+  return false;
+}
+
+// The file open for writing: the very inode reached.
+FileDescriptor OpenReached(const ReachedFile& file, const struct stat& status) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.entry.get());
+  FileDescriptor opened(::open(self.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!opened.valid()) opened.reset(::open(self.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat now {};
+  if (!opened.valid() || ::fstat(opened.get(), &now) != 0 || now.st_dev != status.st_dev || now.st_ino != status.st_ino)
+    return FileDescriptor();
+  return opened;
+}
+
+void RemoveFound(const Found& found) {
+  struct stat named {}, opened {};
+  if (::fstatat(found.folder.get(), found.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ::fstat(found.backup.get(), &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    ::unlinkat(found.folder.get(), found.name.constData(), 0);
+  SyncFolder(found.folder.get());
+}
+
+QString ShownPath(const Found& found) { return DecodeFileName(Joined(PathOf(found.folder.get()), found.name)); }
 
 }  // namespace
 
-RewriteBackup::RewriteBackup(const QString& path, int folder, const QByteArray& name, int file, bool unnamed) {
+RewriteBackup::RewriteBackup(const QString& path, int folder, const QByteArray& name, int file,
+                             const RewriteContent& content, bool unnamed) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) throw EFCreateError(path);
+  const QByteArray mark = Mark(status.st_size, content) + kBackupSuffix;
   const auto make = [&](int in, const QByteArray& backupName) {
     auto copy = std::make_unique<NewFile>(in, backupName);
     if (!copy->open(unnamed)) {
@@ -148,10 +243,10 @@ RewriteBackup::RewriteBackup(const QString& path, int folder, const QByteArray& 
     return true;
   };
   folder_.reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  if (make(folder_.get(), BesideName(name))) return;
+  if (make(folder_.get(), BesidePrefix(name, status.st_ino) + mark)) return;
   folder_ = OwnFolder();
-  const QByteArray canonical = Canonical(FolderPathOf(folder), name);
-  if (!folder_.valid() || !make(folder_.get(), OwnName(canonical))) throw EFCreateError(path);
+  const QByteArray canonical = Joined(PathOf(folder), name);
+  if (!folder_.valid() || !make(folder_.get(), OwnPrefix(canonical, status.st_ino) + mark)) throw EFCreateError(path);
 }
 
 RewriteBackup::~RewriteBackup() = default;
@@ -167,33 +262,37 @@ void RewriteBackup::remove() {
   SyncFolder(folder_.get());
 }
 
+QString RewriteBackup::shownName() const { return DecodeFileName(Joined(PathOf(folder_.get()), name_)); }
+
 std::optional<QString> FindRewriteBackup(const QString& path) {
-  char resolved[PATH_MAX];
-  if (!::realpath(EncodeFileName(path).constData(), resolved)) return std::nullopt;
-  const QByteArray target(resolved);
-  const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-  const QByteArray beside = FolderOf(target) + '/' + BesideName(name);
-  if (OpenBackup(beside).valid()) return DecodeFileName(beside);
-  const QByteArray own = OwnFolderPath();
-  for (const QByteArray& folder : {own, "/var/tmp/kelvora-backups-" + QByteArray::number(::geteuid())}) {
-    if (folder.isEmpty()) continue;
-    const QByteArray candidate = folder + '/' + OwnName(target);
-    if (OpenBackup(candidate).valid()) return DecodeFileName(candidate);
+  ReachedFile file;
+  struct stat status {};
+  Found found;
+  if (!Locate(path, &file, &status, &found)) return std::nullopt;
+  // Whole new: the save was killed after its last write. Whole old: before its first.
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.entry.get());
+  const FileDescriptor readable(::open(self.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (readable.valid()) {
+    const QByteArray digest = DigestOfDescriptor(readable.get());
+    const bool wholeNew = status.st_size == found.newSize && Hex16(digest) == found.newDigest;
+    const bool wholeOld = status.st_size == found.oldSize && digest == DigestOfDescriptor(found.backup.get());
+    if (!digest.isEmpty() && (wholeNew || wholeOld)) {
+      RemoveFound(found);
+      return std::nullopt;
+    }
   }
-  return std::nullopt;
+  return ShownPath(found);
 }
 
 void RestoreRewriteBackup(const QString& path, const QString& backup) {
-  const QByteArray backupName = EncodeFileName(backup);
-  const FileDescriptor from = OpenBackup(backupName);
-  const FileDescriptor to(::open(EncodeFileName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  ReachedFile file;
   struct stat status {};
-  if (!from.valid() || !to.valid() || ::fstat(to.get(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw EFCreateError(path);
-  if (!PutBack(from.get(), to.get())) throw EWriteError();
-  ::unlink(backupName.constData());
-  const FileDescriptor folder(::open(FolderOf(backupName).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (folder.valid()) SyncFolder(folder.get());
+  Found found;
+  if (!Locate(path, &file, &status, &found) || ShownPath(found) != backup) throw EFCreateError(path);
+  const FileDescriptor to = OpenReached(file, status);
+  if (!to.valid()) throw EFCreateError(path);
+  if (!PutBack(found.backup.get(), to.get())) throw EWriteError();
+  RemoveFound(found);
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QList>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileName.h"
 #include "platform/NewFile.h"
+#include "platform/ReachedFile.h"
 #include "platform/RewriteBackup.h"
 
 namespace kv {
@@ -74,6 +76,10 @@ qint64 WriteContent(int fd, const FileContent& content) {
       halfway = false;
       g_hooks->partWritten();
     }
+    if (const int error = InjectedFailure("write")) {
+      errno = error;
+      throw EWriteError();
+    }
     if (!WriteAll(fd, data + first, size - first)) throw EWriteError();
     total += size;
     if (total - sent >= kWritebackBytes) {
@@ -85,57 +91,21 @@ qint64 WriteContent(int fd, const FileContent& content) {
   return total;
 }
 
-FileIdentity IdentityOfFd(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) throw EWriteError();
-  return IdentityOf(status);
+FileIdentity IdentityOfFd(int folder, int fd) {
+  const FileIdentity identity = IdentityOfFile(folder, fd);
+  if (!identity.known()) throw EWriteError();
+  return identity;
 }
 
-QByteArray FolderOf(const QByteArray& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-// The file a save writes: its folder and name, and the file itself where there is one, each as
-// a descriptor (O_PATH) taken once.
-struct Target {
-  FileDescriptor folder;
-  QByteArray name;
-  FileDescriptor entry;  // not valid when the name does not exist yet
-};
-
-// Follows symbolic links as opening the file would, also to a target that does not exist yet.
-// A link in a sticky world-writable folder is followed only when it belongs to the user or to
-// the folder's owner (the kernel's protected-symlinks rule), so that nobody can plant a link
-// there that makes the user's save overwrite one of the user's other files. The link checked is
-// the link read: both through one descriptor.
-bool Resolve(QByteArray path, Target* target) {
-  for (int hops = 0; hops < 40; ++hops) {
-    const QByteArray folderPath = FolderOf(path);
-    target->name = path.mid(path.lastIndexOf('/') + 1);
-    if (target->name.isEmpty() || target->name == "." || target->name == "..") return false;
-    target->folder.reset(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!target->folder.valid()) return false;
-    target->entry.reset(::openat(target->folder.get(), target->name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!target->entry.valid()) return errno == ENOENT;
-    struct stat link {};
-    if (::fstat(target->entry.get(), &link) != 0) return false;
-    if (!S_ISLNK(link.st_mode)) return true;
-    struct stat dir {};
-    if (::fstat(target->folder.get(), &dir) != 0) return false;
-    if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
-      return false;
-    QByteArray read(qsizetype(std::max<off_t>(link.st_size, 0)) + 256, Qt::Uninitialized);
-    const ssize_t got = ::readlinkat(target->entry.get(), "", read.data(), size_t(read.size()));
-    if (got <= 0 || got == read.size()) return false;
-    read.truncate(got);
-    path = read.startsWith('/') ? read : folderPath + '/' + read;
-  }
-  return false;
+// Whether the name in the folder still holds the file open as fd.
+bool NameHolds(int folder, const QByteArray& name, int fd) {
+  struct stat named {}, opened {};
+  return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 // The checked file opened for writing (and reading, where allowed): the very inode checked.
-FileDescriptor OpenChecked(const Target& target, const struct stat& checked) {
+FileDescriptor OpenChecked(const ReachedFile& target, const struct stat& checked) {
   const QByteArray self = "/proc/self/fd/" + QByteArray::number(target.entry.get());
   for (const int access : {O_RDWR, O_WRONLY}) {
     FileDescriptor file(::open(self.constData(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -152,16 +122,27 @@ FileDescriptor OpenChecked(const Target& target, const struct stat& checked) {
   return FileDescriptor();
 }
 
-// Gives the new file the extended attributes of the old one (ACLs are system.posix_acl_access).
-bool CopyAttributes(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
+// The names of a file's extended attributes; false where it cannot tell.
+bool AttributeNames(int fd, QList<QByteArray>* names) {
+  ssize_t size = ::flistxattr(fd, nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
-  QByteArray names(size, Qt::Uninitialized);
-  size = ::flistxattr(from, names.data(), size_t(names.size()));
+  QByteArray all(size, Qt::Uninitialized);
+  size = ::flistxattr(fd, all.data(), size_t(all.size()));
   if (size < 0) return false;
-  names.truncate(size);
-  for (const QByteArray& name : names.split('\0')) {
-    if (name.isEmpty()) continue;
+  all.truncate(size);
+  for (const QByteArray& name : all.split('\0'))
+    if (!name.isEmpty()) *names << name;
+  return true;
+}
+
+// Gives the new file exactly the extended attributes of the old one (ACLs are
+// system.posix_acl_access): a folder's default ACL gave it one the old file may lack.
+bool CopyAttributes(int from, int to) {
+  QList<QByteArray> names, given;
+  if (!AttributeNames(from, &names) || !AttributeNames(to, &given)) return false;
+  for (const QByteArray& name : given)
+    if (!names.contains(name) && ::fremovexattr(to, name.constData()) != 0) return false;
+  for (const QByteArray& name : names) {
     const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
     if (length < 0) return false;
     QByteArray value(length, Qt::Uninitialized);
@@ -174,23 +155,32 @@ bool CopyAttributes(int from, int to) {
 
 // Rewrites the file itself, so it stays the file it is (inode, links, owner, attributes), with
 // its old content backed up until the new one is durable.
-FileIdentity WriteInPlace(const QString& path, const Target& target, int file, const FileContent& content) {
-  RewriteBackup backup(path, target.folder.get(), target.name, file, Unnamed());
+FileIdentity WriteInPlace(const QString& path, const ReachedFile& target, int file, const RewriteContent& planned,
+                          const FileContent& content) {
+  RewriteBackup backup(path, target.folder.get(), target.name, file, planned, Unnamed());
   try {
     if (::lseek(file, 0, SEEK_SET) != 0) throw EWriteError();
     const qint64 size = WriteContent(file, content);
+    if (const int error = InjectedFailure("truncate")) {
+      errno = error;
+      throw EWriteError();
+    }
     if (::ftruncate(file, size) != 0 || ::fsync(file) != 0) throw EWriteError();
+  } catch (const Exception&) {
+    if (!backup.restore(file)) throw EDamagedFile(path, backup.shownName());
+    throw;
   } catch (...) {
     backup.restore(file);
     throw;
   }
-  const FileIdentity written = IdentityOfFd(file);
+  const FileIdentity written = IdentityOfFd(target.folder.get(), file);
   backup.remove();
   return written;
 }
 
-// A new file whose attributes are all that the old one's were: the same owner, mode and
-// extended attributes. False, with errno set where the folder refused, when it cannot be.
+// A new file whose attributes are all that the old one's were, no more: the same owner, mode
+// and extended attributes (not those the folder's default ACL gave it). False, with errno set
+// where the folder refused, when it cannot be.
 bool MakeReplacement(NewFile& file, int old, const struct stat& status) {
   if (!file.open(Unnamed())) return false;
   // Ownership first: changing it clears set-id bits.
@@ -200,27 +190,30 @@ bool MakeReplacement(NewFile& file, int old, const struct stat& status) {
   struct stat made {};
   errno = EPERM;
   return ::fstat(file.fd(), &made) == 0 && made.st_uid == status.st_uid && made.st_gid == status.st_gid &&
-         ::fchmod(file.fd(), status.st_mode & 07777) == 0 && CopyAttributes(old, file.fd());
+         CopyAttributes(old, file.fd()) && ::fchmod(file.fd(), status.st_mode & 07777) == 0;
 }
 
 }  // namespace
 
 struct TextFileSave::State {
   QString path;  // as shown, for messages
-  Target target;
+  ReachedFile target;
   FileDescriptor file;  // the existing file, open for writing
   struct stat old {};
+  FileIdentity known;
+  RewriteContent planned;  // what a rewrite in place will write
   std::unique_ptr<NewFile> made;
   enum class Mode { Unprepared, Create, Replace, InPlace } mode = Mode::Unprepared;
 };
 
-TextFileSave::TextFileSave(const QString& path) : state_(std::make_unique<State>()) {
+TextFileSave::TextFileSave(const QString& path, const FileIdentity& known) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.path = ShownFileName(path);
+  s.known = known;
   const QByteArray name = EncodeFileName(path);
-  if (name.isEmpty() || !Resolve(name, &s.target)) throw EFCreateError(s.path);
+  if (name.isEmpty() || !Reach(name, &s.target)) throw EFCreateError(s.path);
   if (g_hooks && g_hooks->checked) g_hooks->checked();
-  if (!s.target.entry.valid()) return;
+  if (!s.target.entry.valid() || s.target.dangling) return;
   // Only a regular file is replaced, and only one the user may write to.
   if (::fstat(s.target.entry.get(), &s.old) != 0 || !S_ISREG(s.old.st_mode)) throw EFCreateError(s.path);
   if (s.old.st_nlink == 0) throw EFCreateError(s.path);  // the name was taken from it meanwhile
@@ -229,6 +222,24 @@ TextFileSave::TextFileSave(const QString& path) : state_(std::make_unique<State>
 }
 
 TextFileSave::~TextFileSave() = default;
+
+bool TextFileSave::changed() const {
+  const State& s = *state_;
+  if (!s.known.known()) return false;
+  if (s.target.dangling) return true;
+  if (!s.file.valid()) {  // removed meanwhile: a new file, but only in the folder known
+    struct stat folder {};
+    return ::fstat(s.target.folder.get(), &folder) != 0 || quint64(folder.st_dev) != s.known.folderDevice ||
+           quint64(folder.st_ino) != s.known.folderInode;
+  }
+  return !NameHolds(s.target.folder.get(), s.target.name, s.file.get()) ||
+         !StillKnown(s.known, s.target.folder.get(), s.file.get());
+}
+
+void TextFileSave::acceptChanges() {
+  State& s = *state_;
+  s.known = s.file.valid() ? IdentityOfFile(s.target.folder.get(), s.file.get()) : FileIdentity();
+}
 
 bool TextFileSave::prepare(const FileContent& content) {
   State& s = *state_;
@@ -245,6 +256,14 @@ bool TextFileSave::prepare(const FileContent& content) {
         throw EFCreateError(s.path);
       s.made.reset();
       s.mode = State::Mode::InPlace;
+      // Its size and digest go into the backup's mark, which tells a whole new file later.
+      QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+      qint64 size = 0;
+      content([&](const char* data, qsizetype length) {
+        hash.addData(QByteArrayView(data, length));
+        size += length;
+      });
+      s.planned = RewriteContent{size, hash.result()};
       return false;
     }
     s.mode = State::Mode::Replace;
@@ -256,12 +275,12 @@ bool TextFileSave::prepare(const FileContent& content) {
 FileIdentity TextFileSave::commit(const FileContent& content) {
   State& s = *state_;
   FileSizeSignalIgnored ignoreSignal;
+  if (s.mode == State::Mode::Unprepared) prepare(content);
+  if (g_hooks && g_hooks->beforeWrite) g_hooks->beforeWrite();
   switch (s.mode) {
     case State::Mode::Unprepared:
-      prepare(content);
-      return commit(content);
     case State::Mode::InPlace:
-      return WriteInPlace(s.path, s.target, s.file.get(), content);
+      return WriteInPlace(s.path, s.target, s.file.get(), s.planned, content);
     case State::Mode::Create:
       // Something took the name meanwhile: replaced by a rename, never followed.
       if (!s.made->place(s.target.name, false) && (errno != EEXIST || !s.made->place(s.target.name, true)))
@@ -272,9 +291,11 @@ FileIdentity TextFileSave::commit(const FileContent& content) {
       break;
   }
   if (!SyncFolder(s.target.folder.get())) throw EWriteError();
-  return IdentityOfFd(s.made->fd());
+  return IdentityOfFd(s.target.folder.get(), s.made->fd());
 }
 
 void SetTextFileWriteHooks(const TextFileWriteHooks* hooks) { g_hooks = hooks; }
+
+int InjectedFailure(const char* call) { return g_hooks && g_hooks->atCall ? g_hooks->atCall(call) : 0; }
 
 }  // namespace kv

@@ -19,10 +19,16 @@ using FileContent = std::function<void(const ByteSink& sink)>;
 // checked while it is written) before anything of the file is touched, and questions asked
 // after that still leave the file as it was when the answer is No.
 //
-// Symbolic links are followed (a dangling one creates its target), but not a link that another
-// user planted in a sticky world-writable folder. Every check and copy of what the file is (its
-// type, owner, mode, extended attributes) is made on descriptors, so that a name changed
-// meanwhile is never followed.
+// Symbolic links are followed as opening follows them (platform/ReachedFile.h), but a link that
+// leads to no file is replaced, never followed, and a link that another user planted in a sticky
+// world-writable folder is refused. Every check and copy of what the file is (its type, owner,
+// mode, extended attributes) is made on descriptors, so that a name changed meanwhile is never
+// followed.
+//
+// A save of a file the window knows (it read or wrote it) writes only into that file: the same
+// file, reached from the same folder, unchanged. The check is made on the descriptor the save
+// writes through, after it is opened and before a byte of the file is touched; when it differs
+// the caller asks, and a No writes nothing.
 //
 // The new content goes to an unnamed (or locked temporary, platform/NewFile.h) file in the
 // target's folder, which takes the target's place only when complete and durable, with its
@@ -36,14 +42,23 @@ using FileContent = std::function<void(const ByteSink& sink)>;
 // destroyed before commit leaves nothing behind.
 class TextFileSave {
  public:
-  // Finds and checks the file that path names (names as platform/FileName.h holds them).
-  explicit TextFileSave(const QString& path);
+  // Finds and opens the file that path names (names as platform/FileName.h holds them); known:
+  // the file as the window last read or wrote it, or not known.
+  explicit TextFileSave(const QString& path, const FileIdentity& known = {});
   ~TextFileSave();
   TextFileSave(const TextFileSave&) = delete;
   TextFileSave& operator=(const TextFileSave&) = delete;
 
+  // Whether what the path led to is not the known file as it was known: another file, another
+  // folder, a link that leads nowhere, or changed since (checked anew at each call, also after
+  // prepare). False when nothing is known or there is no file.
+  bool changed() const;
+  // The file as it is now is what the user agreed to overwrite: changed() compares with it.
+  void acceptChanges();
+
   // Writes content into the new file, durably, without touching the target. False, with
-  // nothing written, when the file must be rewritten in place: commit writes it then.
+  // nothing written, when the file must be rewritten in place: commit writes it then. content
+  // runs once either way.
   bool prepare(const FileContent& content);
   // Puts the prepared file in the target's place, or rewrites the target in place from content
   // (which must produce the same bytes as at prepare); prepares first when that was not done.
@@ -62,10 +77,20 @@ struct TextFileWriteHooks {
   // Runs after the target was checked and before it is opened or created (a name changed by
   // another program in between).
   std::function<void()> checked;
+  // Runs in commit after the last check and before the first byte is written or the new file
+  // placed.
+  std::function<void()> beforeWrite;
+  // Runs before the named system call of a save and returns the error number the call is to
+  // fail with instead, or 0 (a test may also stop the save there, to kill it): "write" after part
+  // of the content is written, "truncate" once the content of a rewrite in place is durable;
+  // "clone", "copy" and "rewrite" as content is copied between the file and its backup.
+  std::function<int(const char* call)> atCall;
   // Behaves as on a file system without unnamed files (O_TMPFILE).
   bool withoutUnnamedFiles = false;
 };
 // nullptr removes them; the caller keeps ownership.
 void SetTextFileWriteHooks(const TextFileWriteHooks* hooks);
+// The error number the hooks give the call, or 0 (always without hooks).
+int InjectedFailure(const char* call);
 
 }  // namespace kv

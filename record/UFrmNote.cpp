@@ -279,7 +279,6 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
 // A file is written back in the encoding it was read in; a name chosen in the dialog gets the
 // encoding chosen beside it.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding) {
-  if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
   saving_ = true;
   struct Saved {
     bool& saving;
@@ -287,7 +286,7 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncodin
   } saved{saving_};
   std::optional<kv::FileIdentity> written;
   try {
-    written = kv::SaveTextFile(window(), path, Memo->store(), encoding);
+    written = kv::SaveTextFile(window(), path, Memo->store(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
   } catch (...) {
     // A write that was attempted names the file in the window, even when it failed, so that the
     // next Save tries the same path without a dialog. A rewrite that failed put the old

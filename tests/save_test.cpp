@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <iostream>
@@ -26,6 +29,7 @@
 #include "core/Errors.h"
 #include "core/text/TextStore.h"
 #include "forms/SaveText.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileName.h"
 #include "platform/Memo.h"
 #include "platform/RewriteBackup.h"
@@ -74,6 +78,38 @@ int KillRounds() {
   return asked > 0 ? asked : 25;
 }
 
+// Saves bytes to file in a child that stops at the moment given ("part written" in the middle
+// of the first write, or a call's name of TextFileWriteHooks::atCall) and is killed there.
+// False when the save never got there.
+bool KillSaveAt(const QString& file, const QByteArray& bytes, const char* moment) {
+  int ready[2];
+  if (::pipe(ready) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    const auto stop = [&] {
+      [[maybe_unused]] const ssize_t written = ::write(ready[1], "w", 1);
+      for (;;) ::pause();
+    };
+    kv::TextFileWriteHooks hooks;
+    if (std::strcmp(moment, "part written") == 0) hooks.partWritten = stop;
+    hooks.atCall = [&](const char* call) {
+      if (std::strcmp(call, moment) == 0) stop();
+      return 0;
+    };
+    kv::SetTextFileWriteHooks(&hooks);
+    SaveReport(file, bytes);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char got = 0;
+  const bool reached = ::read(ready[0], &got, 1) == 1;
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return reached;
+}
+
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,8 +151,8 @@ struct KillCase {
 
 // Each round kills a save at a random moment of its run. Afterwards the file is wholly old or
 // wholly new, or (only while a rewrite in place was under way) its backup holds the old
-// content; a backup, where there is one, always holds the whole old content. Saves by rename
-// leave nothing once the next save in the folder has run.
+// content; a backup, where there is one, always holds the whole old content, and is offered only
+// while the file is mixed. Saves by rename leave nothing once the next save in the folder has run.
 TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
   const QByteArray old = Lines('o', 1 << 20);
   const KillCase cases[] = {
@@ -167,7 +203,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
     const qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a whole save failed";
 
-    int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0;
+    int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0, needlessOffers = 0;
     for (int round = 0; round < KillRounds(); ++round) {
       WriteBytes(file, old);  // in place: the links stay
       if (backupOf(file, saver) != "<none>") {
@@ -187,6 +223,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
       mixed += isMixed;
       unrecoverable += isMixed && backup != old;
       badBackups += backup != "<none>" && backup != old;
+      needlessOffers += backup != "<none>" && !isMixed;
       if (c.layout == Layout::HardLink) {
         EXPECT_EQ(ReadBytes(path(folder + "/second.txt")), now);
       }
@@ -195,6 +232,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
               << " left the file mixed with its backup holding the old content\n";
     EXPECT_EQ(unrecoverable, 0) << mixed << " mixed of " << landed << " kills that landed";
     EXPECT_EQ(badBackups, 0);
+    EXPECT_EQ(needlessOffers, 0) << "a backup offered for a file wholly old or wholly new";
     if (c.layout == Layout::Rename || c.layout == Layout::RenameNamed) {
       EXPECT_EQ(mixed, 0);
       EXPECT_EQ(InChild([&] { return becomeSaver(saver) ? SaveReport(path(folder + "/other.txt"), "x") : "no"; }), "saved");
@@ -211,7 +249,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
 // as an image on a loop device, where their mkfs is installed). Unmounted again at the end.
 class SmallDisk {
  public:
-  SmallDisk(const QString& where, const QByteArray& type) : where_(Name(where)) {
+  SmallDisk(const QString& where, const QByteArray& type, const QByteArray& options = {}) : where_(Name(where)) {
     ::mkdir(where_.constData(), 0755);
     if (!RunningAsRoot()) {
       reason_ = "mounting a file system needs root";
@@ -223,7 +261,7 @@ class SmallDisk {
       const QByteArray image = where_ + ".img";
       // Sparse, and large enough for every mkfs's minimum; the filler takes what is not needed.
       const QByteArray make = "truncate -s 320M '" + image + "' && mkfs." + type + " -q " +
-                              (type == "ext4" ? "-F -m 0" : "-f") + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
+                              (type == "ext4" ? "-F -m 0 " : "-f ") + options + " '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
                               image + "' '" + where_ + "' 2>/dev/null";
       mounted_ = std::system(make.constData()) == 0;
       loop_ = true;
@@ -334,6 +372,91 @@ TEST_F(SaveTest, RunningOutOfRoomKeepsOrPutsBackTheOldFile) {
   EXPECT_EQ(backupOf(file, ::geteuid()), "<none>");
 }
 
+// A quota hit while a file is rewritten in place, where the way back cannot clone or copy
+// either (the quota refuses them too): the old content is put back by rewriting it from the
+// backup, and the save reports "Stream write error". When even that fails, the error says the
+// file is damaged and names the backup that holds its old text.
+TEST_F(SaveTest, AQuotaHitDuringARewriteInPlacePutsTheOldFileBack) {
+  const QByteArray old = Lines('o', 100000);
+  const struct {
+    const char* name;
+    bool rewriteFails;
+  } cases[] = {{"the way back rewrites", false}, {"the way back fails too", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("quota%1").arg(int(&c - cases)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/file.txt";
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      bool over = false;  // the quota is reached from the first write of the rewrite on
+      kv::TextFileWriteHooks hooks;
+      hooks.atCall = [&](const char* call) {
+        const QByteArray name(call);
+        if (name == "write") over = true;
+        return over && (name != "rewrite" || c.rewriteFails) ? EDQUOT : 0;
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      return SaveReport(file, Lines('n', 300000));
+    });
+    QStringList backups = QDir(folder).entryList(QStringList{"*.kvbackup"}, QDir::Files | QDir::Hidden);
+    if (!c.rewriteFails) {
+      EXPECT_EQ(report, "Stream write error");
+      EXPECT_TRUE(ReadBytes(file) == old);
+      EXPECT_TRUE(backups.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(backups.size(), 1);
+    const QString backup = folder + '/' + backups[0];
+    EXPECT_EQ(QString::fromUtf8(report), "保存文件" + file + "时写入失败，恢复原内容也失败了：此文件已损坏，保存前的内容留在" + backup);
+    EXPECT_TRUE(ReadBytes(backup) == old);
+    EXPECT_TRUE(backupOf(file, ::geteuid()) == old);
+  }
+}
+
+// The same on a btrfs qgroup, where the machine allows one: the old file whole, or the save done.
+TEST_F(SaveTest, ABtrfsQuotaHitDuringARewriteInPlaceKeepsTheOldFile) {
+  const QString folder = path("qgroup");
+  SmallDisk disk(folder, "btrfs");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const QByteArray limit = "btrfs quota enable '" + Name(folder) + "' && btrfs qgroup limit 24M '" + Name(folder) + "'";
+  if (std::system(limit.constData()) != 0) GTEST_SKIP() << "no btrfs qgroups here";
+  const QString file = folder + "/file.txt";
+  const QByteArray old = Lines('o', 8 << 20);
+  int damaged = 0, kept = 0, saved = 0;
+  for (int round = 0; round < 10; ++round) {
+    WriteBytes(file, old);
+    QFile::remove(folder + "/second.txt");
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    disk.freeBytes();  // commits, so that the quota sees what is freed
+    // Whether the rewrite was under way when the quota was hit (past its first piece).
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      bool rewriting = false;
+      kv::TextFileWriteHooks hooks;
+      hooks.atCall = [&](const char* call) {
+        rewriting = rewriting || std::strcmp(call, "write") == 0;
+        return 0;
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      const QByteArray saved = SaveReport(file, Lines('n', 20 << 20));
+      return saved + (rewriting ? ", rewriting" : "");
+    });
+    const QByteArray now = ReadBytes(file);
+    if (report == "saved, rewriting" && now == Lines('n', 20 << 20)) ++saved;
+    else if (report == "Stream write error, rewriting" && now == old) ++kept;
+    else {
+      ++damaged;
+      ADD_FAILURE() << report.toStdString();
+    }
+    for (const QString& name : QDir(folder).entryList(QStringList{"*.kvbackup"}, QDir::Files | QDir::Hidden))
+      QFile::remove(folder + '/' + name);
+  }
+  std::cout << "[   INFO   ] btrfs qgroup: " << saved << " saved, " << kept << " kept the old file, " << damaged << " damaged\n";
+}
+
 // ---------------------------------------------------------------------------------------------
 // A name changed between the check and its use
 
@@ -404,6 +527,301 @@ TEST_F(SaveTest, ALinkPlantedAfterTheCheckIsNeverFollowed) {
     } else {
       EXPECT_EQ(report, "Cannot create file " + Name(target));
     }
+  }
+}
+
+// The file the window opened is the only file its save writes. A hostile user who owns the
+// folder (where the test runs as root; else another program of the same user) swaps the name (for a link that leads nowhere, for a link to a private file of root's)
+// or the folder itself for a link to root's private folder: before the save, after the save
+// reached the name, while a question is open, or after the last check. A change the save can
+// see asks "文件已被其他程序修改…", and No writes nothing; whatever happens, root's private file
+// is never written and the link's target is never created. Both ways of saving: by a rename,
+// and in place (the file has a second link).
+TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
+  // Not root: the same swaps by another program of the same user.
+  const auto giveToOther = [](const QString& name) {
+    if (RunningAsRoot()) {
+      ASSERT_EQ(::chown(Name(name).constData(), kOther, kOther), 0);
+    }
+  };
+  enum class When { Before, AtTheCheck, WhileAsked, AfterTheLastCheck };
+  enum class Swap { DanglingLink, LinkToPrivateFile, FolderForLink, FolderForLinkWithoutTheName };
+  const struct {
+    const char* name;
+    When when;
+    Swap swap;
+    int asks;  // "changed by another program" questions, each answered No
+  } cases[] = {
+      {"name made a link to a missing file", When::Before, Swap::DanglingLink, 1},
+      {"name made a link to root's file", When::Before, Swap::LinkToPrivateFile, 1},
+      {"folder made a link to root's folder", When::Before, Swap::FolderForLink, 1},
+      {"folder made a link to root's folder without the name", When::Before, Swap::FolderForLinkWithoutTheName, 1},
+      {"name made a link after it was reached", When::AtTheCheck, Swap::LinkToPrivateFile, 1},
+      {"folder made a link after it was reached", When::AtTheCheck, Swap::FolderForLink, 0},
+      {"name made a link while a question is open", When::WhileAsked, Swap::LinkToPrivateFile, 1},
+      {"name made a link after the last check", When::AfterTheLastCheck, Swap::LinkToPrivateFile, 0},
+  };
+  const QString secret = path("root");
+  ASSERT_TRUE(QDir().mkpath(secret));
+  ASSERT_EQ(::chmod(Name(secret).constData(), 0700), 0);
+  int index = 0;
+  for (const auto& c : cases) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", by a rename"));
+      const QString home = path(QString("home%1").arg(index++));
+      const QString folder = home + "/project";
+      ASSERT_TRUE(QDir().mkpath(folder));
+      giveToOther(home);
+      giveToOther(folder);
+      const QString file = folder + "/notes.txt";
+      WriteBytes(file, "the user's notes\r\n");
+      giveToOther(file);
+      if (inPlace) {
+        ASSERT_EQ(::link(Name(file).constData(), Name(home + "/second.txt").constData()), 0);
+      }
+      const QString keys = secret + "/notes.txt";
+      WriteBytes(keys, "root's keys\n");
+      ASSERT_EQ(::chmod(Name(keys).constData(), 0600), 0);
+      QFile::remove(secret + "/made.txt");
+      const kv::FileIdentity opened = kv::IdentityOfPath(file);
+      ASSERT_TRUE(opened.known());
+
+      const auto swap = [&] {
+        if (c.swap == Swap::FolderForLink || c.swap == Swap::FolderForLinkWithoutTheName) {
+          ASSERT_EQ(::rename(Name(folder).constData(), Name(home + "/moved").constData()), 0);
+          ASSERT_EQ(::symlink(Name(secret).constData(), Name(folder).constData()), 0);
+          if (c.swap == Swap::FolderForLinkWithoutTheName) {
+            ASSERT_TRUE(QFile::remove(keys));
+          }
+          return;
+        }
+        ASSERT_EQ(::rename(Name(file).constData(), Name(home + "/moved.txt").constData()), 0);
+        const QString to = c.swap == Swap::DanglingLink ? secret + "/made.txt" : keys;
+        ASSERT_EQ(::symlink(Name(to).constData(), Name(file).constData()), 0);
+      };
+      if (c.when == When::Before) swap();
+      kv::TextFileWriteHooks hooks;
+      if (c.when == When::AtTheCheck) hooks.checked = swap;
+      if (c.when == When::AfterTheLastCheck) hooks.beforeWrite = swap;
+      kvtest::FakeUi ui;
+      ui.defaultAnswer = kv::MsgResult::No;
+      if (c.when == When::WhileAsked) ui.answers = {kv::MsgResult::Yes};  // the question about '¥'
+      bool swapped = false;
+      ui.onBox = [&](const kvtest::Shown&) {
+        if (c.when == When::WhileAsked && !std::exchange(swapped, true)) swap();
+      };
+      kv::SetTextFileWriteHooks(&hooks);
+      QByteArray report;
+      try {
+        const kv::TextStore store = kv::TextStore::fromText(c.when == When::WhileAsked ? u"new¥"_qs : u"new"_qs);
+        report = kv::SaveTextFile(nullptr, file, store, kv::TextEncoding::Cp936, opened) ? "saved" : "declined";
+      } catch (const kv::Exception& error) {
+        report = error.message().toUtf8();
+      }
+      kv::SetTextFileWriteHooks(nullptr);
+
+      EXPECT_EQ(ReadBytes(keys), c.swap == Swap::FolderForLinkWithoutTheName ? "<missing>" : "root's keys\n");
+      EXPECT_FALSE(QFileInfo::exists(secret + "/made.txt"));
+      const int asked = int(std::count_if(ui.boxes.begin(), ui.boxes.end(), [&](const kvtest::Shown& box) {
+        return box.text == "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？";
+      }));
+      EXPECT_EQ(asked, c.asks) << ui.texts().join('\n').toStdString();
+      EXPECT_EQ(report, c.asks ? "declined" : "saved");
+      if (c.asks == 0) {
+        // Written into the file opened, wherever its name is now; or replacing the link.
+        const QString original = c.swap == Swap::FolderForLink ? home + "/moved/notes.txt"
+                                 : inPlace                      ? home + "/second.txt"
+                                                                : file;
+        EXPECT_EQ(ReadBytes(original), "new");
+      } else {
+        const bool folderSwapped = c.swap == Swap::FolderForLink || c.swap == Swap::FolderForLinkWithoutTheName;
+        EXPECT_EQ(ReadBytes(folderSwapped ? home + "/moved/notes.txt" : home + "/moved.txt"), "the user's notes\r\n");
+        EXPECT_TRUE(QFileInfo(file).isSymLink() || folderSwapped);
+      }
+    }
+  }
+}
+
+// Yes to the question about a link that leads nowhere replaces the link by the file; its target
+// is never created.
+TEST_F(SaveTest, OverwritingALinkThatLeadsNowhereReplacesTheLink) {
+  const QString file = path("notes.txt");
+  WriteBytes(file, "old\r\n");
+  const kv::FileIdentity opened = kv::IdentityOfPath(file);
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::link(path("elsewhere.txt"), file));
+  kvtest::FakeUi ui;
+  ui.answers = {kv::MsgResult::Yes};
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"new"_qs), kv::TextEncoding::Cp936, opened));
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？");
+  EXPECT_FALSE(QFileInfo(file).isSymLink());
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_FALSE(QFileInfo::exists(path("elsewhere.txt")));
+}
+
+// A rewrite in place killed part-way left its backup. The backup is offered, and put back, only
+// to the file it was made of: after the name was made a link to root's private file (before the
+// offer, or between the offer and the Yes), or after another file took the name, it is neither
+// offered nor put back there, and root's file stays as it was.
+TEST_F(SaveTest, ABackupIsPutBackOnlyIntoTheFileItWasMadeOf) {
+  const QString file = path("linked.txt");
+  const QString keys = path("keys.txt");
+  const QByteArray old = Lines('o', 8000);
+  const struct {
+    const char* name;
+    bool beforeTheOffer;
+    bool link;  // a link to root's file; else another file under the name
+  } cases[] = {
+      {"link before the offer", true, true},
+      {"link between the offer and Yes", false, true},
+      {"another file before the offer", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(file);
+    QFile::remove(path("second.txt"));
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(path("second.txt")).constData()), 0);
+    WriteBytes(keys, "root's keys\n");
+    ASSERT_EQ(::chmod(Name(keys).constData(), 0600), 0);
+    ASSERT_TRUE(KillSaveAt(file, Lines('n', 16000), "part written"));
+    const QString backup = QString::fromUtf8(InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray();
+      return kv::FindRewriteBackup(file).value_or(QString()).toUtf8();
+    }));
+    ASSERT_FALSE(backup.isEmpty()) << "no backup was left";
+    const auto swap = [&] {
+      ASSERT_TRUE(QFile::remove(file));
+      if (c.link) {
+        ASSERT_TRUE(QFile::link(keys, file));
+      } else {
+        WriteBytes(file, old);
+      }
+    };
+    if (c.beforeTheOffer) swap();
+    const QByteArray report = InChild([&] {
+      if (!becomeSaver(::geteuid())) return QByteArray("no");
+      const std::optional<QString> found = kv::FindRewriteBackup(file);
+      if (c.beforeTheOffer) return found ? QByteArray("offered") : QByteArray("not offered");
+      swap();
+      try {
+        kv::RestoreRewriteBackup(file, backup);
+        return QByteArray("restored");
+      } catch (const kv::Exception& error) {
+        return error.message().toUtf8();
+      }
+    });
+    EXPECT_EQ(report, c.beforeTheOffer ? "not offered" : "Cannot create file " + Name(file));
+    EXPECT_EQ(ReadBytes(keys), "root's keys\n");
+    EXPECT_TRUE(ReadBytes(backup) == old);
+    EXPECT_NE(ReadBytes(path("second.txt")), old);
+    QFile::remove(backup);
+  }
+}
+
+// A rewrite in place killed part-way leaves its backup; the question comes only when the file
+// is really part old, part new. Killed once the new content was durable (the file whole new), or
+// put back whole old by hand, the backup is removed without a question.
+TEST_F(SaveTest, TheRestoreQuestionComesOnlyWhenTheFileIsPartOld) {
+  const QByteArray old = Lines('o', 8000);
+  const struct {
+    const char* name;
+    const char* moment;
+    qsizetype newBytes;
+    bool putBackByHand;
+    bool offered;
+  } cases[] = {
+      {"killed with the longer new text durable", "truncate", 16000, false, false},
+      {"killed with the shorter new text durable, the old tail still there", "truncate", 4000, false, true},
+      {"killed part-way", "part written", 16000, false, true},
+      {"killed part-way, then the old text written back", "part written", 16000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("kept%1").arg(int(&c - cases)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/file.txt";
+    WriteBytes(file, old);
+    ASSERT_EQ(::link(Name(file).constData(), Name(folder + "/second.txt").constData()), 0);
+    ASSERT_TRUE(KillSaveAt(file, Lines('n', c.newBytes), c.moment));
+    ASSERT_EQ(entries(folder.mid(dir_.path().size() + 1)).size(), 3) << "no backup was left";
+    if (c.putBackByHand) WriteBytes(file, old);
+    EXPECT_EQ(backupOf(file, ::geteuid()) == old, c.offered);
+    EXPECT_EQ(entries(folder.mid(dir_.path().size() + 1)).size(), c.offered ? 3 : 2);
+    if (!c.offered) {
+      EXPECT_TRUE(ReadBytes(file) == (c.putBackByHand ? old : Lines('n', c.newBytes)));
+    }
+  }
+}
+
+// A backup belongs to one file: another whose long name begins with the same 200 bytes, or
+// another file that took the name, is offered none.
+TEST_F(SaveTest, ABackupIsOfferedOnlyForTheFileItWasMadeOf) {
+  const QString first = path(QString(240, u'a') + "1.txt");
+  const QString second = path(QString(240, u'a') + "2.txt");
+  const QByteArray old = Lines('o', 8000);
+  WriteBytes(first, old);
+  WriteBytes(second, "never saved\r\n");
+  ASSERT_EQ(::link(Name(first).constData(), Name(path("second-link.txt")).constData()), 0);
+  ASSERT_TRUE(KillSaveAt(first, Lines('n', 16000), "part written"));
+  EXPECT_EQ(backupOf(second, ::geteuid()), "<none>");
+  EXPECT_TRUE(backupOf(first, ::geteuid()) == old);
+  WriteBytes(first + ".new", old + "x");
+  ASSERT_EQ(::rename(Name(first + ".new").constData(), Name(first).constData()), 0);
+  EXPECT_EQ(backupOf(first, ::geteuid()), "<none>");
+}
+
+// The check before a save sees another program's rewrite of the same size that the size and
+// modification time cannot show: one that put the modification time back (the change time
+// cannot be put back), and on a file system of whole-second times one in the same second as
+// the window's own save (a digest of what the window wrote tells). Unchanged, no question.
+TEST_F(SaveTest, ASameSizeRewriteTheTimesCannotShowStillAsks) {
+  const struct {
+    const char* name;
+    QByteArray mkfsOptions;  // a small ext4 made so; empty: this disk
+    bool rewritten;
+    bool timePutBack;
+  } cases[] = {
+      {"modification time put back", {}, true, true},
+      {"whole seconds, the same second", "-I 128", true, false},
+      {"whole seconds, unchanged", "-I 128", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(QString("times%1").arg(int(&c - cases)));
+    std::optional<SmallDisk> disk;
+    if (c.mkfsOptions.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+    } else {
+      disk.emplace(folder, "ext4", c.mkfsOptions);
+      if (!disk->mounted()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": " << disk->reason() << "\n";
+        continue;
+      }
+    }
+    const QString file = folder + "/file.txt";
+    kvtest::FakeUi ui;
+    ui.defaultAnswer = kv::MsgResult::No;
+    bool sameSecond = false;
+    kv::FileIdentity written;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      written = *kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"mine"_qs));
+      if (c.rewritten) WriteBytes(file, "MINE");
+      struct stat status {};
+      ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+      if (c.timePutBack) {
+        const struct timespec times[2] = {status.st_atim, {time_t(written.modifiedNs / 1000000000), long(written.modifiedNs % 1000000000)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Name(file).constData(), times, 0), 0);
+        ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+      }
+      sameSecond = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == written.modifiedNs;
+    }
+    ASSERT_TRUE(sameSecond) << "the rewrite never fell in the same second";
+    const auto saved = kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"ours"_qs), kv::TextEncoding::Cp936, written);
+    EXPECT_EQ(ui.boxes.size(), c.rewritten ? 1u : 0u);
+    EXPECT_EQ(saved.has_value(), !c.rewritten);
+    EXPECT_EQ(ReadBytes(file), c.rewritten ? "MINE" : "ours");
   }
 }
 
@@ -532,6 +950,18 @@ TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
       {"replaced by another file of the same size", [&] {
          WriteBytes(file + ".new", "line\r\n");
          ASSERT_EQ(::rename(Name(file + ".new").constData(), Name(file).constData()), 0);
+       }, true},
+      {"rewritten at the same size, its modification time put back", [&] {
+         struct stat status {};
+         ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
+         WriteBytes(file, "LINE\r\n");
+         const struct timespec times[2] = {status.st_atim, status.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, Name(file).constData(), times, 0), 0);
+       }, true},
+      {"made a link to another file", [&] {
+         WriteBytes(file + ".other", "line\r\n");
+         QFile::remove(file);
+         ASSERT_TRUE(QFile::link(file + ".other", file));
        }, true},
       {"removed", [&] { QFile::remove(file); }, false},
   };

@@ -369,28 +369,33 @@ TEST_F(TextFileTest, ASaveKilledPartWayLeavesNothingBehind) {
       ASSERT_EQ(entries().size(), expected.size() + 1);
       EXPECT_TRUE(entries().front().startsWith(".killed.txt.") && entries().front().endsWith(".kvsave"))
           << entries().front().toStdString();
-      // A temporary file whose writer still holds its lock stays, as does a name of the
-      // pattern's look-alikes that no save of this program makes.
-      const QString live = ".other.txt.abcdefghij.kvsave";
+      // A temporary file whose writer still holds its lock stays, as do the user's own files
+      // that merely look like temporary names: only a name this program made (its random part
+      // checked) and nobody holds is removed.
+      const QString leftover = entries().front();
       const QString foreign = ".other.txt.12345.tmp";
-      WriteBytes(path(live), "in progress");
+      const QStringList lookalikes = {".report.2024061530.kvsave", ".notes.txt.abcdefghij.kvsave"};
       WriteBytes(path(foreign), "someone else's");
-      const int held = ::open(QFile::encodeName(path(live)).constData(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+      for (const QString& name : lookalikes) WriteBytes(path(name), "the user's own");
+      const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+      };
+      QStringList kept = expected;
+      kept << foreign << "another.txt" << lookalikes;
       kv::SetTextFileWriteHooks(&hooks);
+      const int held = ::open(QFile::encodeName(path(leftover)).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
       kvtest::SaveText(path("another.txt"), "new\n");
-      kv::SetTextFileWriteHooks(nullptr);
+      EXPECT_EQ(sorted(entries()), sorted(kept + QStringList{leftover}));
       ::close(held);
+      kvtest::SaveText(path("another.txt"), "new\n");
+      EXPECT_EQ(sorted(entries()), sorted(kept));
+      kv::SetTextFileWriteHooks(nullptr);
       EXPECT_EQ(ReadBytes(file), existing ? QByteArray("old\r\n") : QByteArray("<missing>"));
-      QStringList after = expected;
-      after << foreign << live << "another.txt";
-      after.sort();
-      QStringList seen = entries();
-      seen.sort();
-      EXPECT_EQ(seen, after);
-      QFile::remove(path(live));
       QFile::remove(path(foreign));
       QFile::remove(path("another.txt"));
+      for (const QString& name : lookalikes) QFile::remove(path(name));
     }
   }
 }
@@ -429,6 +434,61 @@ TEST_F(TextFileTest, ReplacingKeepsOwnerModeAndExtendedAttributes) {
     EXPECT_EQ(Hex(QByteArray(value, std::max<ssize_t>(size, 0))), Hex(aclBytes));
   }
   EXPECT_EQ(entries(), QStringList{"attributes.txt"});
+}
+
+// A replacement has exactly the old file's extended attributes: not the ACL that the folder's
+// default ACL gives every new file there, which the old file never had.
+TEST_F(TextFileTest, AReplacementGetsNoAttributeTheOldFileLacked) {
+  const QString file = path("acl/plain.txt");
+  ASSERT_TRUE(QDir().mkpath(path("acl")));
+  WriteBytes(file, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+  // version 2; user::rw-, user:kUser:rw-, group::r--, mask::rw-, other::r--
+  const quint32 acl[] = {2, 0x00060001, 0xFFFFFFFF, 0x00060002, kUser, 0x00040004, 0xFFFFFFFF,
+                         0x00060010, 0xFFFFFFFF, 0x00040020, 0xFFFFFFFF};
+  if (::setxattr(QFile::encodeName(path("acl")).constData(), "system.posix_acl_default", acl, sizeof acl, 0) != 0)
+    GTEST_SKIP() << "the file system keeps no ACLs";
+  const ino_t before = StatusOf(file).st_ino;
+  kvtest::SaveText(file, "new");
+  EXPECT_NE(StatusOf(file).st_ino, before) << "not replaced";
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_EQ(ModeOf(file), mode_t(0644));
+  EXPECT_LT(::getxattr(QFile::encodeName(file).constData(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(errno, ENODATA);
+}
+
+// Each save looks at a bounded part of a folder of many look-alike names, going on where the
+// last one stopped: a leftover of a killed save goes after a few saves, wherever it lies.
+TEST_F(TextFileTest, TheLeftoverSweepGoesOnWhereItStopped) {
+  const QString folder = path("crowded");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (int i = 0; i < 10000; ++i) WriteBytes(folder + QString("/.f%1.txt.abcde%2.kvsave").arg(i).arg(i % 100000, 5, 10, QChar('0')), "");
+  kv::TextFileWriteHooks hooks;
+  hooks.withoutUnnamedFiles = true;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    hooks.partWritten = [] { ::_exit(0); };  // killed part-way: the lock goes, the name stays
+    kv::SetTextFileWriteHooks(&hooks);
+    kvtest::SaveText(folder + "/killed.txt", QString(1000, u'n'));
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto leftovers = [&] {
+    return QDir(folder).entryList(QStringList{".killed.txt.*.kvsave"}, QDir::Files | QDir::Hidden).size();
+  };
+  ASSERT_EQ(leftovers(), 1);
+  int saves = 0;
+  kv::SetTextFileWriteHooks(&hooks);
+  while (leftovers() > 0 && saves < 8) {
+    kvtest::SaveText(folder + "/other.txt", "x");
+    ++saves;
+  }
+  kv::SetTextFileWriteHooks(nullptr);
+  EXPECT_EQ(leftovers(), 0) << "still there after " << saves << " saves";
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 10001);
 }
 
 // Files the user may write but that a rename cannot replace with all they are: saved in place,
@@ -483,14 +543,16 @@ TEST_F(TextFileTest, FilesARenameWouldChangeAreWrittenInPlace) {
   }
 }
 
-// A dangling link creates its target; in a sticky world-writable folder only the user's own
-// links (or the folder owner's) are followed, never one another user planted there.
+// A link that leads to no file is replaced by the file, never followed to create its target; in a
+// sticky world-writable folder only the user's own links (or the folder owner's) are followed,
+// never one another user planted there.
 TEST_F(TextFileTest, SymbolicLinksAreFollowedAsOpeningWouldFollowThem) {
   const QString dangling = path("dangling.txt");
   ASSERT_TRUE(QFile::link("made.txt", dangling));
   kvtest::SaveText(dangling, "made");
-  EXPECT_TRUE(QFileInfo(dangling).isSymLink());
-  EXPECT_EQ(ReadBytes(path("made.txt")), "made");
+  EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+  EXPECT_EQ(ReadBytes(dangling), "made");
+  EXPECT_FALSE(QFileInfo::exists(path("made.txt")));
 
   if (!RunningAsRoot()) GTEST_SKIP() << "links of other users need root to make";
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
