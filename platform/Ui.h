@@ -4,10 +4,12 @@
 // them without blocking.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QDialog;
+class QPainter;
 class QWidget;
 
 namespace kv {
@@ -46,6 +48,9 @@ class PrinterDevice {
   virtual void textOut(int x, int y, const QString& text) = 0;
   virtual int textHeight(const QString& text) = 0;  // in the canvas's default font
   virtual int physicalPageHeight() = 0;
+  virtual int physicalPageWidth() = 0;
+  // Lets draw paint on the current page with a painter in the same device units (a picture).
+  virtual void paint(const std::function<void(QPainter&)>& draw) = 0;
 };
 
 // A modal progress dialog for a long run, made by UiServices::progress.
