@@ -113,10 +113,12 @@ SweepDialog::SweepDialog(const Calculator& calculator, int swept, std::vector<QS
   auto* calcLabel = new QLabel(QStringLiteral("计算(&K)："), this);
   calcLabel->setBuddy(CalcBox);
   EditFrom = new QLineEdit(FloatToStr(range_.from), this);
+  EditFrom->setMinimumWidth(150);
   EditFrom->setObjectName(QStringLiteral("EditFrom"));
   auto* fromLabel = new QLabel(QStringLiteral("起点(&F)："), this);
   fromLabel->setBuddy(EditFrom);
   EditTo = new QLineEdit(FloatToStr(range_.to), this);
+  EditTo->setMinimumWidth(150);
   EditTo->setObjectName(QStringLiteral("EditTo"));
   auto* toLabel = new QLabel(QStringLiteral("终点(&T)："), this);
   toLabel->setBuddy(EditTo);
@@ -149,6 +151,7 @@ SweepDialog::SweepDialog(const Calculator& calculator, int swept, std::vector<QS
   settings->addWidget(RadioLog, 1, 3);
   settings->addWidget(ChkLogY, 1, 5);
   settings->addWidget(BtnRun, 1, 7);
+  settings->setColumnStretch(8, 1);
 
   OutputList = new QListWidget(this);
   OutputList->setObjectName(QStringLiteral("OutputList"));

@@ -23,6 +23,7 @@ struct CalcInput {
 struct CalcOutput {
   QString label;  // the literal the dialog writes before the value, "电容器实际使用寿命（h）："
   QString unit;
+  const char* field = nullptr;  // where a dialog without a memo shows it, "EditArea"
 };
 
 // Indexed as Calculator::inputs; a calculation reads only its own entries. Throws EMathError
