@@ -1,0 +1,130 @@
+// Every calculator's sweep against the dialog itself: at each input of a table, the sweep's
+// cell for every output is the text the dialog shows for that input (in its memo or its result
+// field); a point where the dialog raises an error is a failed point with that error's text;
+// the mathematics library's boxes are the point's reports. And every field a calculation reads
+// offers the sweep.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "calc/electronics/UFrmCLife.h"
+#include "calc/geometry/UAreaCircle.h"
+#include "calc/geometry/UAreaRetangle.h"
+#include "calc/geometry/UFrmEll.h"
+#include "core/Conversions.h"
+#include "core/formulas/ElectronicsCalculator.h"
+#include "core/formulas/GeometryCalculator.h"
+#include "core/formulas/Sweep.h"
+#include "forms/SweepDialog.h"
+#include "forms/SweepTable.h"
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "support/AppFixture.h"
+
+using kvtest::AppTest;
+
+namespace {
+
+struct Case {
+  std::function<QWidget*()> dialog;
+  const kv::Calculator& (*calculator)();
+  const char* field;
+  int calculation;
+  QStringList inputs;
+};
+
+// What the dialog shows for an output after a calculation.
+QString Shown(QWidget* dialog, const kv::CalcOutput& output) {
+  if (output.field) return dialog->findChild<QLineEdit*>(output.field)->text();
+  const QStringList lines = kv::MemoText(dialog->findChild<QPlainTextEdit*>("Memo")).split('\n');
+  for (qsizetype i = lines.size() - 1; i >= 0; --i)
+    if (lines[i].startsWith(output.label)) return lines[i].mid(output.label.size());
+  return "(no line " + output.label + ")";
+}
+
+void RunCalculation(QWidget* dialog, const kv::Calculation& calculation) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == calculation.button) {
+      button->click();
+      return;
+    }
+  // No button: the calculation runs when its field changes (the circle's echoes).
+}
+
+class SweepDialogsTest : public AppTest {};
+
+}  // namespace
+
+TEST_F(SweepDialogsTest, EveryPointIsWhatTheDialogShows) {
+  const Case cases[] = {
+      {[] { return FrmCLife; }, kv::CapacitorLifeCalculator, "EditTa", 0, {"25", "80", "117.5", "-1E6"}},
+      {[] { return FrmCLife; }, kv::CapacitorLifeCalculator, "EditFrecit", 0, {"0", "60", "100", "300"}},
+      {[] { return FrmCLife; }, kv::CapacitorLifeCalculator, "EditMinV", 0, {"0", "3", "6", "7.5"}},
+      {[] { return FrmCLife; }, kv::CapacitorLifeCalculator, "EditC", 0, {"0.001", "0.0075", "1E300"}},
+      {[] { return FrmAreaRetangle; }, kv::RectangleAreaCalculator, "EditLen", 0, {"0", "2.5", "-3", "1E308"}},
+      {[] { return FrmAreaRetangle; }, kv::RectangleAreaCalculator, "EditWidth", 0, {"0.1", "1E-200"}},
+      {[] { return FrmAreaCircle; }, kv::CircleAreaCalculator, "EditR", 0, {"0.5", "3", "1E200"}},
+      {[] { return FrmAreaCircle; }, kv::CircleAreaCalculator, "EditD", 1, {"1", "0.3", "1E308"}},
+      {[] { return FrmAreaCircle; }, kv::CircleAreaCalculator, "EditR", 2, {"0.25", "1E308"}},
+      {[] { return FrmEll; }, kv::EllipseAreaCalculator, "EditA", 0, {"1", "0.7", "1E308"}},
+      {[] { return FrmEll; }, kv::EllipseAreaCalculator, "EditB", 0, {"2", "-4.5"}},
+  };
+  for (const Case& c : cases) {
+    QWidget* dialog = c.dialog();
+    const kv::Calculator& calc = c.calculator();
+    const kv::Calculation& calculation = calc.calculations[c.calculation];
+    const int swept = calc.InputIndex(c.field);
+    ASSERT_GE(swept, 0) << c.field;
+    std::vector<double> values;
+    for (const QString& text : c.inputs) values.push_back(kv::StrToFloat(text));
+    std::vector<QString> texts;
+    for (const kv::CalcInput& input : calc.inputs) texts.push_back(dialog->findChild<QLineEdit*>(input.field)->text());
+    const std::vector<kv::SweepPoint> points = kv::RunSweep(calculation, swept, texts, values);
+    ASSERT_EQ(points.size(), values.size());
+
+    QLineEdit* field = dialog->findChild<QLineEdit*>(c.field);
+    for (size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE((calc.title + " " + c.field + " = " + c.inputs[i]).toStdString());
+      ui.boxes.clear();
+      field->setText(kv::FloatToStr(points[i].input));
+      RunCalculation(dialog, calculation);
+      QStringList errors, reports;
+      for (const kvtest::Shown& box : ui.boxes) (box.caption == kv::ApplicationTitle() ? errors : reports) << box.text;
+      EXPECT_EQ(reports, points[i].notes);
+      if (points[i].failed()) {
+        EXPECT_EQ(errors, QStringList{kv::ErrorBoxText(points[i].error)});
+        continue;
+      }
+      EXPECT_TRUE(errors.isEmpty());
+      for (size_t k = 0; k < calculation.outputs.size(); ++k)
+        EXPECT_EQ(kv::FloatToStr(points[i].outputs[k]), Shown(dialog, calculation.outputs[k]))
+            << calculation.outputs[k].label.toStdString();
+    }
+    // The fields go back to their defaults for the next case of the same dialog.
+    for (const kv::CalcInput& input : calc.inputs) dialog->findChild<QLineEdit*>(input.field)->setText(input.defaultText);
+  }
+}
+
+TEST_F(SweepDialogsTest, EveryFieldACalculationReadsOffersTheSweep) {
+  const std::pair<QWidget*, const kv::Calculator*> dialogs[] = {
+      {FrmCLife, &kv::CapacitorLifeCalculator()},
+      {FrmAreaRetangle, &kv::RectangleAreaCalculator()},
+      {FrmAreaCircle, &kv::CircleAreaCalculator()},
+      {FrmEll, &kv::EllipseAreaCalculator()},
+  };
+  for (const auto& [dialog, calc] : dialogs) {
+    EXPECT_EQ(dialog->windowTitle(), calc->title);
+    for (const kv::CalcInput& input : calc->inputs) {
+      SCOPED_TRACE(input.field);
+      const QLineEdit* field = dialog->findChild<QLineEdit*>(input.field);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(field->contextMenuPolicy(), Qt::CustomContextMenu);
+      // Each offered calculation's results show in a field of the dialog or in its memo.
+      for (const kv::Calculation& calculation : calc->calculations)
+        for (const kv::CalcOutput& output : calculation.outputs)
+          EXPECT_TRUE(output.field ? dialog->findChild<QLineEdit*>(output.field) != nullptr
+                                   : dialog->findChild<QPlainTextEdit*>("Memo") != nullptr);
+    }
+  }
+}
