@@ -12,9 +12,14 @@
 #include "calc/geometry/UAreaCircle.h"
 #include "calc/geometry/UAreaRetangle.h"
 #include "calc/geometry/UFrmEll.h"
+#include "calc/mechanics/UFrmF2P.h"
+#include "calc/mechanics/UFrmFMa.h"
+#include "calc/mechanics/UFrmRound.h"
+#include "calc/mechanics/UPCalc.h"
 #include "core/Conversions.h"
 #include "core/formulas/ElectronicsCalculator.h"
 #include "core/formulas/GeometryCalculator.h"
+#include "core/formulas/MechanicsCalculator.h"
 #include "core/formulas/Sweep.h"
 #include "forms/SweepDialog.h"
 #include "forms/SweepTable.h"
@@ -69,6 +74,16 @@ TEST_F(SweepDialogsTest, EveryPointIsWhatTheDialogShows) {
       {[] { return FrmAreaCircle; }, kv::CircleAreaCalculator, "EditR", 2, {"0.25", "1E308"}},
       {[] { return FrmEll; }, kv::EllipseAreaCalculator, "EditA", 0, {"1", "0.7", "1E308"}},
       {[] { return FrmEll; }, kv::EllipseAreaCalculator, "EditB", 0, {"2", "-4.5"}},
+      {[] { return FrmPCalc; }, kv::EnergyCalculator, "EditM", 0, {"1", "0.3", "1E308"}},
+      {[] { return FrmPCalc; }, kv::EnergyCalculator, "EditV", 0, {"2", "-7.5", "1E200"}},
+      {[] { return FrmFMa; }, kv::ForceAccelerationCalculator, "EditM", 2, {"2", "0", "1E-320"}},
+      {[] { return FrmFMa; }, kv::ForceAccelerationCalculator, "EditF", 1, {"3"}},  // the acceleration is "-"
+      {[] { return FrmF2P; }, kv::ForcePowerCalculator, "EditV", 0, {"3", "0.7", "1E308"}},
+      {[] { return FrmF2P; }, kv::ForcePowerCalculator, "EditF", 1, {"4", "0", "-2.5"}},
+      {[] { return FrmF2P; }, kv::ForcePowerCalculator, "EditP", 2, {"0", "1E5"}},
+      {[] { return FrmRound; }, kv::RotationCalculator, "EditRound", 0, {"50", "0", "1500", "-3"}},
+      {[] { return FrmRound; }, kv::RotationCalculator, "EditD", 0, {"0.2", "0", "1E200"}},
+      {[] { return FrmRound; }, kv::RotationCalculator, "EditG", 0, {"9.81", "1.62"}},
   };
   for (const Case& c : cases) {
     QWidget* dialog = c.dialog();
@@ -112,6 +127,10 @@ TEST_F(SweepDialogsTest, EveryFieldACalculationReadsOffersTheSweep) {
       {FrmAreaRetangle, &kv::RectangleAreaCalculator()},
       {FrmAreaCircle, &kv::CircleAreaCalculator()},
       {FrmEll, &kv::EllipseAreaCalculator()},
+      {FrmPCalc, &kv::EnergyCalculator()},
+      {FrmFMa, &kv::ForceAccelerationCalculator()},
+      {FrmF2P, &kv::ForcePowerCalculator()},
+      {FrmRound, &kv::RotationCalculator()},
   };
   for (const auto& [dialog, calc] : dialogs) {
     EXPECT_EQ(dialog->windowTitle(), calc->title);
