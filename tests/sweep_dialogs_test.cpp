@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <functional>
 
+#include "calc/atomic/UFrmAtomR.h"
+#include "calc/atomic/UFrmLuAtom.h"
+#include "calc/atomic/UFrmMa.h"
 #include "calc/electronics/UFrmCLife.h"
 #include "calc/geometry/UAreaCircle.h"
 #include "calc/geometry/UAreaRetangle.h"
@@ -17,6 +20,7 @@
 #include "calc/mechanics/UFrmRound.h"
 #include "calc/mechanics/UPCalc.h"
 #include "core/Conversions.h"
+#include "core/formulas/AtomicCalculator.h"
 #include "core/formulas/ElectronicsCalculator.h"
 #include "core/formulas/GeometryCalculator.h"
 #include "core/formulas/MechanicsCalculator.h"
@@ -84,6 +88,13 @@ TEST_F(SweepDialogsTest, EveryPointIsWhatTheDialogShows) {
       {[] { return FrmRound; }, kv::RotationCalculator, "EditRound", 0, {"50", "0", "1500", "-3"}},
       {[] { return FrmRound; }, kv::RotationCalculator, "EditD", 0, {"0.2", "0", "1E200"}},
       {[] { return FrmRound; }, kv::RotationCalculator, "EditG", 0, {"9.81", "1.62"}},
+      {[] { return FrmMa; }, kv::AtomicMassCalculator, "EditA", 0, {"1", "0", "-2", "238.02891"}},
+      {[] { return FrmMa; }, kv::AtomicMassCalculator, "EditN0", 0, {"6.022169E23", "0", "1E-320"}},
+      {[] { return FrmAtomR; }, kv::NucleusCalculator, "EditM", 0, {"1.00794", "238", "0", "-8"}},
+      {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditV", 0, {"3E6", "0", "1E200"}},
+      {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditQ", 0, {"1", "2", "0"}},
+      {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditCoreQ", 0, {"79"}},
+      {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditLiziM", 0, {"6.64E-27", "0"}},
   };
   for (const Case& c : cases) {
     QWidget* dialog = c.dialog();
@@ -131,6 +142,9 @@ TEST_F(SweepDialogsTest, EveryFieldACalculationReadsOffersTheSweep) {
       {FrmFMa, &kv::ForceAccelerationCalculator()},
       {FrmF2P, &kv::ForcePowerCalculator()},
       {FrmRound, &kv::RotationCalculator()},
+      {FrmMa, &kv::AtomicMassCalculator()},
+      {FrmAtomR, &kv::NucleusCalculator()},
+      {FrmLuAtom, &kv::ScatteringCalculator()},
   };
   for (const auto& [dialog, calc] : dialogs) {
     EXPECT_EQ(dialog->windowTitle(), calc->title);
