@@ -11,6 +11,7 @@
 #include "calc/atomic/UFrmAtomR.h"
 #include "calc/atomic/UFrmLuAtom.h"
 #include "calc/atomic/UFrmMa.h"
+#include "calc/atomic/UFrmNCalc.h"
 #include "calc/electronics/UFrmCLife.h"
 #include "calc/geometry/UAreaCircle.h"
 #include "calc/geometry/UAreaRetangle.h"
@@ -43,12 +44,17 @@ struct Case {
   QStringList inputs;
 };
 
-// What the dialog shows for an output after a calculation.
+// What the dialog shows for an output after a calculation: the text of its field, or of its
+// last memo line (the last level's, "第2次…", for the neutron dialog's "末层…").
 QString Shown(QWidget* dialog, const kv::CalcOutput& output) {
   if (output.field) return dialog->findChild<QLineEdit*>(output.field)->text();
   const QStringList lines = kv::MemoText(dialog->findChild<QPlainTextEdit*>("Memo")).split('\n');
-  for (qsizetype i = lines.size() - 1; i >= 0; --i)
-    if (lines[i].startsWith(output.label)) return lines[i].mid(output.label.size());
+  const QString last = QStringLiteral("末层");
+  const QString label = output.label.startsWith(last) ? output.label.mid(last.size()) : output.label;
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const qsizetype at = lines[i].indexOf(label);
+    if (at == 0 || (at > 0 && label != output.label)) return lines[i].mid(at + label.size());
+  }
   return "(no line " + output.label + ")";
 }
 
@@ -95,6 +101,11 @@ TEST_F(SweepDialogsTest, EveryPointIsWhatTheDialogShows) {
       {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditQ", 0, {"1", "2", "0"}},
       {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditCoreQ", 0, {"79"}},
       {[] { return FrmLuAtom; }, kv::ScatteringCalculator, "EditLiziM", 0, {"6.64E-27", "0"}},
+      {[] { return FrmNCalc; }, kv::NeutronCalculator, "EditR", 0, {"0.79E-10", "0", "1.5E-9"}},
+      {[] { return FrmNCalc; }, kv::NeutronCalculator, "EditLevelNum", 0, {"1", "3", "2.5", "40"}},
+      {[] { return FrmNCalc; }, kv::NeutronCalculator, "EditNNum", 0, {"2", "3", "1E200"}},
+      {[] { return FrmNCalc; }, kv::NeutronCalculator, "EditInitN", 0, {"1", "0", "1E20"}},
+      {[] { return FrmNCalc; }, kv::NeutronCalculator, "EditAutoShot", 0, {"0.01", "5"}},
   };
   for (const Case& c : cases) {
     QWidget* dialog = c.dialog();
@@ -145,6 +156,7 @@ TEST_F(SweepDialogsTest, EveryFieldACalculationReadsOffersTheSweep) {
       {FrmMa, &kv::AtomicMassCalculator()},
       {FrmAtomR, &kv::NucleusCalculator()},
       {FrmLuAtom, &kv::ScatteringCalculator()},
+      {FrmNCalc, &kv::NeutronCalculator()},
   };
   for (const auto& [dialog, calc] : dialogs) {
     EXPECT_EQ(dialog->windowTitle(), calc->title);

@@ -1,6 +1,11 @@
 #include "core/formulas/AtomicCalculator.h"
 
+#include <cmath>
+#include <limits>
+
+#include "core/Errors.h"
 #include "core/formulas/Atomic.h"
+#include "core/formulas/Umath.h"
 
 namespace kv {
 
@@ -67,7 +72,81 @@ Calculator MakeScattering() {
   return c;
 }
 
+Calculator MakeNeutron() {
+  Calculator c;
+  c.title = QStringLiteral("中子碰撞反应计算");
+  // In the order the dialog reads them; the radii are written as typed, the others as read.
+  c.inputs = {{"EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("原子半径r（m）:"), QStringLiteral("m"),
+               QStringLiteral("0.79E-10")},
+              {"EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("原子核半径rc（m）:"), QStringLiteral("m"),
+               QStringLiteral("1.5E-15")},
+              {"EditRn", QStringLiteral("中子半径rN（m）："), QStringLiteral("中子半径rn（m）:"), QStringLiteral("m"),
+               QStringLiteral("8.0E-16")},
+              {"EditCoreRatio", QStringLiteral("核击碎的概率："), QString(), QString(), QStringLiteral("0.9")},
+              {"EditNNum", QStringLiteral("产生中子的数量："), QString(), QString(), QStringLiteral("2"), true},
+              {"EditLevelNum", QStringLiteral("链式反应计算层数："), QString(), QString(), QStringLiteral("3"), true},
+              {"EditM", QStringLiteral("计算的元素质量（kg）："), QStringLiteral("元素质量（kg）:"), QStringLiteral("kg"),
+               QStringLiteral("2.0")},
+              {"EditAtom", QStringLiteral("元素的原子量："), QString(), QString(), QStringLiteral("1.00794")},
+              {"EditInitN", QStringLiteral("初始反应中子个数："), QStringLiteral("初始反应的中子数:"), QString(),
+               QStringLiteral("1.0")},
+              {"EditAutoShot", QStringLiteral("自发射中子密度（%）："), QStringLiteral("自发射的中子率（%）:"), QStringLiteral("%"),
+               QStringLiteral("0.01")}};
+  Calculation collision;
+  collision.button = QStringLiteral("计算");
+  collision.reads = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  collision.outputs = {{QStringLiteral("原子碰撞截面s（m^2）:"), QStringLiteral("m^2")},
+                       {QStringLiteral("原子核碰撞截面sc（m^2）:"), QStringLiteral("m^2")},
+                       {QStringLiteral("中子碰撞截面sn（m^2）:"), QStringLiteral("m^2")},
+                       {QStringLiteral("原子核碰撞面积几率ratio_c（%）:"), QStringLiteral("%")},
+                       {QStringLiteral("中子对原子核碰撞面积几率ratio_ns（%）:"), QStringLiteral("%")},
+                       {QStringLiteral("原子核对中子碰撞面积几率ratio_sn（%）:"), QStringLiteral("%")},
+                       {QStringLiteral("中子在原子内碰撞的平均几率ratio_n2s（%）:"), QStringLiteral("%")},
+                       {QStringLiteral("元素原子的个数:"), QString()},
+                       {QStringLiteral("自发射的中子数:"), QString()},
+                       {QStringLiteral("末层中子反应中反应中子的数量:"), QString()},
+                       {QStringLiteral("末层自由中子增值率（%）:"), QStringLiteral("%")}};
+  // The dialog's steps in its order (calc/atomic/UFrmNCalc.cpp writes a line after each).
+  collision.compute = [](const Inputs& in) -> Results {
+    const double levelCount = in[5];
+    if (levelCount > kMaxNeutronLevels) throw Exception(NeutronLevelsRefusal());
+    const double s = CalcCircleArea(in[0]);
+    const double sc = CalcCircleArea(in[1]);
+    const double sn = CalcCircleArea(in[2]);
+    Results out = {s, sc, sn};
+    for (const auto& [part, whole] : {std::pair{sc, s}, {sc, sn}, {sn, sc}, {sn, s}})
+      out.push_back(AsPercent(AreaRatio(part, whole)).value());
+    const double atoms = AtomCount(in[6], in[7]);
+    const double spontaneous = SpontaneousNeutrons(atoms, in[9]);
+    out.push_back(atoms);
+    out.push_back(spontaneous);
+    double n = in[8];
+    long double lastNeutrons = std::numeric_limits<long double>::quiet_NaN();
+    long double lastGrowth = lastNeutrons;
+    for (int i = 0; static_cast<double>(i) < levelCount; ++i) {
+      const NeutronLevel level = NextNeutronLevel(n, spontaneous, in[3], in[4]);
+      n = level.neutrons;
+      lastNeutrons = level.neutrons;
+      lastGrowth = AsPercent(level.growth).value();
+    }
+    out.push_back(lastNeutrons);
+    out.push_back(lastGrowth);
+    return out;
+  };
+  c.calculations = {collision};
+  return c;
+}
+
 }  // namespace
+
+QString NeutronLevelsRefusal() {
+  return QStringLiteral("链式反应计算层数太大！最多可以计算%1层，请输入不大于%1的层数。").arg(kMaxNeutronLevels);
+}
+
+const Calculator& NeutronCalculator() {
+  static const Calculator calculator = MakeNeutron();
+  return calculator;
+}
 
 const Calculator& AtomicMassCalculator() {
   static const Calculator calculator = MakeAtomicMass();
