@@ -2,7 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPaintDevice>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,61 @@ QString ValueText(const PlotCurve& curve, int index) {
 }
 
 }  // namespace
+
+std::vector<QPolygonF> CurvePieces(const PlotData& data, const PlotFrame& frame, const PlotCurve& curve, int axis,
+                                   double perUnit) {
+  std::vector<QPolygonF> pieces;
+  QPolygonF piece;
+  // Within one device column: the first point, the lowest and the highest in their order, the
+  // last; what lies between them would draw over the same pixels.
+  struct Column {
+    long key = 0;
+    int count = 0;
+    QPointF first, low, high, last;
+    int lowAt = 0, highAt = 0;
+  } column;
+  const auto flush = [&] {
+    if (column.count == 0) return;
+    piece << column.first;
+    if (column.count > 1) {
+      const bool lowFirst = column.lowAt <= column.highAt;
+      const QPointF between[2] = {lowFirst ? column.low : column.high, lowFirst ? column.high : column.low};
+      for (const QPointF& p : between)
+        if (p != piece.back()) piece << p;
+      if (column.last != piece.back()) piece << column.last;
+    }
+    column.count = 0;
+  };
+  const auto close = [&] {
+    flush();
+    if (!piece.isEmpty()) pieces.push_back(std::move(piece));
+    piece = QPolygonF();
+  };
+  for (size_t i = 0; i < data.x.size() && i < curve.y.size(); ++i) {
+    if (!Plottable(curve.y[i], data.yLog) || !Plottable(data.x[i], data.xLog)) {
+      close();
+      continue;
+    }
+    const QPointF p(frame.MapX(data.x[i]), frame.MapY(curve.y[i], axis));
+    const long key = std::lround(std::floor(p.x() * perUnit));
+    if (column.count > 0 && key != column.key) flush();
+    if (column.count == 0) {
+      column = Column{key, 0, p, p, p, p, static_cast<int>(i), static_cast<int>(i)};
+    }
+    ++column.count;
+    column.last = p;
+    if (p.y() < column.low.y()) {
+      column.low = p;
+      column.lowAt = static_cast<int>(i);
+    }
+    if (p.y() > column.high.y()) {
+      column.high = p;
+      column.highAt = static_cast<int>(i);
+    }
+  }
+  close();
+  return pieces;
+}
 
 double PlotFrame::MapX(double x) const {
   const double lo = Scale(xTicks.low, xLog), hi = Scale(xTicks.high, xLog);
@@ -177,36 +233,19 @@ void PaintPlot(QPainter& painter, const PlotData& data, const PlotFrame& frame, 
   // The curves, clipped to the frame, broken at each gap.
   painter.setClipRect(inner.adjusted(-1, -1, 1, 1));
   painter.setRenderHint(QPainter::Antialiasing, true);
+  const double perUnit = std::max(1.0, painter.device()->devicePixelRatioF() * painter.worldTransform().m11());
   for (size_t c = 0; c < data.curves.size(); ++c) {
     const int axis = frame.axisOf[c];
     if (axis < 0) continue;
-    const PlotCurve& curve = data.curves[c];
-    QPainterPath path;
-    bool open = false;
-    int lonely = -1;  // a point between two gaps is drawn as a dot
-    std::vector<QPointF> dots;
-    for (size_t i = 0; i < data.x.size() && i < curve.y.size(); ++i) {
-      if (!Plottable(curve.y[i], data.yLog) || !Plottable(data.x[i], data.xLog)) {
-        if (open && lonely >= 0) dots.push_back(path.currentPosition());
-        open = false;
-        continue;
-      }
-      const QPointF p(frame.MapX(data.x[i]), frame.MapY(curve.y[i], axis));
-      if (open) {
-        path.lineTo(p);
-        lonely = -1;
-      } else {
-        path.moveTo(p);
-        open = true;
-        lonely = static_cast<int>(i);
-      }
-    }
-    if (open && lonely >= 0) dots.push_back(path.currentPosition());
+    const std::vector<QPolygonF> pieces = CurvePieces(data, frame, data.curves[c], axis, perUnit);
     painter.setPen(QPen(CurveColor(static_cast<int>(c)), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
     painter.setBrush(CurveColor(static_cast<int>(c)));
-    for (const QPointF& dot : dots) painter.drawEllipse(dot, 2.0, 2.0);
+    for (const QPolygonF& piece : pieces) {
+      if (piece.size() == 1)
+        painter.drawEllipse(piece.front(), 2.0, 2.0);  // a point between two gaps
+      else
+        painter.drawPolyline(piece);
+    }
   }
 
   // The point shown with its values.

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,12 @@ QColor CurveColor(int curve);
 
 // `current`: the index of x shown with its values, or -1.
 void PaintPlot(QPainter& painter, const PlotData& data, const PlotFrame& frame, const QFont& font, int current);
+
+// A curve as the polylines that draw it, broken at its gaps (a piece of one point stands
+// alone between two); of the points that fall into one device column (perUnit columns to a
+// unit) only those that shape it are kept.
+std::vector<QPolygonF> CurvePieces(const PlotData& data, const PlotFrame& frame, const PlotCurve& curve, int axis,
+                                   double perUnit);
 
 // The index of the x nearest to a device x position, or -1 when there is none.
 int NearestIndex(const PlotData& data, const PlotFrame& frame, double position);

@@ -303,11 +303,11 @@ std::vector<SweepPoint> SweepDialog::Compute(const std::vector<double>& values, 
     request.resetAtMaximum = false;
     request.objectName = QStringLiteral("SweepProgress");
     const std::unique_ptr<Progress> progress = Ui().progress(request);
-    progress->setValue(0);
-    while (!finished.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
       progress->setValue(shared.done.load());
       if (progress->wasCanceled()) shared.cancel.store(true);
+      if (finished.load()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   worker.join();

@@ -200,3 +200,28 @@ TEST_F(SweepDialogTest, PictureAndPrint) {
   kv::RunHandler([&] { sweep->PrintClick(); });
   EXPECT_EQ(ui.texts().back(), "There is no default printer currently selected.");
 }
+
+TEST_F(SweepDialogTest, ManyPointsRunOnAWorkerThatCanBeCancelled) {
+  const kv::Calculator& calc = kv::CapacitorLifeCalculator();
+  kv::SweepDialog sweep(calc, calc.InputIndex("EditTa"), FieldTexts());
+  sweep.SpinCount->setValue(30000);
+  sweep.Recompute();
+  ASSERT_EQ(ui.progresses.size(), 1u);
+  EXPECT_EQ(ui.progresses[0]->request.objectName, "SweepProgress");
+  EXPECT_EQ(ui.progresses[0]->request.maximum, 30000);
+  EXPECT_EQ(ui.progresses[0]->values.back(), 30000);
+  EXPECT_FALSE(ui.progresses[0]->open);
+  EXPECT_EQ(sweep.points().size(), 30000u);
+  EXPECT_EQ(sweep.table().cell(29999, 1), "798851.916449148");  // the life at 120 ℃, as at 5 points
+
+  // Cancelled at once: the points computed so far, and the status says how many are missing.
+  ui.cancelAtStep = 1;
+  sweep.SpinCount->setValue(kv::kMaxSweepPoints);
+  sweep.Recompute();
+  ASSERT_EQ(ui.progresses.size(), 2u);
+  const size_t done = sweep.points().size();
+  EXPECT_LT(done, size_t(kv::kMaxSweepPoints));
+  EXPECT_EQ(sweep.Status->text(),
+            QStringLiteral("共%1点（已取消，其余%2点未计算）").arg(done).arg(kv::kMaxSweepPoints - done));
+  EXPECT_EQ(sweep.Table->model()->rowCount(), int(done));
+}

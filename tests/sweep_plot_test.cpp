@@ -99,3 +99,31 @@ TEST(Plot, CurvesWhereTheirPointsBelongAtOneAndTwoTimes) {
     EXPECT_FALSE(near(10, 20, 0, kv::CurveColor(0)));
   }
 }
+
+TEST(Plot, DensePointsKeepTheirExtremesAndGaps) {
+  // 10,000 points zigzagging across 200 pixels: fewer points are drawn, the same band.
+  kv::PlotData data;
+  kv::PlotCurve zigzag{QStringLiteral("z"), QString(), {}, {}};
+  for (int i = 0; i < 10000; ++i) {
+    data.x.push_back(i);
+    zigzag.y.push_back(i == 5000 ? std::numeric_limits<double>::quiet_NaN() : (i % 2 ? 1.0 : -1.0) * (1 + i % 7));
+  }
+  data.curves = {zigzag};
+  const kv::PlotFrame frame = kv::FramePlot(data, QRectF(0, 0, 260, 200), kv::SongFont(12));
+  const std::vector<QPolygonF> pieces = kv::CurvePieces(data, frame, data.curves[0], 0, 1.0);
+  ASSERT_EQ(pieces.size(), 2u);  // broken at the gap
+  double top = 1e9, bottom = -1e9;
+  size_t drawn = 0;
+  for (const QPolygonF& piece : pieces) {
+    drawn += piece.size();
+    for (const QPointF& p : piece) {
+      top = std::min(top, p.y());
+      bottom = std::max(bottom, p.y());
+    }
+  }
+  EXPECT_LT(drawn, 1000u);
+  EXPECT_DOUBLE_EQ(top, frame.MapY(7, 0));
+  EXPECT_DOUBLE_EQ(bottom, frame.MapY(-7, 0));
+  EXPECT_DOUBLE_EQ(pieces[0].front().x(), frame.MapX(0));
+  EXPECT_DOUBLE_EQ(pieces[1].back().x(), frame.MapX(9999));
+}
