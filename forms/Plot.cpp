@@ -33,6 +33,33 @@ QString ValueText(const PlotCurve& curve, int index) {
 
 }  // namespace
 
+QRectF LegendBox(const PlotData& data, const PlotFrame& frame, QSizeF size) {
+  const QRectF& inner = frame.inner;
+  const double left = inner.left() + 6, right = inner.right() - 6 - size.width();
+  const double top = inner.top() + 6, bottom = inner.bottom() - 6 - size.height();
+  const QRectF corners[] = {{QPointF(left, top), size}, {QPointF(right, top), size},
+                            {QPointF(left, bottom), size}, {QPointF(right, bottom), size}};
+  // The corner that hides the fewest points, the top left when they tie.
+  const size_t step = std::max<size_t>(1, data.x.size() / 500);
+  int best = 0, fewest = std::numeric_limits<int>::max();
+  for (int k = 0; k < 4; ++k) {
+    int hidden = 0;
+    for (size_t c = 0; c < data.curves.size(); ++c) {
+      if (frame.axisOf[c] < 0) continue;
+      const PlotCurve& curve = data.curves[c];
+      for (size_t i = 0; i < data.x.size() && i < curve.y.size(); i += step)
+        if (Plottable(curve.y[i], data.yLog) &&
+            corners[k].contains(QPointF(frame.MapX(data.x[i]), frame.MapY(curve.y[i], frame.axisOf[c]))))
+          ++hidden;
+    }
+    if (hidden < fewest) {
+      fewest = hidden;
+      best = k;
+    }
+  }
+  return corners[best];
+}
+
 std::vector<QPolygonF> CurvePieces(const PlotData& data, const PlotFrame& frame, const PlotCurve& curve, int axis,
                                    double perUnit) {
   std::vector<QPolygonF> pieces;
@@ -280,7 +307,7 @@ void PaintPlot(QPainter& painter, const PlotData& data, const PlotFrame& frame, 
   for (const QString& text : shown) width = std::max(width, metrics.horizontalAdvance(text) + 8);
   const int rows = static_cast<int>(legend.size() + shown.size());
   if (rows > 0) {
-    QRectF box(inner.left() + 6, inner.top() + 6, width + 8, rows * line + 6);
+    const QRectF box = LegendBox(data, frame, QSizeF(width + 8, rows * line + 6));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(180, 180, 180), 0));
     painter.setBrush(QColor(255, 255, 255, 225));

@@ -69,6 +69,9 @@ void PaintPlot(QPainter& painter, const PlotData& data, const PlotFrame& frame, 
 std::vector<QPolygonF> CurvePieces(const PlotData& data, const PlotFrame& frame, const PlotCurve& curve, int axis,
                                    double perUnit);
 
+// Where the legend of that size goes: the corner of the frame that hides the fewest points.
+QRectF LegendBox(const PlotData& data, const PlotFrame& frame, QSizeF size);
+
 // The index of the x nearest to a device x position, or -1 when there is none.
 int NearestIndex(const PlotData& data, const PlotFrame& frame, double position);
 
