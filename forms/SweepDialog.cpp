@@ -167,6 +167,8 @@ SweepDialog::SweepDialog(const Calculator& calculator, int swept, std::vector<QS
   Table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
   Plot = new PlotWidget(this);
   Plot->setObjectName(QStringLiteral("Plot"));
+  Plot->setAccessibleName(QStringLiteral("扫描结果曲线图"));
+  Table->setAccessibleName(QStringLiteral("扫描结果表"));
 
   auto* outputsBox = new QWidget(this);
   auto* outputsLayout = new QVBoxLayout(outputsBox);
