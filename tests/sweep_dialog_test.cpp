@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -25,6 +27,7 @@
 #include "forms/SweepOffer.h"
 #include "forms/SweepTable.h"
 #include "platform/Application.h"
+#include "platform/QtPrinter.h"
 #include "support/AppFixture.h"
 
 using kvtest::AppTest;
@@ -224,4 +227,24 @@ TEST_F(SweepDialogTest, ManyPointsRunOnAWorkerThatCanBeCancelled) {
   EXPECT_EQ(sweep.Status->text(),
             QStringLiteral("共%1点（已取消，其余%2点未计算）").arg(done).arg(kv::kMaxSweepPoints - done));
   EXPECT_EQ(sweep.Table->model()->rowCount(), int(done));
+}
+
+TEST_F(SweepDialogTest, PrintedOnPaperThePlotAndEveryRow) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  const kv::Calculator& calc = kv::CapacitorLifeCalculator();
+  kv::SweepDialog sweep(calc, calc.InputIndex("EditTa"), FieldTexts());  // 101 points: more than a page
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("sweep.pdf");
+  ui.printer = [pdf] { return kv::MakePdfPrinter(pdf); };
+  sweep.PrintClick();
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
+  QProcess process;
+  process.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+  EXPECT_GE(text.count(QChar('\f')), 2) << "pages";
+  for (const QString& row : {QStringLiteral("40 204506090.610982"), QStringLiteral("80 12781630.6631864"),
+                             QStringLiteral("120 798851.916449148")})
+    EXPECT_TRUE(text.simplified().contains(row)) << row.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("电容表面温度Ta(·C)")));
 }
