@@ -126,12 +126,6 @@ double PlotFrame::MapY(double y, int axis) const {
   return inner.bottom() - (Scale(y, yLog) - lo) / (hi - lo) * inner.height();
 }
 
-double PlotFrame::UnmapX(double position) const {
-  const double lo = Scale(xTicks.low, xLog), hi = Scale(xTicks.high, xLog);
-  const double scaled = lo + (position - inner.left()) / inner.width() * (hi - lo);
-  return xLog ? std::pow(10.0, scaled) : scaled;
-}
-
 QColor CurveColor(int curve) {
   static const QColor kColors[] = {QColor(0, 90, 200),  QColor(200, 40, 30), QColor(0, 140, 60),
                                    QColor(150, 60, 170), QColor(220, 130, 0), QColor(0, 150, 160),

@@ -51,8 +51,6 @@ struct PlotFrame {
   // Device position of a value; y on the given axis.
   double MapX(double x) const;
   double MapY(double y, int axis) const;
-  // The value of a device x position.
-  double UnmapX(double position) const;
 };
 
 // Text measured as on device (the screen when nullptr).

@@ -25,7 +25,6 @@ class SweepTable {
   const QStringList& headings() const { return headings_; }
   QString cell(int row, int column) const;
   QStringList row(int index) const;
-  const std::vector<int>& outputs() const { return outputs_; }
   const std::vector<SweepPoint>& points() const { return *points_; }
 
  private:
