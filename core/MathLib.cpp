@@ -12,12 +12,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 MathErrorReporter* g_reporter = nullptr;
+thread_local MathErrorReporter* t_reporter = nullptr;
 
 // The calculation goes on with the error value.
 double Report(const char* function, const char* kind, double errorValue) {
-  if (g_reporter) {
+  if (MathErrorReporter* reporter = t_reporter ? t_reporter : g_reporter) {
     try {
-      g_reporter->Report(QStringLiteral("%1: %2 error").arg(QLatin1String(function), QLatin1String(kind)));
+      reporter->Report(QStringLiteral("%1: %2 error").arg(QLatin1String(function), QLatin1String(kind)));
     } catch (...) {
       // A report that cannot be shown does not stop the calculation.
     }
@@ -45,6 +46,11 @@ bool IsOddInteger(double y) {
 }  // namespace
 
 void SetMathErrorReporter(MathErrorReporter* reporter) { g_reporter = reporter; }
+
+ScopedMathErrorReporter::ScopedMathErrorReporter(MathErrorReporter* reporter) : previous_(t_reporter) {
+  t_reporter = reporter;
+}
+ScopedMathErrorReporter::~ScopedMathErrorReporter() { t_reporter = previous_; }
 
 double Pow(double x, double y) {
   KeepFpuFlags keep;

@@ -22,6 +22,19 @@ class MathErrorReporter {
 // ownership.
 void SetMathErrorReporter(MathErrorReporter* reporter);
 
+// While it lives, this thread's errors go to reporter instead (a sweep collects them per point
+// rather than showing a box for each).
+class ScopedMathErrorReporter {
+ public:
+  explicit ScopedMathErrorReporter(MathErrorReporter* reporter);
+  ~ScopedMathErrorReporter();
+  ScopedMathErrorReporter(const ScopedMathErrorReporter&) = delete;
+  ScopedMathErrorReporter& operator=(const ScopedMathErrorReporter&) = delete;
+
+ private:
+  MathErrorReporter* previous_;
+};
+
 double Pow(double x, double y);
 double Sqrt(double x);
 double Acos(double x);

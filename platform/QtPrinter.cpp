@@ -67,6 +67,14 @@ int QtPrinterDevice::physicalPageHeight() {
   return layout_.paintRectPixels(resolution_).height();
 }
 
+int QtPrinterDevice::physicalPageWidth() { return layout_.paintRectPixels(resolution_).width(); }
+
+void QtPrinterDevice::paint(const std::function<void(QPainter&)>& draw) {
+  painter_.save();
+  draw(painter_);
+  painter_.restore();
+}
+
 namespace {
 
 // The CUPS library, loaded when a job is handed over: linked to the program it would be loaded,

@@ -29,6 +29,8 @@ class QtPrinterDevice final : public PrinterDevice {
   void textOut(int x, int y, const QString& text) override;
   int textHeight(const QString& text) override;
   int physicalPageHeight() override;
+  int physicalPageWidth() override;
+  void paint(const std::function<void(QPainter&)>& draw) override;
 
  private:
   QPageLayout layout_;

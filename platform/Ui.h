@@ -4,12 +4,14 @@
 // them without blocking.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/TextEncoding.h"
 
 class QDialog;
+class QPainter;
 class QWidget;
 
 namespace kv {
@@ -54,6 +56,9 @@ class PrinterDevice {
   virtual void textOut(int x, int y, const QString& text) = 0;
   virtual int textHeight(const QString& text) = 0;  // in the canvas's default font
   virtual int physicalPageHeight() = 0;
+  virtual int physicalPageWidth() = 0;
+  // Lets draw paint on the current page with a painter in the same device units (a picture).
+  virtual void paint(const std::function<void(QPainter&)>& draw) = 0;
 };
 
 // A modal progress dialog for a long run, made by UiServices::progress.

@@ -10,7 +10,9 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Atomic.h"
+#include "core/formulas/AtomicCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Memo.h"
 
 TFrmAtomR* FrmAtomR = nullptr;
@@ -22,7 +24,8 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("原子核半径计算"), {8, 4, 389, 82});
   const kv::FieldColumns columns{10, 90, 98, 130, 3, 16};
   EditName = kv::AddField(GroupBox1, columns, 21, nullptr, QStringLiteral("原子名称："), "EditName", QStringLiteral("氢（H）"));
-  EditM = kv::AddField(GroupBox1, columns, 50, nullptr, QStringLiteral("原子的质量数："), "EditM", QStringLiteral("1.00794"));
+  const kv::Calculator& calculator = kv::NucleusCalculator();
+  EditM = kv::AddInputField(GroupBox1, columns, 50, nullptr, calculator.inputs[0]);
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&C)"), {238, 19, 66, 25});
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果区"), {308, 19, 74, 25});
   ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {240, 51, 140, 20}, true);
@@ -40,6 +43,7 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmAtomR::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmAtomR::BtnClearClick);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmAtomR::BtnSaveCloseClick);
+  kv::OfferSweep(this, calculator);
 
   SetDesignedPosition(QPoint(358, 435));
   FinishDesign(405, 288);
@@ -47,16 +51,16 @@ TFrmAtomR::TFrmAtomR(QWidget* parent) : kv::CalcDialog(parent) {
 
 void TFrmAtomR::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
-  const double a = kv::StrToFloat(EditM->text());
-  const kv::Nucleus nucleus = kv::NucleusOf(a);
+  const kv::Calculator& calculator = kv::NucleusCalculator();
+  const kv::Calculation& nucleus = calculator.calculations.front();
+  const std::vector<long double> results = nucleus.compute(kv::ReadInputs(this, calculator, nucleus));
 
   kv::MemoAddLine(Memo, QString(27, QLatin1Char('=')));
   kv::MemoAddLine(Memo, QStringLiteral("原子名称：") + EditName->text());
-  kv::MemoAddLine(Memo, QStringLiteral("原子质量数M：") + EditM->text());
-  kv::MemoAddLine(Memo, QStringLiteral("原子核半径r(m)：") + kv::FloatToStr(nucleus.radius));
-  kv::MemoAddLine(Memo, QStringLiteral("原子核体积V(m^3)：") + kv::FloatToStr(nucleus.volume));
-  kv::MemoAddLine(Memo, QStringLiteral("核子数密度ρ0(核子/m^3)：") + kv::FloatToStr(nucleus.numberDensity));
-  kv::MemoAddLine(Memo, QStringLiteral("核子质量密度ρN(kg/m^3)：") + kv::FloatToStr(nucleus.massDensity));
+  // The mass number as typed.
+  kv::MemoAddLine(Memo, kv::FieldLine(calculator.inputs[0].label, EditM));
+  for (size_t i = 0; i < results.size(); ++i)
+    kv::MemoAddLine(Memo, nucleus.outputs[i].label + kv::FloatToStr(results[i]));
 }
 
 void TFrmAtomR::BtnClearClick() { Memo->clear(); }

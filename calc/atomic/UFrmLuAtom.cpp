@@ -10,7 +10,9 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Atomic.h"
+#include "core/formulas/AtomicCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Memo.h"
 
 TFrmLuAtom* FrmLuAtom = nullptr;
@@ -20,11 +22,13 @@ TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("卢瑟福粒子散射"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数输入区"), {8, 8, 340, 320});
-  kv::AddFields(GroupBox1, {10, 140, 150, 176, 3, 16}, 28, 34,
-                {{&EditV, "EditV", QStringLiteral("粒子入射速度（m/s）："), QStringLiteral("3E6")},
-                 {&EditQ, "EditQ", QStringLiteral("入射核电荷数："), QStringLiteral("1")},
-                 {&EditLiziM, "EditLiziM", QStringLiteral("入射核质量（kg）："), QStringLiteral("9.1093897E-31")},
-                 {&EditCoreQ, "EditCoreQ", QStringLiteral("靶核电子数："), QStringLiteral("1")}});
+  // Shown in another order than the dialog reads them.
+  const kv::Calculator& calculator = kv::ScatteringCalculator();
+  const kv::FieldColumns columns{10, 140, 150, 176, 3, 16};
+  EditV = kv::AddInputField(GroupBox1, columns, 28, nullptr, calculator.inputs[3]);
+  EditQ = kv::AddInputField(GroupBox1, columns, 62, nullptr, calculator.inputs[1]);
+  EditLiziM = kv::AddInputField(GroupBox1, columns, 96, nullptr, calculator.inputs[0]);
+  EditCoreQ = kv::AddInputField(GroupBox1, columns, 130, nullptr, calculator.inputs[2]);
   BitBtn4 = kv::AddButton(GroupBox1, "BitBtn4", QStringLiteral("清空结果区"), {40, 180, 115, 32});
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {185, 180, 115, 32});
   ChkAutoClear = kv::AddCheck(GroupBox1, "ChkAutoClear", QStringLiteral("自动清空结果区"), {40, 228, 200, 20}, true);
@@ -42,28 +46,28 @@ TFrmLuAtom::TFrmLuAtom(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmLuAtom::BtnCalcClick);
   kv::Connect(BitBtn4, &QPushButton::clicked, this, &TFrmLuAtom::BitBtn4Click);
   kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmLuAtom::BitBtn1Click);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(759, 376);
 }
 
 void TFrmLuAtom::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
-  const double m = kv::StrToFloat(EditLiziM->text());
-  const double z1 = kv::StrToFloat(EditQ->text());
-  const double z2 = kv::StrToFloat(EditCoreQ->text());
-  const double v = kv::StrToFloat(EditV->text());
-
-  const kv::Scattering s = kv::RutherfordScattering(m, z1, z2, v);
+  const kv::Calculator& calculator = kv::ScatteringCalculator();
+  const kv::Calculation& scattering = calculator.calculations.front();
+  const std::vector<double> inputs = kv::ReadInputs(this, calculator, scattering);
+  const std::vector<long double> results = scattering.compute(inputs);
 
   kv::MemoAddLine(Memo, QStringLiteral("卢瑟福散射试验"));
   kv::MemoAddLine(Memo, QString(27, QLatin1Char('=')));
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子质量（kg）：") + EditLiziM->text());
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子电荷数：") + EditQ->text());
-  kv::MemoAddLine(Memo, QStringLiteral("钯粒子电荷数：") + EditCoreQ->text());
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子速度(m/s)：") + kv::FloatToStr(v));
-  kv::MemoAddLine(Memo, QStringLiteral("对心碰撞最低距离（m）：") + kv::FloatToStr(s.closestApproach));
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子能量(J)：") + kv::FloatToStr(s.energy));
-  kv::MemoAddLine(Memo, QStringLiteral("入射粒子动能(J)：") + kv::FloatToStr(s.kineticEnergy));
+  // The mass and the charge numbers as typed, the speed as read.
+  for (int input : {0, 1, 2}) {
+    const kv::CalcInput& typed = calculator.inputs[input];
+    kv::MemoAddLine(Memo, kv::FieldLine(typed.label, kv::InputField(this, typed)));
+  }
+  kv::MemoAddLine(Memo, calculator.inputs[3].label + kv::FloatToStr(inputs[3]));
+  for (size_t i = 0; i < results.size(); ++i)
+    kv::MemoAddLine(Memo, scattering.outputs[i].label + kv::FloatToStr(results[i]));
 }
 
 void TFrmLuAtom::BitBtn4Click() { Memo->clear(); }

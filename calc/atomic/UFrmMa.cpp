@@ -10,7 +10,9 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Atomic.h"
+#include "core/formulas/AtomicCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Memo.h"
 
 TFrmMa* FrmMa = nullptr;
@@ -20,11 +22,11 @@ TFrmMa::TFrmMa(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("原子的绝对质量"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("输入参数"), {8, 8, 193, 328});
-  EditA = kv::AddField(GroupBox1, {10, 60, 62, 100, 3, 16}, 28, nullptr, QStringLiteral("原子量："), "EditA",
-                       QStringLiteral("1"));
+  const kv::Calculator& calculator = kv::AtomicMassCalculator();
+  EditA = kv::AddInputField(GroupBox1, {10, 60, 62, 100, 3, 16}, 28, nullptr, calculator.inputs[0]);
   kv::AddLabel(GroupBox1, nullptr, QStringLiteral("克"), {167, 31, 16, 16});
-  kv::AddLabel(GroupBox1, nullptr, QStringLiteral("阿伏伽德罗常数："), {10, 64, 173, 16});
-  EditN0 = kv::AddEdit(GroupBox1, "EditN0", QStringLiteral("6.022169E23"), {10, 84, 173, 21});
+  kv::AddLabel(GroupBox1, nullptr, calculator.inputs[1].caption, {10, 64, 173, 16});
+  EditN0 = kv::AddEdit(GroupBox1, calculator.inputs[1].field, calculator.inputs[1].defaultText, {10, 84, 173, 21});
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {85, 124, 98, 30});
   BitBtn1 = kv::AddButton(GroupBox1, "BitBtn1", QStringLiteral("清除结果"), {85, 162, 98, 30});
   ChkAutoClear =
@@ -43,21 +45,22 @@ TFrmMa::TFrmMa(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmMa::BtnCalcClick);
   kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmMa::BitBtn1Click);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmMa::BtnSaveCloseClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(547, 384);
 }
 
 void TFrmMa::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
-  const double a = kv::StrToFloat(EditA->text());
-  const double n0 = kv::StrToFloat(EditN0->text());
-  const double ma = kv::AbsoluteAtomicMass(a, n0);
+  const kv::Calculator& calculator = kv::AtomicMassCalculator();
+  const kv::Calculation& mass = calculator.calculations.front();
+  const std::vector<double> inputs = kv::ReadInputs(this, calculator, mass);
+  const std::vector<long double> results = mass.compute(inputs);
 
   kv::MemoAddLine(Memo, QStringLiteral("*****原子绝对质量计算输入数据*****"));
-  kv::MemoAddLine(Memo, QStringLiteral("原子量A：") + kv::FloatToStr(a));
-  kv::MemoAddLine(Memo, QStringLiteral("阿伏伽德罗常数（mol^-1）：") + kv::FloatToStr(n0));
+  for (int read : mass.reads) kv::MemoAddLine(Memo, calculator.inputs[read].label + kv::FloatToStr(inputs[read]));
   kv::MemoAddLine(Memo, QStringLiteral("*****原子绝对质量计算输出数据*****"));
-  kv::MemoAddLine(Memo, QStringLiteral("原子的质量绝对值MA（g）：") + kv::FloatToStr(ma));
+  kv::MemoAddLine(Memo, mass.outputs[0].label + kv::FloatToStr(results[0]));
 }
 
 void TFrmMa::BitBtn1Click() { Memo->clear(); }

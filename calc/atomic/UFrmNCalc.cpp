@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "core/formulas/AtomicCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
 #include "core/formulas/Atomic.h"
@@ -50,18 +53,21 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("中子碰撞反应计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算参数"), {8, 8, 280, 420});
-  kv::AddFields(GroupBox1, {8, 138, 146, 126, 3, 16}, 22, 29,
-                {{&EditName, "EditName", QStringLiteral("原子名称："), QStringLiteral("氢(H)")},
-                 {&EditR, "EditR", QStringLiteral("原子半径r（m）："), QStringLiteral("0.79E-10")},
-                 {&EditRc, "EditRc", QStringLiteral("原子核半径rc（m）："), QStringLiteral("1.5E-15")},
-                 {&EditRn, "EditRn", QStringLiteral("中子半径rN（m）："), QStringLiteral("8.0E-16")},
-                 {&EditCoreRatio, "EditCoreRatio", QStringLiteral("核击碎的概率："), QStringLiteral("0.9")},
-                 {&EditNNum, "EditNNum", QStringLiteral("产生中子的数量："), QStringLiteral("2")},
-                 {&EditLevelNum, "EditLevelNum", QStringLiteral("链式反应计算层数："), QStringLiteral("3")},
-                 {&EditM, "EditM", QStringLiteral("计算的元素质量（kg）："), QStringLiteral("2.0")},
-                 {&EditAtom, "EditAtom", QStringLiteral("元素的原子量："), QStringLiteral("1.00794")},
-                 {&EditInitN, "EditInitN", QStringLiteral("初始反应中子个数："), QStringLiteral("1.0")},
-                 {&EditAutoShot, "EditAutoShot", QStringLiteral("自发射中子密度（%）："), QStringLiteral("0.01")}});
+  const kv::Calculator& calculator = kv::NeutronCalculator();
+  const kv::FieldColumns columns{8, 138, 146, 126, 3, 16};
+  EditName = kv::AddField(GroupBox1, columns, 22, nullptr, QStringLiteral("原子名称："), "EditName", QStringLiteral("氢(H)"));
+  kv::AddInputFields(GroupBox1, columns, 22 + 29, 29, calculator);
+  const auto field = [this](const char* name) { return findChild<QLineEdit*>(QLatin1String(name)); };
+  EditR = field("EditR");
+  EditRc = field("EditRc");
+  EditRn = field("EditRn");
+  EditCoreRatio = field("EditCoreRatio");
+  EditNNum = field("EditNNum");
+  EditLevelNum = field("EditLevelNum");
+  EditM = field("EditM");
+  EditAtom = field("EditAtom");
+  EditInitN = field("EditInitN");
+  EditAutoShot = field("EditAutoShot");
 
   ChkAutoDel = kv::AddCheck(GroupBox1, "ChkAutoDel", QStringLiteral("显示前删除过去的记录"), {8, 344, 264, 20}, true);
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空结果"), {24, 374, 110, 32});
@@ -83,6 +89,7 @@ TFrmNCalc::TFrmNCalc(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmNCalc::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmNCalc::BtnClearClick);
   kv::Connect(BtnSave, &QPushButton::clicked, this, &TFrmNCalc::BtnSaveClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(721, 482);
 }
@@ -91,32 +98,36 @@ void TFrmNCalc::BtnCalcClick() {
   if (RefuseLevelCount()) return;
   if (ChkAutoDel->isChecked()) Memo->clear();
 
+  // The steps of the description's calculation one by one, each line written after its step.
+  const kv::Calculator& calculator = kv::NeutronCalculator();
+  const std::vector<kv::CalcInput>& in = calculator.inputs;
+  const std::vector<kv::CalcOutput>& out = calculator.calculations.front().outputs;
+  const auto line = [this](const QString& label, const QString& value) { kv::MemoAddLine(Memo, label + value); };
+
   const double r = kv::StrToFloat(EditR->text());
   const double rc = kv::StrToFloat(EditRc->text());
   const double rn = kv::StrToFloat(EditRn->text());
   kv::MemoAddLine(Memo, QStringLiteral("原子名称：") + EditName->text());
   kv::MemoAddLine(Memo, kPlusLine);
-  kv::MemoAddLine(Memo, QStringLiteral("原子半径r（m）:") + EditR->text());
-  kv::MemoAddLine(Memo, QStringLiteral("原子核半径rc（m）:") + EditRc->text());
-  kv::MemoAddLine(Memo, QStringLiteral("中子半径rn（m）:") + EditRn->text());
+  for (int radius : {0, 1, 2}) kv::MemoAddLine(Memo, kv::FieldLine(in[radius].label, kv::InputField(this, in[radius])));
 
   const double s = CalcCircleArea(r);
   const double sc = CalcCircleArea(rc);
   const double sn = CalcCircleArea(rn);
-  kv::MemoAddLine(Memo, QStringLiteral("原子碰撞截面s（m^2）:") + kv::FloatToStr(s));
-  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞截面sc（m^2）:") + kv::FloatToStr(sc));
-  kv::MemoAddLine(Memo, QStringLiteral("中子碰撞截面sn（m^2）:") + kv::FloatToStr(sn));
+  line(out[0].label, kv::FloatToStr(s));
+  line(out[1].label, kv::FloatToStr(sc));
+  line(out[2].label, kv::FloatToStr(sn));
 
   // One ratio at a time: a zero cross-section faults at its own ratio, after the earlier lines.
   const double ratio_c = kv::AreaRatio(sc, s);
   kv::MemoAddLine(Memo, kPlusLine);
-  kv::MemoAddLine(Memo, QStringLiteral("原子核碰撞面积几率ratio_c（%）:") + kv::FloatToStr(kv::AsPercent(ratio_c)));
+  line(out[3].label, kv::FloatToStr(kv::AsPercent(ratio_c)));
   const double ratio_ns = kv::AreaRatio(sc, sn);
-  kv::MemoAddLine(Memo, QStringLiteral("中子对原子核碰撞面积几率ratio_ns（%）:") + kv::FloatToStr(kv::AsPercent(ratio_ns)));
+  line(out[4].label, kv::FloatToStr(kv::AsPercent(ratio_ns)));
   const double ratio_sn = kv::AreaRatio(sn, sc);
-  kv::MemoAddLine(Memo, QStringLiteral("原子核对中子碰撞面积几率ratio_sn（%）:") + kv::FloatToStr(kv::AsPercent(ratio_sn)));
+  line(out[5].label, kv::FloatToStr(kv::AsPercent(ratio_sn)));
   const double ratio_n2s = kv::AreaRatio(sn, s);
-  kv::MemoAddLine(Memo, QStringLiteral("中子在原子内碰撞的平均几率ratio_n2s（%）:") + kv::FloatToStr(kv::AsPercent(ratio_n2s)));
+  line(out[6].label, kv::FloatToStr(kv::AsPercent(ratio_n2s)));
   kv::MemoAddLine(Memo, kPlusLine);
 
   const double p = kv::StrToFloat(EditCoreRatio->text());
@@ -126,14 +137,14 @@ void TFrmNCalc::BtnCalcClick() {
   const double a = kv::StrToFloat(EditAtom->text());
   const double n0 = kv::StrToFloat(EditInitN->text());
   const double na = kv::AtomCount(m, a);
-  kv::MemoAddLine(Memo, QStringLiteral("元素质量（kg）:") + kv::FloatToStr(m));
-  kv::MemoAddLine(Memo, QStringLiteral("元素原子的个数:") + kv::FloatToStr(na));
-  kv::MemoAddLine(Memo, QStringLiteral("初始反应的中子数:") + kv::FloatToStr(n0));
+  line(in[6].label, kv::FloatToStr(m));
+  line(out[7].label, kv::FloatToStr(na));
+  line(in[8].label, kv::FloatToStr(n0));
 
   const double autoShot = kv::StrToFloat(EditAutoShot->text());
-  kv::MemoAddLine(Memo, QStringLiteral("自发射的中子率（%）:") + kv::FloatToStr(autoShot));
+  line(in[9].label, kv::FloatToStr(autoShot));
   const double spontaneous = kv::SpontaneousNeutrons(na, autoShot);
-  kv::MemoAddLine(Memo, QStringLiteral("自发射的中子数:") + kv::FloatToStr(spontaneous));
+  line(out[8].label, kv::FloatToStr(spontaneous));
 
   WriteLevels(n0, spontaneous, p, k, levelCount);
 }
@@ -148,10 +159,7 @@ bool TFrmNCalc::RefuseLevelCount() {
     return false;
   }
   if (levelCount <= kMaxLevels) return false;
-  kv::MessageBox(this,
-                 QStringLiteral("链式反应计算层数太大！最多可以计算%1层，请输入不大于%1的层数。")
-                     .arg(kMaxLevels),
-                 kv::NoticeCaption(), kv::MsgIcon::Warning);
+  kv::MessageBox(this, kv::NeutronLevelsRefusal(), kv::NoticeCaption(), kv::MsgIcon::Warning);
   return true;
 }
 

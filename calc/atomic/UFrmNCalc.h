@@ -1,4 +1,5 @@
 #pragma once
+#include "core/formulas/AtomicCalculator.h"
 #include "forms/CalcDialog.h"
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class TFrmNCalc : public kv::CalcDialog {
   // The largest chain-reaction table one calculation writes (three memo lines per level).
   // Measured offscreen at this bound: about 1.2 s to write, 70 MB more for the process, and
   // under a second for the record output; scrolling and typing in the memo stay immediate.
-  static constexpr int kMaxLevels = 100000;
+  static constexpr int kMaxLevels = kv::kMaxNeutronLevels;
   // A calculation expected to run longer than this shows a progress dialog that can cancel it.
   static constexpr int kProgressAfterMs = 500;
 

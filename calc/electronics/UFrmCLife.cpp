@@ -10,12 +10,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "forms/CalculatorFields.h"
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
 #include "forms/RecordSink.h"
+#include "forms/SweepOffer.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Electronics.h"
+#include "core/formulas/ElectronicsCalculator.h"
 #include "platform/JpegImage.h"
 #include "platform/Memo.h"
 
@@ -47,19 +49,20 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("设计参数输入区"), {8, 6, 361, 465});
   Image1 = kv::AddLabel(GroupBox1, "Image1", QString(), {40, 20, 280, 129});
 
-  const int below = kv::AddFields(
-      GroupBox1, {12, 152, 166, 108, 3, 16}, 158, 25,
-      {{&EditP, "EditP", QStringLiteral("负载功率P(W)："), QStringLiteral("1.0")},
-       {&EditMaxV, "EditMaxV", QStringLiteral("输入电压最大值Umax(V)："), QStringLiteral("6.0")},
-       {&EditMinV, "EditMinV", QStringLiteral("输入电压最小值Umin(V)："), QStringLiteral("0.0")},
-       {&EditFrecit, "EditFrecit", QStringLiteral("稳压电源频率frecit(Hz)："), QStringLiteral("100")},
-       {&EditFMain, "EditFMain", QStringLiteral("电网电流频率Fmain(Hz)："), QStringLiteral("50")},
-       {&EditC, "EditC", QStringLiteral("设计电容器的值C(F)："), QStringLiteral("0.00750")},
-       {&EditRESR, "EditRESR", QStringLiteral("电容损耗电阻(Ω)："), QStringLiteral("0.2")},
-       {&EditTa, "EditTa", QStringLiteral("电容表面温度Ta(·C)："), QStringLiteral("80")},
-       {&EditRth, "EditRth", QStringLiteral("电容热阻Rth："), QStringLiteral("0.2")},
-       {&EditTMax, "EditTMax", QStringLiteral("最大工作温度TMax(·C)："), QStringLiteral("120")},
-       {&EditLo, "EditLo", QStringLiteral("设计电容寿命Lo(h)："), QStringLiteral("1E6")}});
+  const kv::Calculator& calculator = kv::CapacitorLifeCalculator();
+  const int below = kv::AddInputFields(GroupBox1, {12, 152, 166, 108, 3, 16}, 158, 25, calculator);
+  const auto field = [this](const char* name) { return findChild<QLineEdit*>(QLatin1String(name)); };
+  EditP = field("EditP");
+  EditMaxV = field("EditMaxV");
+  EditMinV = field("EditMinV");
+  EditFrecit = field("EditFrecit");
+  EditFMain = field("EditFMain");
+  EditC = field("EditC");
+  EditRESR = field("EditRESR");
+  EditTa = field("EditTa");
+  EditRth = field("EditRth");
+  EditTMax = field("EditTMax");
+  EditLo = field("EditLo");
   const int lastRow = below - 25;
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算(&M)"), {280, lastRow - 2, 72, 25});
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空输出区"), {166, below + 6, 108, 25});
@@ -78,6 +81,7 @@ TFrmCLife::TFrmCLife(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmCLife::BtnCalcClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmCLife::BtnClearClick);
   kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmCLife::BitBtn1Click);
+  kv::OfferSweep(this, calculator);
 
   // The figure drawn with twice the pixels for scaled screens: a 1× one blown up is soft.
   const int scale = qApp->devicePixelRatio() > 1.0 ? 2 : 1;
@@ -105,49 +109,19 @@ bool TFrmCLife::LoadRippleFigure(const QByteArray& jpeg, int scale) {
 
 void TFrmCLife::BtnCalcClick() {
   if (ChkAutoClear->isChecked()) Memo->clear();
-  const double p = kv::StrToFloat(EditP->text());
-  const double uMax = kv::StrToFloat(EditMaxV->text());
-  const double uMin = kv::StrToFloat(EditMinV->text());
-  const double frec = kv::StrToFloat(EditFrecit->text());
-  const double fMain = kv::StrToFloat(EditFMain->text());
-  const double c = kv::StrToFloat(EditC->text());
-  const double r = kv::StrToFloat(EditRESR->text());
-  const double ta = kv::StrToFloat(EditTa->text());
-  const double rth = kv::StrToFloat(EditRth->text());
-  const double tMax = kv::StrToFloat(EditTMax->text());
-  const double lo = kv::StrToFloat(EditLo->text());
+  const kv::Calculator& calculator = kv::CapacitorLifeCalculator();
+  const kv::Calculation& life = calculator.calculations.front();
+  const std::vector<double> inputs = kv::ReadInputs(this, calculator, life);
 
-  auto add = [this](const QString& literal, const QString& value) { kv::MemoAddLine(Memo, literal + value); };
   kv::MemoAddLine(Memo, QStringLiteral("*****电容器寿命数据计算输入数据*****"));
-  add(QStringLiteral("负载功率P（W）："), kv::FloatToStr(p));
-  add(QStringLiteral("输入电压最大值UMax（V）："), kv::FloatToStr(uMax));
-  add(QStringLiteral("输入电压最小值UMin（V）："), kv::FloatToStr(uMin));
-  add(QStringLiteral("稳压电源频率Frecit（Hz）："), kv::FloatToStr(frec));
-  add(QStringLiteral("电网电流频率FMain（Hz）："), kv::FloatToStr(fMain));
-  add(QStringLiteral("设计电容容量C（F）："), kv::FloatToStr(c));
-  add(QStringLiteral("电容损耗电阻R（Ω）："), kv::FloatToStr(r));
-  add(QStringLiteral("电容表面温度Ta（℃）："), kv::FloatToStr(ta));
-  add(QStringLiteral("电容热阻Rth："), kv::FloatToStr(rth));
-  add(QStringLiteral("电容最大工作温度TMax（℃）："), kv::FloatToStr(tMax));
-  add(QStringLiteral("设计电容寿命Lo（h）："), kv::FloatToStr(lo));
+  for (int read : life.reads) kv::MemoAddLine(Memo, calculator.inputs[read].label + kv::FloatToStr(inputs[read]));
 
   // Computed after the input lines: a faulting step, or a library error box, finds them in place.
-  const kv::CapacitorLife life = kv::CapacitorLifeOf({p, uMax, uMin, frec, fMain, c, r, ta, rth, tMax, lo});
+  const std::vector<long double> results = life.compute(inputs);
 
   kv::MemoAddLine(Memo, QString());
   kv::MemoAddLine(Memo, QStringLiteral("*********输出数据**********"));
-  add(QStringLiteral("允许最小电容值Cmin（F）："), kv::FloatToStr(life.minCapacitance));
-  add(QStringLiteral("允许最小电容值Cmin（uF）："), kv::FloatToStr(life.minCapacitanceMicro));
-  add(QStringLiteral("允许最小电容值Cmin（pF）："), kv::FloatToStr(life.minCapacitancePico));
-  add(QStringLiteral("电容充电时间Tc（s）："), kv::FloatToStr(life.chargeTime));
-  add(QStringLiteral("电容放电时间TDC（s）："), kv::FloatToStr(life.dischargeTime));
-  add(QStringLiteral("电容充电电流的峰值Icpeak（A）："), kv::FloatToStr(life.chargePeak));
-  add(QStringLiteral("电容充电电流的有效值I_CRMS（A）："), kv::FloatToStr(life.chargeRms));
-  add(QStringLiteral("电容放电电流的峰值Idcpeak（A）："), kv::FloatToStr(life.dischargePeak));
-  add(QStringLiteral("电容放电电流的有效值I_DCCRMS（A）："), kv::FloatToStr(life.dischargeRms));
-  add(QStringLiteral("整流模块后波纹电流I_RMS（A）："), kv::FloatToStr(life.rippleRms));
-  add(QStringLiteral("电容器中心点温度（摄氏度）："), kv::FloatToStr(life.coreTemp));
-  add(QStringLiteral("电容器实际使用寿命（h）："), kv::FloatToStr(life.life));
+  for (size_t i = 0; i < results.size(); ++i) kv::MemoAddLine(Memo, life.outputs[i].label + kv::FloatToStr(results[i]));
   kv::MemoAddLine(Memo, QString(41, QLatin1Char('-')));
 }
 

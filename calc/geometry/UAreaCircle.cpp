@@ -6,8 +6,9 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
-#include "core/formulas/Geometry.h"
-#include "core/formulas/Umath.h"
+#include "core/formulas/GeometryCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
 
@@ -18,9 +19,10 @@ TFrmAreaCircle::TFrmAreaCircle(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("圆的面积计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算区"), {8, 4, 259, 140});
+  const kv::Calculator& calculator = kv::CircleAreaCalculator();
   const kv::FieldColumns columns{14, 66, 80, 164};
-  EditD = kv::AddField(GroupBox1, columns, 22, "Label1", QStringLiteral("圆的直径："), "EditD", QStringLiteral("1.0"));
-  EditR = kv::AddField(GroupBox1, columns, 50, "Label2", QStringLiteral("圆的半径："), "EditR", QStringLiteral("0.5"));
+  EditD = kv::AddInputField(GroupBox1, columns, 22, "Label1", calculator.inputs[0]);
+  EditR = kv::AddInputField(GroupBox1, columns, 50, "Label2", calculator.inputs[1]);
   EditResult =
       kv::AddField(GroupBox1, columns, 78, "Label3", QStringLiteral("圆的面积："), "EditResult", QStringLiteral("-"));
   BtnCalcArea = kv::AddButton(GroupBox1, "BtnCalcArea", QStringLiteral("计算"), {80, 106, 90, 25});
@@ -34,31 +36,30 @@ TFrmAreaCircle::TFrmAreaCircle(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(EditD, &QLineEdit::textChanged, this, &TFrmAreaCircle::EditDChange);
   kv::Connect(EditR, &QLineEdit::textChanged, this, &TFrmAreaCircle::EditRChange);
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmAreaCircle::BtnCalcClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(275, 189);
 }
 
 void TFrmAreaCircle::BtnCalcAreaClick() {
-  const double r = kv::StrToFloat(EditR->text());
-  EditResult->setText(kv::FloatToStr(CalcCircleArea(r)));
+  const kv::Calculator& calculator = kv::CircleAreaCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[0]);
 }
 
 // The two fields echo each other through setText, which fires nothing when the text is
 // already there; so an edit settles after at most a round trip or two.
 void TFrmAreaCircle::EditDChange() {
-  const double d = kv::StrToFloat(EditD->text());
-  EditR->setText(kv::FloatToStr(kv::CircleRadius(d)));
+  const kv::Calculator& calculator = kv::CircleAreaCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[1]);
 }
 
 void TFrmAreaCircle::EditRChange() {
-  const double r = kv::StrToFloat(EditR->text());
-  EditD->setText(kv::FloatToStr(kv::CircleDiameter(r)));
+  const kv::Calculator& calculator = kv::CircleAreaCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[2]);
 }
 
 void TFrmAreaCircle::BtnCalcClick() {
   kv::RecordOutput(this, QStringLiteral("*****圆形面积计算*******"),
-                   {kv::FieldLine(QStringLiteral("圆的直径："), EditD),
-                    kv::FieldLine(QStringLiteral("圆的半径："), EditR),
-                    kv::FieldLine(QStringLiteral("圆的面积："), EditResult)},
+                   kv::RecordFieldLines(this, kv::CircleAreaCalculator()),
                    kv::NoRecordWindow::Message, kv::Separator(25));
 }

@@ -6,7 +6,9 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
-#include "core/formulas/Umath.h"
+#include "core/formulas/GeometryCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
 
@@ -17,10 +19,10 @@ TFrmAreaRetangle::TFrmAreaRetangle(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("矩形面积计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算区"), {8, 4, 337, 124});
+  const kv::Calculator& calculator = kv::RectangleAreaCalculator();
   const kv::FieldColumns columns{14, 80, 94, 145};
-  EditLen = kv::AddField(GroupBox1, columns, 24, "Label1", QStringLiteral("矩形的长度："), "EditLen", QStringLiteral("1.0"));
-  EditWidth =
-      kv::AddField(GroupBox1, columns, 55, "Label2", QStringLiteral("矩形的宽度："), "EditWidth", QStringLiteral("1.0"));
+  EditLen = kv::AddInputField(GroupBox1, columns, 24, "Label1", calculator.inputs[0]);
+  EditWidth = kv::AddInputField(GroupBox1, columns, 55, "Label2", calculator.inputs[1]);
   EditArea = kv::AddField(GroupBox1, columns, 86, "Label3", QStringLiteral("矩形的面积："), "EditArea", QStringLiteral("-"));
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {249, 85, 75, 23});
 
@@ -30,20 +32,17 @@ TFrmAreaRetangle::TFrmAreaRetangle(QWidget* parent) : kv::CalcDialog(parent) {
 
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmAreaRetangle::BtnCalcClick);
   kv::Connect(BitBtn1, &QPushButton::clicked, this, &TFrmAreaRetangle::BitBtn1Click);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(353, 176);
 }
 
 void TFrmAreaRetangle::BtnCalcClick() {
-  const double length = kv::StrToFloat(EditLen->text());
-  const double width = kv::StrToFloat(EditWidth->text());
-  EditArea->setText(kv::FloatToStr(CalcRectArea(length, width)));
+  const kv::Calculator& calculator = kv::RectangleAreaCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations.front());
 }
 
 void TFrmAreaRetangle::BitBtn1Click() {
   kv::RecordOutput(this, QStringLiteral("*****矩形面积计算*****"),
-                   {kv::FieldLine(QStringLiteral("矩形的长度："), EditLen),
-                    kv::FieldLine(QStringLiteral("矩形的宽度："), EditWidth),
-                    kv::FieldLine(QStringLiteral("矩形的面积："), EditArea)},
-                   kv::NoRecordWindow::Silent);
+                   kv::RecordFieldLines(this, kv::RectangleAreaCalculator()), kv::NoRecordWindow::Silent);
 }

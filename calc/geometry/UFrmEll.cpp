@@ -11,7 +11,9 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Geometry.h"
+#include "core/formulas/GeometryCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Memo.h"
 
 TFrmEll* FrmEll = nullptr;
@@ -21,9 +23,10 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("椭圆面积计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("参数区"), {8, 4, 204, 202});
+  const kv::Calculator& calculator = kv::EllipseAreaCalculator();
   const kv::FieldColumns columns{12, 80, 92, 100};
-  EditA = kv::AddField(GroupBox1, columns, 26, "Label1", QStringLiteral("短轴长度(m):"), "EditA", QStringLiteral("1.0"));
-  EditB = kv::AddField(GroupBox1, columns, 58, "Label2", QStringLiteral("长轴长度(m):"), "EditB", QStringLiteral("1.0"));
+  EditA = kv::AddInputField(GroupBox1, columns, 26, "Label1", calculator.inputs[0]);
+  EditB = kv::AddInputField(GroupBox1, columns, 58, "Label2", calculator.inputs[1]);
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {92, 92, 90, 25});
   ChkClear = kv::AddCheck(GroupBox1, "ChkClear", QStringLiteral("自动清除上一次的结果"), {12, 130, 184, 20}, true);
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清除结果"), {12, 166, 90, 25});
@@ -41,17 +44,18 @@ TFrmEll::TFrmEll(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmEll::BtnClearClick);
   kv::Connect(BtnSave, &QPushButton::clicked, this, &TFrmEll::BtnSaveClick);
   kv::Connect(BtnClose, &QPushButton::clicked, this, &TFrmEll::BtnCloseClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(492, 251);
 }
 
 void TFrmEll::BtnCalcClick() {
-  const double a = kv::StrToFloat(EditA->text());
-  const double b = kv::StrToFloat(EditB->text());
-  const double area = kv::EllipseArea(a, b);
+  const kv::Calculator& calculator = kv::EllipseAreaCalculator();
+  const kv::Calculation& area = calculator.calculations.front();
+  const std::vector<long double> results = area.compute(kv::ReadInputs(this, calculator, area));
   // Late clearing: a failed conversion or calculation leaves the old lines in place.
   if (ChkClear->isChecked()) Memo->clear();
-  kv::MemoAddLine(Memo, QStringLiteral("椭圆的面积为(m^2):") + kv::FloatToStr(area));
+  kv::MemoAddLine(Memo, area.outputs[0].label + kv::FloatToStr(results[0]));
 }
 
 void TFrmEll::BtnClearClick() { Memo->clear(); }

@@ -10,7 +10,9 @@
 #include "forms/RecordOutput.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
-#include "core/formulas/Mechanics.h"
+#include "core/formulas/MechanicsCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Memo.h"
 
 TFrmF2P* FrmF2P = nullptr;
@@ -29,11 +31,12 @@ TFrmF2P::TFrmF2P(QWidget* parent) : kv::CalcDialog(parent) {
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("力与功率的计算参数"), {8, 4, 300, 304});
   GroupBox2 = kv::AddGroup(this, "GroupBox2", QStringLiteral("结果区"), {316, 4, 342, 304});
 
+  const kv::Calculator& calculator = kv::ForcePowerCalculator();
   const kv::FieldColumns columns{12, 118, 130, 156};
-  EditF = kv::AddField(GroupBox1, columns, 28, "Label1", QStringLiteral("力的大小F(N)："), "EditF", QStringLiteral("1.0"));
-  EditV = kv::AddField(GroupBox1, columns, 60, "Label2", QStringLiteral("速度v(m/s)："), "EditV", QStringLiteral("1.0"));
+  EditF = kv::AddInputField(GroupBox1, columns, 28, "Label1", calculator.inputs[0]);
+  EditV = kv::AddInputField(GroupBox1, columns, 60, "Label2", calculator.inputs[1]);
   BtnCalcP = kv::AddButton(GroupBox1, "BtnCalcP", QStringLiteral("计算功率P"), {130, 92, 156, 26});
-  EditP = kv::AddField(GroupBox1, columns, 140, "Label3", QStringLiteral("试算的功率P(W)："), "EditP", QStringLiteral("1.0"));
+  EditP = kv::AddInputField(GroupBox1, columns, 140, "Label3", calculator.inputs[2]);
   BtnCalcV = kv::AddButton(GroupBox1, "BtnCalcV", QStringLiteral("根据功率和力计算速度"), {130, 172, 156, 26});
   BtnCalcF = kv::AddButton(GroupBox1, "BtnCalcF", QStringLiteral("根据功率和速度计算力"), {130, 206, 156, 26});
   ChkClear = kv::AddCheck(GroupBox1, "ChkClear", QStringLiteral("自动清空显示区"), {12, 268, 150, 22}, true);
@@ -50,43 +53,30 @@ TFrmF2P::TFrmF2P(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalcF, &QPushButton::clicked, this, &TFrmF2P::BtnCalcFClick);
   kv::Connect(BtnClear, &QPushButton::clicked, this, &TFrmF2P::BtnClearClick);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmF2P::BtnSaveCloseClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(666, 352);
 }
 
-void TFrmF2P::WriteBlock(const QStringList& inputLines, const QStringList& outputLines) {
+// Everything is converted and computed before the memo is touched (the late variant).
+void TFrmF2P::Calculate(int index) {
+  const kv::Calculator& calculator = kv::ForcePowerCalculator();
+  const kv::Calculation& calculation = calculator.calculations[index];
+  const std::vector<double> inputs = kv::ReadInputs(this, calculator, calculation);
+  const std::vector<long double> results = calculation.compute(inputs);
   if (ChkClear->isChecked()) Memo->clear();
   kv::MemoAddLine(Memo, kInputTitle);
-  for (const QString& line : inputLines) kv::MemoAddLine(Memo, line);
+  for (int read : calculation.reads) kv::MemoAddLine(Memo, calculator.inputs[read].label + kv::FloatToStr(inputs[read]));
   kv::MemoAddLine(Memo, kOutputTitle);
-  for (const QString& line : outputLines) kv::MemoAddLine(Memo, line);
+  for (size_t i = 0; i < results.size(); ++i)
+    kv::MemoAddLine(Memo, calculation.outputs[i].label + kv::FloatToStr(results[i]));
 }
 
-void TFrmF2P::BtnCalcPClick() {
-  const double f = kv::StrToFloat(EditF->text());
-  const double v = kv::StrToFloat(EditV->text());
-  const kv::Power result = kv::PowerOf(f, v);
-  const QString power = kv::FloatToStr(result.watts);
-  WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("速度V（m/s）：") + kv::FloatToStr(v)},
-             {QStringLiteral("功率（Nm/s）：") + power, QStringLiteral("功率（W）：") + power,
-              QStringLiteral("功率（J/s）：") + power, QStringLiteral("功率（Hp）：") + kv::FloatToStr(result.horsepower)});
-}
+void TFrmF2P::BtnCalcPClick() { Calculate(0); }
 
-void TFrmF2P::BtnCalcVClick() {
-  const double f = kv::StrToFloat(EditF->text());
-  const double p = kv::StrToFloat(EditP->text());
-  const double v = kv::SpeedFromPower(p, f);
-  WriteBlock({QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f), QStringLiteral("功率P（W）：") + kv::FloatToStr(p)},
-             {QStringLiteral("速度（m/s）：") + kv::FloatToStr(v)});
-}
+void TFrmF2P::BtnCalcVClick() { Calculate(1); }
 
-void TFrmF2P::BtnCalcFClick() {
-  const double v = kv::StrToFloat(EditV->text());
-  const double p = kv::StrToFloat(EditP->text());
-  const double f = kv::ForceFromPower(p, v);
-  WriteBlock({QStringLiteral("速度V（m/s）：") + kv::FloatToStr(v), QStringLiteral("功率P（W）：") + kv::FloatToStr(p)},
-             {QStringLiteral("力的大小F（N）：") + kv::FloatToStr(f)});
-}
+void TFrmF2P::BtnCalcFClick() { Calculate(2); }
 
 void TFrmF2P::BtnClearClick() { Memo->clear(); }
 

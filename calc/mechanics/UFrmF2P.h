@@ -37,7 +37,8 @@ class TFrmF2P : public kv::CalcDialog {
 
  private:
   // Late auto-clear: only after the inputs converted and the result computed.
-  void WriteBlock(const QStringList& inputLines, const QStringList& outputLines);
+  // One of the three calculations of its description, written as one block.
+  void Calculate(int index);
 };
 
 extern TFrmF2P* FrmF2P;

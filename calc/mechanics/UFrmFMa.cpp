@@ -6,8 +6,9 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
-#include "core/formulas/Mechanics.h"
-#include "core/formulas/Upycalc.h"
+#include "core/formulas/MechanicsCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
 
@@ -19,14 +20,13 @@ TFrmFMa::TFrmFMa(QWidget* parent) : kv::CalcDialog(parent) {
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("力与加速度计算"), {8, 4, 356, 116});
   // Each row: a caption and its field, and the button that calculates that field.
+  const kv::Calculator& calculator = kv::ForceAccelerationCalculator();
   const kv::FieldColumns columns{10, 134, 144, 110};
-  EditF = kv::AddField(GroupBox1, columns, 24, "Label1", QStringLiteral("力的大小（N）："), "EditF", QStringLiteral("1.0"));
+  EditF = kv::AddInputField(GroupBox1, columns, 24, "Label1", calculator.inputs[1]);
   BtnF = kv::AddButton(GroupBox1, "BtnF", QStringLiteral("计算力"), {262, 22, 84, 25});
-  EditM = kv::AddField(GroupBox1, columns, 55, "Label2", QStringLiteral("质量的大小（kg）："), "EditM",
-                       QStringLiteral("1.0"));
+  EditM = kv::AddInputField(GroupBox1, columns, 55, "Label2", calculator.inputs[0]);
   BtnCalcM = kv::AddButton(GroupBox1, "BtnCalcM", QStringLiteral("计算质量"), {262, 53, 84, 25});
-  EditA = kv::AddField(GroupBox1, columns, 86, "Label3", QStringLiteral("加速度大小（m/s^2）："), "EditA",
-                       QStringLiteral("-"));
+  EditA = kv::AddInputField(GroupBox1, columns, 86, "Label3", calculator.inputs[2]);
   BtnCalcA = kv::AddButton(GroupBox1, "BtnCalcA", QStringLiteral("计算加速度"), {262, 84, 84, 25});
 
   BtnSaveClose = kv::AddButton(this, "BtnSaveClose", QStringLiteral("保存并退出"), {174, 128, 90, 25});
@@ -37,34 +37,29 @@ TFrmFMa::TFrmFMa(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalcM, &QPushButton::clicked, this, &TFrmFMa::BtnCalcMClick);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmFMa::BtnSaveCloseClick);
   kv::Connect(BtnClose, &QPushButton::clicked, this, &TFrmFMa::BtnCloseClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(372, 160);
 }
 
 void TFrmFMa::BtnCalcAClick() {
-  const double f = kv::StrToFloat(EditF->text());
-  const double m = kv::StrToFloat(EditM->text());
-  EditA->setText(kv::FloatToStr(kv::Acceleration(f, m)));
+  const kv::Calculator& calculator = kv::ForceAccelerationCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[2]);
 }
 
 void TFrmFMa::BtnFClick() {
-  const double m = kv::StrToFloat(EditM->text());
-  const double a = kv::StrToFloat(EditA->text());
-  EditF->setText(kv::FloatToStr(CalcForce(m, a)));
+  const kv::Calculator& calculator = kv::ForceAccelerationCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[0]);
 }
 
 void TFrmFMa::BtnCalcMClick() {
-  const double f = kv::StrToFloat(EditF->text());
-  const double a = kv::StrToFloat(EditA->text());
-  EditM->setText(kv::FloatToStr(CalcMass(f, a)));
+  const kv::Calculator& calculator = kv::ForceAccelerationCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations[1]);
 }
 
 void TFrmFMa::BtnSaveCloseClick() {
-  // Mass comes first in the record although the form shows force first.
   kv::RecordOutput(this, QStringLiteral("*****物体力与加速度计算*****"),
-                   {kv::FieldLine(QStringLiteral("物体的质量（kg）："), EditM),
-                    kv::FieldLine(QStringLiteral("物体的力（N）："), EditF),
-                    kv::FieldLine(QStringLiteral("物体的加速度（m/s^2）："), EditA)},
+                   kv::RecordFieldLines(this, kv::ForceAccelerationCalculator()),
                    kv::NoRecordWindow::Silent);
 }
 

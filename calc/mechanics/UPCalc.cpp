@@ -6,7 +6,9 @@
 
 #include "forms/FormBuilder.h"
 #include "forms/RecordOutput.h"
-#include "core/formulas/Upycalc.h"
+#include "core/formulas/MechanicsCalculator.h"
+#include "forms/CalculatorFields.h"
+#include "forms/SweepOffer.h"
 #include "platform/Application.h"
 #include "core/Conversions.h"
 
@@ -17,9 +19,10 @@ TFrmPCalc::TFrmPCalc(QWidget* parent) : kv::CalcDialog(parent) {
   setWindowTitle(QStringLiteral("能量计算"));
 
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("计算栏目"), {8, 4, 358, 122});
+  const kv::Calculator& calculator = kv::EnergyCalculator();
   const kv::FieldColumns columns{10, 118, 128, 128};
-  EditM = kv::AddField(GroupBox1, columns, 20, "Label1", QStringLiteral("物体质量（kg）："), "EditM", QStringLiteral("1.0"));
-  EditV = kv::AddField(GroupBox1, columns, 45, "Label2", QStringLiteral("物体速度（m/s）："), "EditV", QStringLiteral("1.0"));
+  EditM = kv::AddInputField(GroupBox1, columns, 20, "Label1", calculator.inputs[0]);
+  EditV = kv::AddInputField(GroupBox1, columns, 45, "Label2", calculator.inputs[1]);
   EditE = kv::AddField(GroupBox1, columns, 70, "Label3", QStringLiteral("物体动能（J）："), "EditE", QStringLiteral("-"));
   EditP = kv::AddField(GroupBox1, columns, 95, "Label4", QStringLiteral("物体动量(kgm/s)："), "EditP", QStringLiteral("-"));
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {268, 20, 80, 46});
@@ -30,25 +33,19 @@ TFrmPCalc::TFrmPCalc(QWidget* parent) : kv::CalcDialog(parent) {
   kv::Connect(BtnCalc, &QPushButton::clicked, this, &TFrmPCalc::BtnCalcClick);
   kv::Connect(BtnSaveClose, &QPushButton::clicked, this, &TFrmPCalc::BtnSaveCloseClick);
   kv::Connect(BtnClose, &QPushButton::clicked, this, &TFrmPCalc::BtnCloseClick);
+  kv::OfferSweep(this, calculator);
 
   FinishDesign(374, 164);
 }
 
 void TFrmPCalc::BtnCalcClick() {
-  const double m = kv::StrToFloat(EditM->text());
-  const double v = kv::StrToFloat(EditV->text());
-  const double e = CalcEnergy(m, v);
-  const double p = CalcMomentum(m, v);
-  EditE->setText(kv::FloatToStr(e));
-  EditP->setText(kv::FloatToStr(p));
+  const kv::Calculator& calculator = kv::EnergyCalculator();
+  kv::RunFieldCalculation(this, calculator, calculator.calculations.front());
 }
 
 void TFrmPCalc::BtnSaveCloseClick() {
   kv::RecordOutput(this, QStringLiteral("*****物体动能动量计算*****"),
-                   {kv::FieldLine(QStringLiteral("物体的质量（kg）："), EditM),
-                    kv::FieldLine(QStringLiteral("物体的速度（m/s）："), EditV),
-                    kv::FieldLine(QStringLiteral("物体的动能（J）："), EditE),
-                    kv::FieldLine(QStringLiteral("物体的动量（Kg*m/s）："), EditP)},
+                   kv::RecordFieldLines(this, kv::EnergyCalculator()),
                    kv::NoRecordWindow::Silent);
 }
 

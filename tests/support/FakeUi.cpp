@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPicture>
+
 namespace kvtest {
 
 FakeUi::FakeUi() { kv::SetUi(this); }
@@ -121,6 +124,16 @@ std::optional<int> FakeUi::chooseFromList(const kv::ListChoiceRequest& request) 
   const std::optional<int> answer = listAnswers.front();
   listAnswers.pop_front();
   return answer;
+}
+
+void RecordingPrinter::paint(const std::function<void(QPainter&)>& draw) {
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    draw(painter);
+  }
+  const QRect drawn = picture.boundingRect();
+  log_->push_back({PrintCall::Picture, drawn.right(), drawn.bottom(), {}});
 }
 
 void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight) {

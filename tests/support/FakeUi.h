@@ -25,8 +25,8 @@ struct Shown {
 
 // Records what a printer was asked to do.
 struct PrintCall {
-  enum Kind { Title, Begin, NewPage, End, Text } kind;
-  int x = 0;
+  enum Kind { Title, Begin, NewPage, End, Text, Picture } kind;
+  int x = 0;  // a Picture: the right and bottom edges of what it drew
   int y = 0;
   QString text;
 };
@@ -42,6 +42,10 @@ class RecordingPrinter final : public kv::PrinterDevice {
   void textOut(int x, int y, const QString& text) override { log_->push_back({PrintCall::Text, x, y, text}); }
   int textHeight(const QString&) override { return lineHeight_; }
   int physicalPageHeight() override { return pageHeight_; }
+  int physicalPageWidth() override { return pageWidth; }
+  // Paints on a page-sized picture, kept in pictures.
+  void paint(const std::function<void(QPainter&)>& draw) override;
+  int pageWidth = 4800;
 
  private:
   std::vector<PrintCall>* log_;
