@@ -237,13 +237,16 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 
 bool TextView::handleEvent(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
-    // Editing keys are the view's, not the window's shortcuts.
+    // Editing keys are the view's, not the window's shortcuts. Typed text only without Ctrl,
+    // Alt or Meta, as QPlainTextEdit claims it: Alt+F opens the menu bar's menu, and text that
+    // AltGr or Alt makes is still typed when no shortcut takes the key.
     auto* key = static_cast<QKeyEvent*>(e);
+    const bool plainText = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && IsTypedText(key);
     const bool editing = key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
                          key == QKeySequence::SelectAll || key == QKeySequence::Undo || key == QKeySequence::Redo ||
                          key == QKeySequence::Delete || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
                          key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         IsTypedText(key);
+                         plainText;
     if (editing) {
       e->accept();
       return true;

@@ -89,6 +89,36 @@ TEST_F(DesktopTest, FileKeysTypedInARecordWindowRunTheirCommands) {
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
 }
 
+// Alt and a menu's letter, typed in a record window, open that menu of the menu bar and leave the
+// text alone, even with all of it selected.
+TEST_F(DesktopTest, AltAndAMenuLetterInARecordWindowOpenTheMenu) {
+  TFrmNote* note = FrmMain->RecordWindows().front();
+  note->Memo->setPlainText(QStringLiteral("kept"));
+  const std::pair<Qt::Key, QMenu*> menus[] = {
+      {Qt::Key_F, FrmMain->MnuFile},  {Qt::Key_E, FrmMain->MnuEdit},    {Qt::Key_P, FrmMain->MnuPhysis},
+      {Qt::Key_M, FrmMain->MnuMath},  {Qt::Key_A, FrmMain->MnuAuto},    {Qt::Key_W, FrmMain->MnuWindows},
+      {Qt::Key_H, FrmMain->MnuHelp},
+  };
+  for (const auto& [key, menu] : menus) {
+    FrmMain->activateWindow();
+    note->Memo->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(note->Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(note->Memo, key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu) << menu->objectName().toStdString();
+    EXPECT_EQ(RecordText(note), QStringLiteral("kept")) << menu->objectName().toStdString();
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    QApplication::processEvents();
+  }
+  // A letter no menu has is typed, as in any editor.
+  FrmMain->activateWindow();
+  note->Memo->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(note->Memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(note->Memo, Qt::Key_Z, Qt::AltModifier);
+  EXPECT_EQ(RecordText(note), QStringLiteral("keptz"));
+}
+
 // While a dialog is open the keys are the dialog's: no File command runs behind it.
 TEST_F(DesktopTest, FileKeysDoNotReachTheMainWindowThroughADialog) {
   TFrmNote* note = FrmMain->RecordWindows().front();
