@@ -62,6 +62,8 @@ class TextView : public QAbstractScrollArea {
   void replaceSelectionWith(const QString& text);
   // The start and the end of the row on the screen that holds the cursor.
   std::pair<TextCursor, TextCursor> rowAround(TextCursor cursor);
+  // The word a double click selects at the cursor (QTextCursor's start and end of the word).
+  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
   // The place of the text at a point of the viewport.
   TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
 
@@ -231,7 +233,6 @@ class TextView : public QAbstractScrollArea {
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
   TextCursor layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode);
-  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
   TextCursor lineEndWithBreak(qsizetype line);
   TextCursor nextPosition(TextCursor cursor);
   // Where a move by rows lands, or nothing when there are not as many rows.

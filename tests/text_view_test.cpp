@@ -761,6 +761,52 @@ TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
   EXPECT_EQ(redone.front().removed, "f");
 }
 
+// What a screen reader asks at each caret move, answered as QPlainTextEdit answers it, with the
+// platform's accessibility on as when a screen reader listens; at the very end of the text too,
+// where a word or a sentence once never came back.
+TEST_F(TextViewTest, AccessibleCharactersWordsAndSentencesAsInQPlainTextEdit) {
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+  if (platform) platform->setActive(true);
+#endif
+  const bool active = QAccessible::isActive();
+  const QString texts[] = {
+      "ab",
+      QStringLiteral("One two. Three, four!\n\nco-op e\u0301t\u00e9 a/b\t end.\n中文的句子。第二句？ last"),
+  };
+  QPlainTextEdit ref;
+  ref.setFont(view.font());
+  ref.resize(view.size());
+  ref.show();
+  const std::pair<QAccessible::TextBoundaryType, const char*> boundaries[] = {
+      {QAccessible::CharBoundary, "char"},
+      {QAccessible::WordBoundary, "word"},
+      {QAccessible::SentenceBoundary, "sentence"},
+      {QAccessible::ParagraphBoundary, "paragraph"},
+      {QAccessible::NoBoundary, "everything"},
+  };
+  for (const QString& text : texts) {
+    view.setPlainText(text);
+    ref.setPlainText(text);
+    QAccessibleTextInterface* mine = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QAccessibleTextInterface* theirs = QAccessible::queryAccessibleInterface(&ref)->textInterface();
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      for (const auto& [boundary, name] : boundaries) {
+        int start = -1, end = -1, refStart = -1, refEnd = -1;
+        const QString got = mine->textAtOffset(offset, boundary, &start, &end);
+        const QString expected = theirs->textAtOffset(offset, boundary, &refStart, &refEnd);
+        EXPECT_EQ(got, QString(expected).replace(QChar::ParagraphSeparator, u'\n')) << name << " at " << offset;
+        EXPECT_EQ(start, refStart) << name << " at " << offset;
+        EXPECT_EQ(end, refEnd) << name << " at " << offset;
+      }
+    }
+  }
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  if (platform) platform->setActive(false);
+#endif
+  if (!active) GTEST_SKIP() << "compared with accessibility off: no assistive technology listens on this platform";
+}
+
 // Copying a selection of many lines goes behind a progress dialog, which can cancel it; then
 // the clipboard keeps what it had and a cut removes nothing.
 TEST_F(TextViewTest, CopyingManyLinesShowsProgressAndCanBeCancelled) {
