@@ -100,16 +100,22 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
   return {};
 }
 
+// The range is the estimated rows; wherever the estimate is off, the bar is at its end when the
+// end of the text is on the screen, and has no range when all of the text is.
 void TextView::updateScrollBar() {
   refreshRowIndex();
   QScrollBar* bar = verticalScrollBar();
   const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
   const int rows = visibleRows();
+  const bool endShown = rowShown(rowOf(store_.end()));
+  int maximum = int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX));
+  if (endShown && top_ == RowPos{}) maximum = 0;
+  const qsizetype estimate = estimatedRowOf(top_);
   settingScrollBar_ = true;
-  bar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX)));
+  bar->setRange(0, maximum);
   bar->setPageStep(rows);
   bar->setSingleStep(1);
-  bar->setValue(int(std::min<qsizetype>(estimatedRowOf(top_), INT_MAX)));
+  bar->setValue(endShown ? maximum : int(std::min<qsizetype>(estimate, std::max(0, maximum - 1))));
   settingScrollBar_ = false;
 }
 
@@ -264,11 +270,12 @@ void TextView::scrollBarAction(int action) {
   settingScrollBar_ = false;
 }
 
-// A new width keeps the first character on the screen at the top.
+// A new width keeps the first character on the screen at the top; a taller screen that would
+// show room below the end of the text shows the last page full instead.
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
-  else updateScrollBar();
+  else scrollToRow(top_);
 }
 
 // Hidden, a view wraps at no less than a few characters' width; shown, at its own.
@@ -287,8 +294,7 @@ void TextView::relayoutKeepingTop() {
   const bool atTop = top_ == RowPos{};
   top_ = atTop ? RowPos{} : rowHolding(first);
   rowIndexDirty_ = true;
-  updateScrollBar();
-  viewport()->update();
+  scrollToRow(top_);
 }
 
 void TextView::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -413,6 +414,29 @@ TEST(TextViewAgainstPlainTextEdit, Habits) {
       EXPECT_EQ(pair.view.store().positionOf(pair.view.caret()), c.caret) << c.name;
       EXPECT_EQ(pair.view.store().positionOf(pair.view.anchor()), c.anchor) << c.name;
     }
+  }
+}
+
+// Enlarged after scrolling to the end, both show the last page full: the same first row, the
+// scroll bar at its end.
+TEST(TextViewAgainstPlainTextEdit, EnlargingAfterScrollingKeepsTheLastPageFull) {
+  QString text;
+  for (int i = 0; i < 60; ++i) text += QString::number(i) + (i % 9 == 0 ? QString(" words").repeated(30) : QString()) + u'\n';
+  const QSize sizes[] = {{420, 600}, {300, 700}, {420, 1200}};
+  Pair pair;
+  for (const QSize& size : sizes) {
+    pair.Reset(text);
+    for (QWidget* w : {static_cast<QWidget*>(&pair.view), static_cast<QWidget*>(&pair.ref)}) {
+      w->resize(420, 300);
+      QApplication::processEvents();
+      QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+      w->resize(size);
+    }
+    QApplication::processEvents();
+    const QPoint corner(kv::TextView::kMargin + 1, kv::TextView::kMargin + 1);
+    EXPECT_EQ(pair.view.cursorAtPoint(corner).line, pair.ref.cursorForPosition(corner).blockNumber()) << size.height();
+    const QScrollBar* bar = pair.view.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << size.height();
   }
 }
 
