@@ -67,6 +67,12 @@ int QtPrinterDevice::physicalPageHeight() {
   return layout_.paintRectPixels(resolution_).height();
 }
 
+QFont QtPrinterDevice::canvasFont() { return QFont(font_, writer_.get()); }
+
+QPaintDevice* QtPrinterDevice::canvasDevice() { return writer_.get(); }
+
+int QtPrinterDevice::printableWidth() { return layout_.paintRectPixels(resolution_).width(); }
+
 namespace {
 
 // The CUPS library, loaded when a job is handed over: linked to the program it would be loaded,

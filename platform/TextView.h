@@ -72,8 +72,10 @@ class TextView : public QAbstractScrollArea {
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool on) { tabChangesFocus_ = on; }
 
-  // The rows as the screen shows them at the current width, for printing.
+  // The rows as the screen shows them at the current width.
   QStringList displayedLines();
+  // How a row layout of the text wraps and sets tabs, on the screen and on paper.
+  static QTextOption rowOption(const QString& text);
   // Where the caret is drawn, in the viewport's coordinates.
   QRect caretRect();
   // Where the caret would be drawn at the cursor; above or below the viewport when it is off it.

@@ -2,12 +2,14 @@
 // Every modal interaction (message boxes, file dialogs, progress dialogs, modal forms) and every
 // outside effect (printer, shell) goes through UiServices, so that tests can answer and record
 // them without blocking.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 class QDialog;
+class QPaintDevice;
 class QWidget;
 
 namespace kv {
@@ -46,6 +48,11 @@ class PrinterDevice {
   virtual void textOut(int x, int y, const QString& text) = 0;
   virtual int textHeight(const QString& text) = 0;  // in the canvas's default font
   virtual int physicalPageHeight() = 0;
+  // What the rows are laid out with: the canvas's default font on the device (nullptr: the
+  // screen), and the printable width in device units.
+  virtual QFont canvasFont() = 0;
+  virtual QPaintDevice* canvasDevice() = 0;
+  virtual int printableWidth() = 0;
 };
 
 // A modal progress dialog for a long run, made by UiServices::progress.

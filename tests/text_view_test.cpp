@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 
 #ifdef KV_PLATFORM_ACCESSIBILITY
 #include <private/qguiapplication_p.h>
@@ -23,6 +24,7 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include "platform/PrintedRows.h"
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
 #include "support/FakeUi.h"
@@ -805,6 +807,29 @@ TEST_F(TextViewTest, AccessibleCharactersWordsAndSentencesAsInQPlainTextEdit) {
   if (platform) platform->setActive(false);
 #endif
   if (!active) GTEST_SKIP() << "compared with accessibility off: no assistive technology listens on this platform";
+}
+
+// Printed rows of a line laid out a piece at a time are those of the whole line laid out at once.
+TEST(PrintedRowsTest, ALongLineWrapsAsWhenLaidOutWhole) {
+  const QString lines[] = {
+      QString("a few words, ").repeated(900),
+      QStringLiteral("中文的句子，没有空格也能换行。").repeated(700),
+      QString(3 * TextView::kSegment, u'x'),
+  };
+  const QFont font;
+  for (const QString& line : lines) {
+    for (const qreal width : {90.0, 700.0}) {
+      QTextLayout whole(line, font);
+      whole.setTextOption(TextView::rowOption(line));
+      whole.beginLayout();
+      for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) row.setLineWidth(width);
+      whole.endLayout();
+      QStringList expected;
+      for (int i = 0; i < whole.lineCount(); ++i) expected << line.mid(whole.lineAt(i).textStart(), whole.lineAt(i).textLength());
+      const QStringList rows = kv::PrintedRows(kv::TextStore::fromText("first\n" + line + "\n\nlast"), font, nullptr, width);
+      EXPECT_EQ(rows, QStringList() << "first" << expected << "" << "last") << line.left(10).toStdString() << " at " << width;
+    }
+  }
 }
 
 // Copying a selection of many lines goes behind a progress dialog, which can cancel it; then

@@ -110,9 +110,9 @@ std::optional<int> FakeUi::chooseFromList(const kv::ListChoiceRequest& request) 
   return answer;
 }
 
-void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight) {
-  printer = [this, lineHeight, pageHeight] {
-    return std::make_unique<RecordingPrinter>(&printLog, lineHeight, pageHeight);
+void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight, int pageWidth) {
+  printer = [this, lineHeight, pageHeight, pageWidth] {
+    return std::make_unique<RecordingPrinter>(&printLog, lineHeight, pageHeight, pageWidth);
   };
 }
 
