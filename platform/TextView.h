@@ -203,6 +203,7 @@ class TextView : public QAbstractScrollArea {
   qreal rowPixels(const RowPos& pos);
   RowPos topShowingLast(RowPos bottom, qreal height);
   qreal lastPageHeight() const;
+  int pageRows();
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
   void scrollBarAction(int action);
@@ -234,6 +235,7 @@ class TextView : public QAbstractScrollArea {
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
+  TextCursor codePointBefore(TextCursor cursor);
   TextCursor layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode);
   TextCursor lineEndWithBreak(qsizetype line);
   TextCursor nextPosition(TextCursor cursor);
@@ -254,6 +256,7 @@ class TextView : public QAbstractScrollArea {
   std::optional<QString> gatherLargeSelection();
   bool preeditTakesClick(QPoint point);
   void dragTo(QPoint point);
+  void dragCaretTo(TextCursor to);
   void autoScrollStep();
   void restartBlink();
 
@@ -267,11 +270,11 @@ class TextView : public QAbstractScrollArea {
   bool settingScrollBar_ = false;
   // The line width of the layouts, to know when a resize needs them made again.
   int laidOutWidth_ = -1;
-  int wheelAngle_ = 0;
+  qreal wheelRows_ = 0;
   int wheelPixels_ = 0;
   // The caret's height on the screen that a run of page moves keeps, or -1.
   qreal pageY_ = -1;
-  enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
+  enum class EditKind { Other, Insert, Remove };
   EditKind lastEdit_ = EditKind::Other;
 
   // What assistive technology is told the edit under way removed.
@@ -295,11 +298,13 @@ class TextView : public QAbstractScrollArea {
   // Selecting with the mouse: by characters, words (double click) or lines (triple click).
   enum class Unit { Char, Word, Line };
   Unit dragUnit_ = Unit::Char;
+  // The unit of the last click, by which Shift and a click extend the selection.
+  Unit clickUnit_ = Unit::Char;
   bool dragging_ = false;
   TextCursor dragOrigin_;
   QBasicTimer tripleClick_;
   // Selecting with the pointer held beyond the text's top or bottom.
-  static constexpr int kAutoScrollMs = 50;
+  static constexpr int kAutoScrollMs = 100;
   QBasicTimer autoScroll_;
   QPoint dragPoint_;
   QPoint tripleClickPoint_;

@@ -31,6 +31,16 @@ bool IsTypedText(const QKeyEvent* event) {
 
 TextCursor TextView::previousPosition(TextCursor cursor) { return layoutStep(cursor, false, QTextLayout::SkipCharacters); }
 
+// Backspace takes the code point before the caret (a pair of surrogates as one), as
+// QPlainTextEdit does: after an e and a combining accent, the accent alone.
+TextCursor TextView::codePointBefore(TextCursor cursor) {
+  if (cursor.column == 0) return previousPosition(cursor);
+  const QString& text = lineInfo(cursor.line).text;
+  qsizetype column = cursor.column - 1;
+  if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
+  return {cursor.line, column};
+}
+
 TextCursor TextView::nextPosition(TextCursor cursor) { return layoutStep(cursor, true, QTextLayout::SkipCharacters); }
 
 // Ctrl+Left: to the start of this word or the one before.
@@ -212,7 +222,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) goalX_ = -1;
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (hasSelection()) return replaceSelection(QString(), TextStore::Merge::No);
-    anchor_ = previousPosition(caret_);
+    anchor_ = codePointBefore(caret_);
     return removeTyped();
   }
   if (event == QKeySequence::Delete) {

@@ -207,28 +207,32 @@ void TextView::ensureCaretVisible() {
   viewport()->update();
 }
 
-// A notch scrolls the desktop's wheel lines; what a touchpad sends in smaller deltas, or in
-// pixels, adds up until it makes a row.
+// As a scroll bar takes the wheel: a notch scrolls the desktop's wheel lines, what a touchpad
+// sends in smaller steps adds up until it makes a row, never more than a page at a time; with
+// Ctrl or Shift a notch scrolls a page. Only a device that sends no angle scrolls by pixels.
 void TextView::wheelEvent(QWheelEvent* event) {
-  if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
-      (event->angleDelta().y() == 0 && event->pixelDelta().y() == 0)) {
+  const int angle = event->angleDelta().y();
+  if (angle == 0 && event->pixelDelta().y() == 0) {
     event->ignore();
     return;
   }
+  const int page = pageRows();
   int steps = 0;
-  if (!event->pixelDelta().isNull()) {
+  if (angle == 0) {
     const int pixels = event->pixelDelta().y();
     if ((pixels > 0) != (wheelPixels_ > 0)) wheelPixels_ = 0;
     wheelPixels_ += pixels;
     steps = wheelPixels_ / rowHeight();
     wheelPixels_ -= steps * rowHeight();
+  } else if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+    steps = std::clamp(int(angle / 120.0 * page), -page, page);
+    wheelRows_ = 0;
   } else {
-    const int angle = event->angleDelta().y();
-    if ((angle > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
-    wheelAngle_ += angle;
-    const int lines = std::max(1, QApplication::wheelScrollLines());
-    steps = wheelAngle_ * lines / 120;
-    wheelAngle_ -= steps * 120 / lines;
+    const qreal rows = angle / 120.0 * std::max(1, QApplication::wheelScrollLines());
+    if (wheelRows_ != 0 && (rows > 0) != (wheelRows_ > 0)) wheelRows_ = 0;
+    wheelRows_ += rows;
+    steps = std::clamp(int(wheelRows_), -page, page);
+    wheelRows_ -= int(wheelRows_);
   }
   RowPos top = top_;
   for (int i = 0; i < std::abs(steps); ++i) {
@@ -236,6 +240,20 @@ void TextView::wheelEvent(QWheelEvent* event) {
   }
   if (steps != 0) scrollToRow(top);
   event->accept();
+}
+
+// A page: as many rows as the last page holds, as QPlainTextEdit's scroll bar counts it.
+int TextView::pageRows() {
+  const qreal height = lastPageHeight();
+  RowPos probe = rowOf(store_.end());
+  qreal used = rowPixels(probe);
+  int rows = 1;
+  while (previousRow(probe)) {
+    used += rowPixels(probe);
+    if (used > height) break;
+    ++rows;
+  }
+  return rows;
 }
 
 // The scroll bar's arrows and page steps move by rows, not by the estimate, so that every
@@ -251,10 +269,10 @@ void TextView::scrollBarAction(int action) {
       rows = -1;
       break;
     case QAbstractSlider::SliderPageStepAdd:
-      rows = std::max(1, visibleRows() - 1);
+      rows = pageRows();
       break;
     case QAbstractSlider::SliderPageStepSub:
-      rows = -std::max(1, visibleRows() - 1);
+      rows = -pageRows();
       break;
     default:
       return;

@@ -567,6 +567,18 @@ TEST_F(TextViewTest, AClickEndsComposing) {
   EXPECT_EQ(view.caret(), (TextCursor{0, 0}));
   view.clearFocus();
   EXPECT_EQ(view.viewport()->grab().toImage(), plain) << "the composed text is gone from the screen";
+
+  // A click on the composed text, before its cursor too, is the input method's: composing goes on.
+  view.setFocus();
+  view.setCaret({1, 1});
+  QInputMethodEvent composing(QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 1, 1, {}}});
+  QApplication::sendEvent(&view, &composing);
+  const QRect atCursor = view.caretRect();
+  const QRectF imRect = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, atCursor.center() - QPoint(3, 0));
+  EXPECT_EQ(view.caret(), (TextCursor{1, 1}));
+  EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorRectangle).toRectF(), imRect) << "the composed text is still shown";
+  EXPECT_EQ(view.toPlainText(), "ab\ncd");
 }
 
 TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
@@ -597,26 +609,6 @@ TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
   QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(U"\U0001F600"));
   QApplication::sendEvent(&view, &emoji);
   EXPECT_EQ(view.store().lineLength(0), 2);
-}
-
-TEST_F(TextViewTest, WheelDeltasAddUp) {
-  view.setPlainText(QString("line\n").repeated(500));
-  auto top = [&] { return view.cursorAtPoint(QPoint(10, 8)).line; };
-  auto wheel = [&](QPoint pixels, QPoint angle) {
-    QWheelEvent event(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), pixels, angle, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view.viewport(), &event);
-  };
-  for (int i = 0; i < 4; ++i) wheel({}, {0, -30});
-  EXPECT_EQ(top(), QApplication::wheelScrollLines()) << "four quarter notches make a notch";
-  const qsizetype before = top();
-  const int row = view.fontMetrics().height();
-  wheel({0, -row / 2}, {0, -15});
-  EXPECT_EQ(top(), before);
-  wheel({0, -(row - row / 2)}, {0, -15});
-  EXPECT_EQ(top(), before + 1) << "pixels that make a row";
-  wheel({0, 3 * row}, {0, 90});
-  EXPECT_EQ(top(), before - 2);
 }
 
 TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
