@@ -507,6 +507,25 @@ TEST(TextViewAgainstPlainTextEdit, WheelAndScrollBarScrollAsMuch) {
   }
 }
 
+// A drag onto the row half shown at the bottom selects there without scrolling, as in
+// QPlainTextEdit: only a pointer held beyond the text scrolls.
+TEST(TextViewAgainstPlainTextEdit, ADragInsideTheTextDoesNotScroll) {
+  Pair pair;
+  pair.Reset(QString("line\n").repeated(100));
+  const QPoint corner(kv::TextView::kMargin + 1, kv::TextView::kMargin + 1);
+  for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&pair.view), static_cast<QAbstractScrollArea*>(&pair.ref)}) {
+    QWidget* viewport = area->viewport();
+    const QPoint from(20, 10), to(20, viewport->height() - 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  }
+  EXPECT_EQ(pair.view.cursorAtPoint(corner).line, 0);
+  EXPECT_EQ(pair.ref.cursorForPosition(corner).blockNumber(), 0);
+  EXPECT_EQ(pair.Difference(), QString());
+}
+
 TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }
 
 TEST(TextViewAgainstPlainTextEdit, LongLine) { RunSequences(LongLine(), 30, 40, 9000); }
