@@ -74,6 +74,7 @@ void TextView::afterReset() {
   layouts_.clear();
   lines_.clear();
   rowIndexDirty_ = true;
+  sampledUnits_ = -1;
   updateScrollBar();
   viewport()->update();
   emit textReplaced();

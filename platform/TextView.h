@@ -195,6 +195,7 @@ class TextView : public QAbstractScrollArea {
 
   // Estimated rows, for the scroll bar.
   void refreshRowIndex();
+  qreal measuredUnitWidth();
   qsizetype estimatedRows(qsizetype units) const;
   qsizetype estimatedRowOf(const RowPos& pos);
   RowPos rowAtEstimate(qsizetype row);
@@ -293,6 +294,9 @@ class TextView : public QAbstractScrollArea {
   std::vector<qsizetype> chunkRows_;
   std::vector<qsizetype> chunkRowStarts_;
   qsizetype rowWidthChars_ = 0;
+  // What measuredUnitWidth found, and in how many units of the text (-1: to measure).
+  qreal unitWidth_ = 1;
+  qsizetype sampledUnits_ = -1;
   bool rowIndexDirty_ = true;
 
   // Selecting with the mouse: by characters, words (double click) or lines (triple click).

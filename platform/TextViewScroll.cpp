@@ -1,6 +1,7 @@
 // Scrolling a TextView: the scroll bar's range estimated from the lines' lengths chunk by
 // chunk, the top row, the last page, the caret kept on the screen, the wheel and resizing.
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextLine>
 #include <QWheelEvent>
@@ -16,8 +17,28 @@ qsizetype TextView::estimatedRows(qsizetype units) const {
   return std::max<qsizetype>(1, (units + rowWidthChars_ - 1) / rowWidthChars_);
 }
 
+// The width of a unit of the text as measured on its first lines, for the estimate: a font's
+// average character width is that of a Chinese character in a font for both, twice a Latin
+// letter's. Measured again while the text is shorter than the sample, and after a reset.
+qreal TextView::measuredUnitWidth() {
+  constexpr qsizetype kSample = 4096;
+  if (sampledUnits_ >= kSample || sampledUnits_ == store_.length()) return unitWidth_;
+  const QFontMetricsF metrics(font());
+  qreal width = 0;
+  qsizetype units = 0;
+  for (qsizetype line = 0; line < store_.lineCount() && units < kSample; ++line) {
+    const qsizetype take = std::min(store_.lineLength(line), kSample - units);
+    const QString text = store_.text({line, 0}, {line, take});
+    width += metrics.horizontalAdvance(text);
+    units += text.size();
+  }
+  sampledUnits_ = std::min(store_.length(), kSample);
+  unitWidth_ = units > 0 ? width / qreal(units) : qreal(fontMetrics().averageCharWidth());
+  return unitWidth_;
+}
+
 void TextView::refreshRowIndex() {
-  const qsizetype perRow = std::max(1, lineWidth() / std::max(1, fontMetrics().averageCharWidth()));
+  const qsizetype perRow = std::max<qsizetype>(1, qsizetype(lineWidth() / std::max<qreal>(1, measuredUnitWidth())));
   if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
   const bool widthChanged = perRow != rowWidthChars_;
   rowWidthChars_ = perRow;
@@ -317,7 +338,10 @@ void TextView::relayoutKeepingTop() {
 
 void TextView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) relayoutKeepingTop();
+  if (event->type() == QEvent::FontChange) {
+    sampledUnits_ = -1;
+    relayoutKeepingTop();
+  }
 }
 
 }  // namespace kv

@@ -643,6 +643,34 @@ TEST_F(TextViewTest, ResizingKeepsTheFirstCharacterShown) {
   }
 }
 
+// The scroll bar's range follows the rows there are: about as many for Latin text as for
+// Chinese, and none when every row is on the screen.
+TEST_F(TextViewTest, ScrollBarRangeFollowsTheRowsThereAre) {
+  QString latin, chinese, fitting;
+  for (int i = 0; i < 60; ++i) {
+    latin += QString("line %1 ").arg(i) + QString("some words ").repeated(i % 12) + u'\n';
+    chinese += QStringLiteral("第%1行").arg(i) + QStringLiteral("中文的句子").repeated(i % 12) + u'\n';
+  }
+  for (int i = 0; i < 8; ++i) fitting += QString("a few words on a row of their own, ").repeated(2) + u'\n';
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {{"latin", latin}, {"chinese", chinese}, {"fitting", fitting}};
+  for (const auto& c : cases) {
+    view.setPlainText(c.text);
+    QApplication::processEvents();
+    const qsizetype rows = view.displayedLines().size();
+    const QScrollBar* bar = view.verticalScrollBar();
+    const int estimated = bar->maximum() + bar->pageStep();
+    if (rows * view.fontMetrics().height() < view.viewport()->height() - 2 * TextView::kMargin) {
+      EXPECT_EQ(bar->maximum(), 0) << c.name << ": " << rows << " rows";
+      continue;
+    }
+    EXPECT_GT(estimated, rows * 7 / 10) << c.name;
+    EXPECT_LT(estimated, rows * 13 / 10) << c.name;
+  }
+}
+
 TEST_F(TextViewTest, ScrollBarStepsMoveByRows) {
   // Lines of very different lengths make the scroll bar's estimate rough.
   QString text;
