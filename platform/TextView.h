@@ -5,7 +5,7 @@
 // the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
 // steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
 // TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
-// TextViewCopy.cpp (big selections), TextViewAccessible.
+// TextViewCopy.cpp (big selections), TextViewZoom.cpp, TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
@@ -18,6 +18,7 @@
 
 #include "core/text/TextStore.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace kv {
@@ -66,6 +67,14 @@ class TextView : public QAbstractScrollArea {
   std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
   // The place of the text at a point of the viewport.
   TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
+
+  // Zoom: steps through the text sizes from the font the view was given (Ctrl++, Ctrl+-; Ctrl
+  // with the wheel in a read-only view), kZoomReset back to it (Ctrl+0).
+  void zoomBy(int steps);
+  static constexpr int kZoomReset = 1000;
+  int zoomSteps() const { return zoomSteps_; }
+  // Shows the session's zoom, and zooms with every view that follows it.
+  void followSessionZoom();
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
@@ -212,6 +221,9 @@ class TextView : public QAbstractScrollArea {
 
   template <class F>
   bool guarded(F&& handle);
+  // The zoom a key asks for: a step, kZoomReset, or 0 for none.
+  static int zoomKey(const QKeyEvent* event);
+  void applyZoom(int steps);
   bool handleEvent(QEvent* event);
 
   // Every edit goes through here: reports running out of memory (by outOfMemory, or by throwing
@@ -314,6 +326,11 @@ class TextView : public QAbstractScrollArea {
   QPoint tripleClickPoint_;
   QBasicTimer blink_;
   bool caretShown_ = true;
+  // Zoom steps from baseFont_, the font the view had before it was zoomed.
+  int zoomSteps_ = 0;
+  QFont baseFont_;
+  bool followsSession_ = false;
+  qreal wheelZoom_ = 0;
 };
 
 }  // namespace kv

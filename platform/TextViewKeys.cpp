@@ -213,6 +213,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (is(QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument)) return move({0, 0});
   if (is(QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument)) return move(store_.end());
 
+  if (const int zoom = zoomKey(event)) return zoomBy(zoom);
+
   if (readOnly_) {
     event->ignore();
     return;
@@ -256,7 +258,7 @@ bool TextView::handleEvent(QEvent* e) {
                          key == QKeySequence::SelectAll || key == QKeySequence::Undo || key == QKeySequence::Redo ||
                          key == QKeySequence::Delete || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
                          key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         plainText;
+                         plainText || zoomKey(key) != 0;
     if (editing) {
       e->accept();
       return true;

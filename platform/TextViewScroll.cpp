@@ -230,11 +230,20 @@ void TextView::ensureCaretVisible() {
 
 // As a scroll bar takes the wheel: a notch scrolls the desktop's wheel lines, what a touchpad
 // sends in smaller steps adds up until it makes a row, never more than a page at a time; with
-// Ctrl or Shift a notch scrolls a page. Only a device that sends no angle scrolls by pixels.
+// Ctrl or Shift a notch scrolls a page (Ctrl zooms a read-only view). Only a device that sends
+// no angle scrolls by pixels.
 void TextView::wheelEvent(QWheelEvent* event) {
   const int angle = event->angleDelta().y();
   if (angle == 0 && event->pixelDelta().y() == 0) {
     event->ignore();
+    return;
+  }
+  if ((event->modifiers() & Qt::ControlModifier) && readOnly_ && angle != 0) {
+    wheelZoom_ += angle / 120.0;
+    const int steps = int(wheelZoom_);
+    wheelZoom_ -= steps;
+    if (steps != 0) zoomBy(steps);
+    event->accept();
     return;
   }
   const int page = pageRows();

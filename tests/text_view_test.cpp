@@ -611,6 +611,27 @@ TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
   EXPECT_EQ(view.store().lineLength(0), 2);
 }
 
+// Ctrl and the wheel zoom a read-only view, a notch a step, as QPlainTextEdit zooms one.
+TEST_F(TextViewTest, CtrlAndTheWheelZoomAReadOnlyView) {
+  QFont font = view.font();
+  font.setPixelSize(12);
+  view.setFont(font);
+  view.setPlainText("text");
+  view.setReadOnly(true);
+  auto wheel = [&](int angle) {
+    QWheelEvent event(QPointF(20, 20), view.viewport()->mapToGlobal(QPointF(20, 20)), {}, {0, angle}, Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+  };
+  wheel(120);
+  EXPECT_EQ(view.font().pixelSize(), 13);
+  wheel(60);
+  wheel(60);
+  EXPECT_EQ(view.font().pixelSize(), 14) << "half notches add up";
+  wheel(-240);
+  EXPECT_EQ(view.font().pixelSize(), 12);
+}
+
 TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   view.setPlainText(QString("line\n").repeated(500));
   const int shown = view.cursorAtPoint(QPoint(10, view.viewport()->height() - 2)).line;
