@@ -128,7 +128,8 @@ void TextView::updateScrollBar() {
   QScrollBar* bar = verticalScrollBar();
   const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
   const int rows = visibleRows();
-  const bool endShown = rowShown(rowOf(store_.end()));
+  // Every line takes a row at least: far from the last line, the end is not on the screen.
+  const bool endShown = store_.lineCount() - 1 - top_.line <= rows && rowShown(rowOf(store_.end()));
   int maximum = int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX));
   if (endShown && top_ == RowPos{}) maximum = 0;
   const qsizetype estimate = estimatedRowOf(top_);
