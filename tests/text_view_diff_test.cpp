@@ -280,7 +280,7 @@ class Generator {
   }
   Step Next() {
     const Qt::KeyboardModifiers shift = Pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
-    switch (Pick(20)) {
+    switch (Pick(21)) {
       case 0:
       case 1:
       case 2:
@@ -318,8 +318,10 @@ class Generator {
         return With(Step::Undo);
       case 18:
         return With(Step::Redo);
-      default:
+      case 19:
         return With(Step::Append, Word());
+      default:
+        return With(Step::Commit, Pick(2) ? QStringLiteral("你好") : QStringLiteral("世界"));
     }
   }
 
