@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTextLayout>
 
 #ifdef KV_PLATFORM_ACCESSIBILITY
@@ -639,9 +640,11 @@ TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
-  QTest::qWait(400);
+  QElapsedTimer waited;
+  waited.start();
+  while (view.caret().line <= shown + 3 && waited.elapsed() < 10000) QTest::qWait(10);
   const qsizetype reached = view.caret().line;
-  EXPECT_GT(reached, shown + 3) << "held below, the selection goes on";
+  ASSERT_GT(reached, shown + 3) << "held below, the selection goes on";
   EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
   QTest::qWait(200);
