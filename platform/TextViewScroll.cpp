@@ -122,7 +122,8 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
 }
 
 // The range is the estimated rows; wherever the estimate is off, the bar is at its end when the
-// end of the text is on the screen, and has no range when all of the text is.
+// end of the text is on the screen, has no range when all of the text is, and has one whenever
+// some of it is not.
 void TextView::updateScrollBar() {
   refreshRowIndex();
   QScrollBar* bar = verticalScrollBar();
@@ -132,6 +133,8 @@ void TextView::updateScrollBar() {
   const bool endShown = store_.lineCount() - 1 - top_.line <= rows && rowShown(rowOf(store_.end()));
   int maximum = int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX));
   if (endShown && top_ == RowPos{}) maximum = 0;
+  // Text beyond the screen is always offered, whatever the estimate.
+  if (!endShown) maximum = std::max(maximum, 1);
   const qsizetype estimate = estimatedRowOf(top_);
   settingScrollBar_ = true;
   bar->setRange(0, maximum);
