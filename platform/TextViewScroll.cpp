@@ -17,8 +17,8 @@ qsizetype TextView::estimatedRows(qsizetype units) const {
   return std::max<qsizetype>(1, (units + rowWidthChars_ - 1) / rowWidthChars_);
 }
 
-// The width of a unit of the text as measured on its first lines, for the estimate: a font's
-// average character width is that of a Chinese character in a font for both, twice a Latin
+// The width of a unit of the text as measured on its first lines, for the estimate: the average
+// character width of a font for Chinese and Latin alike is a Chinese character's, twice a Latin
 // letter's. Measured again while the text is shorter than the sample, and after a reset.
 qreal TextView::measuredUnitWidth() {
   constexpr qsizetype kSample = 4096;
