@@ -40,6 +40,7 @@
 #include "platform/Memo.h"
 #include "platform/TextView.h"
 #include "core/Cp936.h"
+#include "platform/QtPrinter.h"
 #include "platform/TextFile.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
@@ -463,8 +464,8 @@ void PrintKelvora(benchmark::State& state) {
 
 // The toolkit's floor: the same displayed lines drawn straight onto a PDF printer.
 void PrintFloor(benchmark::State& state) {
-  const QStringList lines = PrintNote()->DisplayedLines();
   const QString path = WorkDir() + "/print-floor.pdf";
+  const QStringList lines = PrintNote()->PrintedLines(*kv::MakePdfPrinter(path));
   for (auto _ : state) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -23,7 +23,7 @@ void PrintSweep(PrinterDevice& printer, const QString& title, const QStringList&
                 const SweepTable& table) {
   printer.setTitle(title);
   printer.beginDoc();
-  const double scale = printer.physicalPageWidth() / kPageUnits;
+  const double scale = printer.printableWidth() / kPageUnits;
   const double pageHeight = printer.physicalPageHeight() / scale;
   const QFont font = SongFont(12);
   const QFontMetricsF metrics(font);

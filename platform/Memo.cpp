@@ -127,6 +127,7 @@ void ConfigureMemo(TextView* memo) {
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setTabChangesFocus(true);
+  memo->followSessionZoom();
 }
 
 bool MemoAtLineStart(const TextView* memo) { return memo->store().atLineStart(); }

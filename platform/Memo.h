@@ -47,7 +47,7 @@ void MarkParagraphLines(QPlainTextEdit* memo, int position);
 QString ShareParagraphs(QString text);
 
 // The same rules for the memos on the program's own text view (platform/TextView.h), which
-// holds texts of any size: record windows and the generators' memos.
+// holds texts of any size: record windows and the generators' memos. They follow the session's zoom.
 void ConfigureMemo(TextView* memo);
 bool MemoAtLineStart(const TextView* memo);
 void MemoAddLine(TextView* memo, const QString& item);

@@ -67,7 +67,11 @@ int QtPrinterDevice::physicalPageHeight() {
   return layout_.paintRectPixels(resolution_).height();
 }
 
-int QtPrinterDevice::physicalPageWidth() { return layout_.paintRectPixels(resolution_).width(); }
+QFont QtPrinterDevice::canvasFont() { return QFont(font_, writer_.get()); }
+
+QPaintDevice* QtPrinterDevice::canvasDevice() { return writer_.get(); }
+
+int QtPrinterDevice::printableWidth() { return layout_.paintRectPixels(resolution_).width(); }
 
 void QtPrinterDevice::paint(const std::function<void(QPainter&)>& draw) {
   painter_.save();

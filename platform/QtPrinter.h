@@ -29,7 +29,9 @@ class QtPrinterDevice final : public PrinterDevice {
   void textOut(int x, int y, const QString& text) override;
   int textHeight(const QString& text) override;
   int physicalPageHeight() override;
-  int physicalPageWidth() override;
+  QFont canvasFont() override;
+  QPaintDevice* canvasDevice() override;
+  int printableWidth() override;
   void paint(const std::function<void(QPainter&)>& draw) override;
 
  private:

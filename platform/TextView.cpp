@@ -74,6 +74,7 @@ void TextView::afterReset() {
   layouts_.clear();
   lines_.clear();
   rowIndexDirty_ = true;
+  sampledUnits_ = -1;
   updateScrollBar();
   viewport()->update();
   emit textReplaced();
@@ -177,12 +178,11 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   const TextCursor from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
   if (from == to && text.isEmpty()) return;
   // Typed keys that continue each other make one undo step, wherever the caret went between
-  // them; typing after deleting, deleting after typing, Delete after Backspace and Backspace
-  // after Delete start a new one.
+  // them, and so do Backspaces and Deletes; typing after deleting and deleting after typing
+  // start a new one.
   const EditKind kind = merge == TextStore::Merge::No ? EditKind::Other
                         : !text.isEmpty()                ? EditKind::Insert
-                        : caret_ < anchor_               ? EditKind::RemoveBack
-                                                         : EditKind::RemoveForward;
+                                                         : EditKind::Remove;
   if (kind != lastEdit_) store_.breakMerge();
   // What assistive technology is told was removed.
   if (QAccessible::isActive()) removedText_ = store_.text(from, to);
@@ -196,10 +196,12 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   ensureCaretVisible();
 }
 
-// Line and paragraph separators end lines, as QPlainTextEdit shows and saves them.
+// Line and paragraph separators end lines, as QPlainTextEdit shows and saves them; each is a
+// line break of its own, also after a carriage return.
 QString TextView::normalized(const QString& text) {
   if (!text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator)) return text;
   QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   lines.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
   return lines;
 }

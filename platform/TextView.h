@@ -5,7 +5,7 @@
 // the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
 // steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
 // TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
-// TextViewCopy.cpp (big selections), TextViewAccessible.
+// TextViewCopy.cpp (big selections), TextViewZoom.cpp, TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
@@ -18,6 +18,7 @@
 
 #include "core/text/TextStore.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace kv {
@@ -62,16 +63,28 @@ class TextView : public QAbstractScrollArea {
   void replaceSelectionWith(const QString& text);
   // The start and the end of the row on the screen that holds the cursor.
   std::pair<TextCursor, TextCursor> rowAround(TextCursor cursor);
+  // The word a double click selects at the cursor (QTextCursor's start and end of the word).
+  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
   // The place of the text at a point of the viewport.
   TextCursor cursorAtPoint(QPoint point) { return cursorAt(point); }
+
+  // Zoom: steps through the text sizes from the font the view was given (Ctrl++, Ctrl+-; Ctrl
+  // with the wheel in a read-only view), kZoomReset back to it (Ctrl+0).
+  void zoomBy(int steps);
+  static constexpr int kZoomReset = 1000;
+  int zoomSteps() const { return zoomSteps_; }
+  // Shows the session's zoom, and zooms with every view that follows it.
+  void followSessionZoom();
 
   bool isReadOnly() const { return readOnly_; }
   void setReadOnly(bool readOnly);
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool on) { tabChangesFocus_ = on; }
 
-  // The rows as the screen shows them at the current width, for printing.
+  // The rows as the screen shows them at the current width.
   QStringList displayedLines();
+  // How a row layout of the text wraps and sets tabs, on the screen and on paper.
+  static QTextOption rowOption(const QString& text);
   // Where the caret is drawn, in the viewport's coordinates.
   QRect caretRect();
   // Where the caret would be drawn at the cursor; above or below the viewport when it is off it.
@@ -191,6 +204,7 @@ class TextView : public QAbstractScrollArea {
 
   // Estimated rows, for the scroll bar.
   void refreshRowIndex();
+  qreal measuredUnitWidth();
   qsizetype estimatedRows(qsizetype units) const;
   qsizetype estimatedRowOf(const RowPos& pos);
   RowPos rowAtEstimate(qsizetype row);
@@ -199,6 +213,7 @@ class TextView : public QAbstractScrollArea {
   qreal rowPixels(const RowPos& pos);
   RowPos topShowingLast(RowPos bottom, qreal height);
   qreal lastPageHeight() const;
+  int pageRows();
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
   void scrollBarAction(int action);
@@ -206,6 +221,9 @@ class TextView : public QAbstractScrollArea {
 
   template <class F>
   bool guarded(F&& handle);
+  // The zoom a key asks for: a step, kZoomReset, or 0 for none.
+  static int zoomKey(const QKeyEvent* event);
+  void applyZoom(int steps);
   bool handleEvent(QEvent* event);
 
   // Every edit goes through here: reports running out of memory (by outOfMemory, or by throwing
@@ -230,8 +248,8 @@ class TextView : public QAbstractScrollArea {
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
+  TextCursor codePointBefore(TextCursor cursor);
   TextCursor layoutStep(TextCursor cursor, bool forward, QTextLayout::CursorMode mode);
-  std::pair<TextCursor, TextCursor> wordAround(TextCursor at);
   TextCursor lineEndWithBreak(qsizetype line);
   TextCursor nextPosition(TextCursor cursor);
   // Where a move by rows lands, or nothing when there are not as many rows.
@@ -251,6 +269,7 @@ class TextView : public QAbstractScrollArea {
   std::optional<QString> gatherLargeSelection();
   bool preeditTakesClick(QPoint point);
   void dragTo(QPoint point);
+  void dragCaretTo(TextCursor to);
   void autoScrollStep();
   void restartBlink();
 
@@ -264,11 +283,11 @@ class TextView : public QAbstractScrollArea {
   bool settingScrollBar_ = false;
   // The line width of the layouts, to know when a resize needs them made again.
   int laidOutWidth_ = -1;
-  int wheelAngle_ = 0;
+  qreal wheelRows_ = 0;
   int wheelPixels_ = 0;
   // The caret's height on the screen that a run of page moves keeps, or -1.
   qreal pageY_ = -1;
-  enum class EditKind { Other, Insert, RemoveBack, RemoveForward };
+  enum class EditKind { Other, Insert, Remove };
   EditKind lastEdit_ = EditKind::Other;
 
   // What assistive technology is told the edit under way removed.
@@ -287,21 +306,31 @@ class TextView : public QAbstractScrollArea {
   std::vector<qsizetype> chunkRows_;
   std::vector<qsizetype> chunkRowStarts_;
   qsizetype rowWidthChars_ = 0;
+  // What measuredUnitWidth found, and in how many units of the text (-1: to measure).
+  qreal unitWidth_ = 1;
+  qsizetype sampledUnits_ = -1;
   bool rowIndexDirty_ = true;
 
   // Selecting with the mouse: by characters, words (double click) or lines (triple click).
   enum class Unit { Char, Word, Line };
   Unit dragUnit_ = Unit::Char;
+  // The unit of the last click, by which Shift and a click extend the selection.
+  Unit clickUnit_ = Unit::Char;
   bool dragging_ = false;
   TextCursor dragOrigin_;
   QBasicTimer tripleClick_;
   // Selecting with the pointer held beyond the text's top or bottom.
-  static constexpr int kAutoScrollMs = 50;
+  static constexpr int kAutoScrollMs = 100;
   QBasicTimer autoScroll_;
   QPoint dragPoint_;
   QPoint tripleClickPoint_;
   QBasicTimer blink_;
   bool caretShown_ = true;
+  // Zoom steps from baseFont_, the font the view had before it was zoomed.
+  int zoomSteps_ = 0;
+  QFont baseFont_;
+  bool followsSession_ = false;
+  qreal wheelZoom_ = 0;
 };
 
 }  // namespace kv

@@ -1,5 +1,8 @@
 #include "platform/TextViewAccessible.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 #include <mutex>
 
 #include "platform/TextView.h"
@@ -7,6 +10,9 @@
 namespace kv {
 
 namespace {
+
+// How far from the offset a long line is read for a character or a sentence.
+constexpr qsizetype kReach = 4096;
 
 QAccessibleInterface* Create(const QString& className, QObject* object) {
   if (className == QLatin1String("kv::TextView") && object && object->isWidgetType()) {
@@ -101,17 +107,59 @@ QString TextViewAccessible::attributes(int offset, int* startOffset, int* endOff
   return QString();
 }
 
+// As QPlainTextEdit answers, from the line that holds the offset: a character is the grapheme
+// cluster from it (a line break at a line's end), a word what a double click selects, a
+// sentence the one of the line's that holds it, a paragraph the line without its break. Only
+// the line's text near the offset is read, so a query costs the same in a text of any size.
 QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                          int* endOffset) const {
-  if (boundaryType != QAccessible::LineBoundary) {
-    return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
-  }
+  *startOffset = *endOffset = -1;
   TextView* v = view();
   const TextStore& store = v->store();
-  const auto [from, to] = v->rowAround(store.cursorAt(offset));
-  *startOffset = int(store.positionOf(from));
-  *endOffset = int(store.positionOf(to));
-  return store.text(from, to);
+  if (offset < 0 || offset > store.length()) return QString();
+  const TextCursor at = store.cursorAt(offset);
+  const qsizetype lineLength = store.lineLength(at.line);
+  auto answer = [&](TextCursor from, TextCursor to) {
+    *startOffset = int(store.positionOf(from));
+    *endOffset = int(store.positionOf(to));
+    return store.text(from, to);
+  };
+  switch (boundaryType) {
+    case QAccessible::CharBoundary: {
+      if (at.column == lineLength) return answer(at, store.clamp({at.line + 1, 0}));
+      const qsizetype reach = std::min(lineLength, at.column + kReach);
+      QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, store.text(at, {at.line, reach}));
+      const qsizetype next = graphemes.toNextBoundary();
+      return answer(at, {at.line, next > 0 ? at.column + next : reach});
+    }
+    case QAccessible::WordBoundary: {
+      const auto [from, to] = v->wordAround(at);
+      return answer(from, to);
+    }
+    case QAccessible::SentenceBoundary: {
+      const qsizetype first = std::max<qsizetype>(0, at.column - kReach);
+      const qsizetype last = std::min(lineLength, at.column + kReach);
+      const QString near = store.text({at.line, first}, {at.line, last});
+      QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, near);
+      const qsizetype within = at.column - first;
+      sentences.setPosition(within);
+      qsizetype from = within;
+      if (!(sentences.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) from = sentences.toPreviousBoundary();
+      qsizetype to = sentences.toNextBoundary();
+      if (from < 0) from = 0;
+      if (to < 0) to = near.size();
+      return answer({at.line, first + from}, {at.line, first + to});
+    }
+    case QAccessible::LineBoundary: {
+      const auto [from, to] = v->rowAround(at);
+      return answer(from, to);
+    }
+    case QAccessible::ParagraphBoundary:
+      return answer({at.line, 0}, {at.line, lineLength});
+    case QAccessible::NoBoundary:
+      return answer({}, store.end());
+  }
+  return QString();
 }
 
 void TextViewAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }

@@ -31,6 +31,10 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
     }
     preedit_.clear();
     forgetLayoutsOf(caret_.line);
+    // Each commit is an undo step of its own, as in QPlainTextEdit; keys typed right after it
+    // join it.
+    store_.breakMerge();
+    lastEdit_ = EditKind::Insert;
     replaceSelection(event->commitString(), TextStore::Merge::Typing);
   }
   const QString preedit = event->preeditString();

@@ -31,6 +31,16 @@ bool IsTypedText(const QKeyEvent* event) {
 
 TextCursor TextView::previousPosition(TextCursor cursor) { return layoutStep(cursor, false, QTextLayout::SkipCharacters); }
 
+// Backspace takes the code point before the caret (a pair of surrogates as one), as
+// QPlainTextEdit does: after an e and a combining accent, the accent alone.
+TextCursor TextView::codePointBefore(TextCursor cursor) {
+  if (cursor.column == 0) return previousPosition(cursor);
+  const QString& text = lineInfo(cursor.line).text;
+  qsizetype column = cursor.column - 1;
+  if (column > 0 && text[column].isLowSurrogate() && text[column - 1].isHighSurrogate()) --column;
+  return {cursor.line, column};
+}
+
 TextCursor TextView::nextPosition(TextCursor cursor) { return layoutStep(cursor, true, QTextLayout::SkipCharacters); }
 
 // Ctrl+Left: to the start of this word or the one before.
@@ -203,6 +213,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (is(QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument)) return move({0, 0});
   if (is(QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument)) return move(store_.end());
 
+  if (const int zoom = zoomKey(event)) return zoomBy(zoom);
+
   if (readOnly_) {
     event->ignore();
     return;
@@ -212,7 +224,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) goalX_ = -1;
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (hasSelection()) return replaceSelection(QString(), TextStore::Merge::No);
-    anchor_ = previousPosition(caret_);
+    anchor_ = codePointBefore(caret_);
     return removeTyped();
   }
   if (event == QKeySequence::Delete) {
@@ -237,13 +249,16 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 
 bool TextView::handleEvent(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
-    // Editing keys are the view's, not the window's shortcuts.
+    // Editing keys are the view's, not the window's shortcuts. Typed text only without Ctrl,
+    // Alt or Meta, as QPlainTextEdit claims it: Alt+F opens the menu bar's menu, and text that
+    // AltGr or Alt makes is still typed when no shortcut takes the key.
     auto* key = static_cast<QKeyEvent*>(e);
+    const bool plainText = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && IsTypedText(key);
     const bool editing = key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
                          key == QKeySequence::SelectAll || key == QKeySequence::Undo || key == QKeySequence::Redo ||
                          key == QKeySequence::Delete || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
                          key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
-                         IsTypedText(key);
+                         plainText || zoomKey(key) != 0;
     if (editing) {
       e->accept();
       return true;

@@ -55,12 +55,18 @@ std::pair<TextCursor, TextCursor> TextView::wordAround(TextCursor at) {
 // input method.
 bool TextView::preeditTakesClick(QPoint point) {
   if (preedit_.isEmpty()) return false;
-  const QRect start = cursorRect(caret_);
-  const QRect preedit(start.left(), start.top(), fontMetrics().horizontalAdvance(preedit_), start.height());
+  // The composed text from its start to its end, on the row of its cursor.
+  const Layout& layout = layoutOf(caret_.line, segmentOf(caret_.line, caret_.column));
+  const QTextLine row = layout.layout->lineAt(rowOf(caret_).row);
+  const QRect caret = cursorRect(caret_);
+  QRectF preedit;
+  if (row.isValid() && layout.preeditAt >= 0) {
+    const qreal left = kMargin + row.cursorToX(layout.preeditAt);
+    const qreal right = kMargin + row.cursorToX(layout.preeditAt + int(preedit_.size()));
+    preedit = QRectF(left, caret.top(), right - left, caret.height());
+  }
   if (preedit.contains(point)) {
-    const Layout& layout = layoutOf(caret_.line, segmentOf(caret_.line, caret_.column));
-    const QTextLine row = layout.layout->lineAt(rowOf(caret_).row);
-    const int at = row.isValid() ? row.xToCursor(point.x() - kMargin) - layout.preeditAt : 0;
+    const int at = row.xToCursor(point.x() - kMargin) - layout.preeditAt;
     QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, std::clamp(at, 0, int(preedit_.size())));
     return true;
   }
@@ -88,14 +94,23 @@ void TextView::mousePressEvent(QMouseEvent* event) {
   const TextCursor at = cursorAt(point);
   if (tripleClick_.isActive() && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
     tripleClick_.stop();
-    dragUnit_ = Unit::Line;
+    dragUnit_ = clickUnit_ = Unit::Line;
     dragOrigin_ = at;
     anchor_ = {at.line, 0};
     moveCaret(lineEndWithBreak(at.line), true);
     dragging_ = true;
     return;
   }
-  dragUnit_ = Unit::Char;
+  // After a double or a triple click, Shift extends the selection by words or lines from the
+  // word or the line clicked first.
+  if ((event->modifiers() & Qt::ShiftModifier) && clickUnit_ != Unit::Char) {
+    dragUnit_ = clickUnit_;
+    dragOrigin_ = store_.clamp(dragOrigin_);
+    dragging_ = true;
+    dragTo(point);
+    return;
+  }
+  dragUnit_ = clickUnit_ = Unit::Char;
   dragging_ = true;
   dragOrigin_ = at;
   moveCaret(at, event->modifiers() & Qt::ShiftModifier);
@@ -110,7 +125,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
   const TextCursor at = cursorAt(point);
-  dragUnit_ = Unit::Word;
+  dragUnit_ = clickUnit_ = Unit::Word;
   dragOrigin_ = at;
   dragging_ = true;
   const auto [from, to] = wordAround(at);
@@ -133,52 +148,64 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
   dragTo(dragPoint_);
 }
 
+// A drag moves the caret without scrolling to it, as in QPlainTextEdit: only going on beyond
+// the text scrolls.
+void TextView::dragCaretTo(TextCursor to) {
+  const TextCursor oldCaret = caret_, oldAnchor = anchor_;
+  caret_ = to;
+  goalX_ = -1;
+  selectionMaybeChanged(oldCaret, oldAnchor);
+}
+
 void TextView::dragTo(QPoint point) {
   const TextCursor at = cursorAt(point);
   switch (dragUnit_) {
     case Unit::Char:
-      moveCaret(at, true);
+      dragCaretTo(at);
       break;
-    case Unit::Word:
-      if (at < dragOrigin_) {
-        anchor_ = std::max(anchor_, caret_);
-        moveCaret(wordAround(at).first, true);
-      } else {
-        anchor_ = std::min(anchor_, caret_);
-        moveCaret(wordAround(at).second, true);
+    case Unit::Word: {
+      // As QPlainTextEdit extends a word: the first word stays selected, and the selection goes
+      // on to the start or the end of the word at the point, whichever is nearer.
+      const auto [from, to] = wordAround(dragOrigin_);
+      if (at >= from && at <= to) {
+        anchor_ = from;
+        dragCaretTo(to);
+        break;
       }
+      const auto [start, end] = wordAround(at);
+      anchor_ = at < from ? to : from;
+      const qreal x = point.x();
+      dragCaretTo(x - cursorRect(start).left() < cursorRect(end).left() - x ? start : end);
       break;
+    }
     case Unit::Line:
       if (at.line < dragOrigin_.line) {
         anchor_ = lineEndWithBreak(dragOrigin_.line);
-        moveCaret({at.line, 0}, true);
+        dragCaretTo({at.line, 0});
       } else {
         anchor_ = {dragOrigin_.line, 0};
-        moveCaret(lineEndWithBreak(at.line), true);
+        dragCaretTo(lineEndWithBreak(at.line));
       }
       break;
   }
 }
 
-// One tick of the selection going on: a row, more the farther the pointer is from the text.
+// One tick of the selection going on, as QPlainTextEdit's: the selection follows the pointer,
+// then the text scrolls a row, the sooner the farther the pointer is beyond the text.
 void TextView::autoScrollStep() {
   if (!dragging_) {
     autoScroll_.stop();
     return;
   }
   const int height = viewport()->height();
-  const int beyond = dragPoint_.y() < 0 ? -dragPoint_.y() : dragPoint_.y() - height + 1;
-  if (beyond <= 0) {
-    autoScroll_.stop();
-    return;
-  }
-  const int rows = 1 + beyond / rowHeight();
-  RowPos top = top_;
-  for (int i = 0; i < rows; ++i) {
-    if (!(dragPoint_.y() < 0 ? previousRow(top) : nextRow(top))) break;
-  }
-  scrollToRow(top);
   dragTo(QPoint(dragPoint_.x(), std::clamp(dragPoint_.y(), 0, height - 1)));
+  const int beyond = std::max(dragPoint_.y(), height - 1 - dragPoint_.y()) - height;
+  if (beyond < 0) return;
+  const int delta = std::max(beyond, 7);
+  autoScroll_.start(4900 / (delta * delta), this);
+  if (beyond == 0) return;
+  RowPos top = top_;
+  if (dragPoint_.y() < 0 ? previousRow(top) : nextRow(top)) scrollToRow(top);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {

@@ -113,7 +113,12 @@ TextCursor TextView::cursorAt(QPoint point) {
   RowPos pos = top_;
   qreal y = topY(top_);
   const qreal x = point.x() - kMargin;
-  // Above the screen: the top row.
+  // Above the top row: the rows above it, a few at most; above the first row of all, in the
+  // margin or beyond, the start of the text, as QPlainTextEdit finds it.
+  for (int above = 0; point.y() < y && above < 4; ++above) {
+    if (!previousRow(pos)) return {};
+    y -= rowPixels(pos);
+  }
   for (;;) {
     const Layout& layout = layoutOf(pos.line, pos.segment);
     const QTextLine row = layout.layout->lineAt(pos.row);

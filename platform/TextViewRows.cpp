@@ -36,8 +36,7 @@ int TextView::rowHeight() const { return std::max(1, fontMetrics().height()); }
 
 int TextView::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
 
-std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preeditAt, const QString& preedit) const {
-  auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
+QTextOption TextView::rowOption(const QString& text) {
   QTextOption option;
   // At the line-break opportunities, anywhere in a run too long for a row. A segment is short
   // enough for the search of an opportunity in a long run to take no noticeable time; in a
@@ -46,7 +45,12 @@ std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preed
   const bool noOpportunity = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
   option.setWrapMode(noOpportunity ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setTabStopDistance(kTabStop);
-  layout->setTextOption(option);
+  return option;
+}
+
+std::unique_ptr<QTextLayout> TextView::makeLayout(const QString& text, int preeditAt, const QString& preedit) const {
+  auto layout = std::make_unique<QTextLayout>(text, font(), viewport());
+  layout->setTextOption(rowOption(text));
   layout->setCacheEnabled(true);
   if (preeditAt >= 0 && !preedit.isEmpty()) {
     layout->setPreeditArea(preeditAt, preedit);

@@ -1,6 +1,7 @@
 // Scrolling a TextView: the scroll bar's range estimated from the lines' lengths chunk by
 // chunk, the top row, the last page, the caret kept on the screen, the wheel and resizing.
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextLine>
 #include <QWheelEvent>
@@ -16,8 +17,28 @@ qsizetype TextView::estimatedRows(qsizetype units) const {
   return std::max<qsizetype>(1, (units + rowWidthChars_ - 1) / rowWidthChars_);
 }
 
+// The width of a unit of the text as measured on its first lines, for the estimate: the average
+// character width of a font for Chinese and Latin alike is a Chinese character's, twice a Latin
+// letter's. Measured again while the text is shorter than the sample, and after a reset.
+qreal TextView::measuredUnitWidth() {
+  constexpr qsizetype kSample = 4096;
+  if (sampledUnits_ >= kSample || sampledUnits_ == store_.length()) return unitWidth_;
+  const QFontMetricsF metrics(font());
+  qreal width = 0;
+  qsizetype units = 0;
+  for (qsizetype line = 0; line < store_.lineCount() && units < kSample; ++line) {
+    const qsizetype take = std::min(store_.lineLength(line), kSample - units);
+    const QString text = store_.text({line, 0}, {line, take});
+    width += metrics.horizontalAdvance(text);
+    units += text.size();
+  }
+  sampledUnits_ = std::min(store_.length(), kSample);
+  unitWidth_ = units > 0 ? width / qreal(units) : qreal(fontMetrics().averageCharWidth());
+  return unitWidth_;
+}
+
 void TextView::refreshRowIndex() {
-  const qsizetype perRow = std::max(1, lineWidth() / std::max(1, fontMetrics().averageCharWidth()));
+  const qsizetype perRow = std::max<qsizetype>(1, qsizetype(lineWidth() / std::max<qreal>(1, measuredUnitWidth())));
   if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
   const bool widthChanged = perRow != rowWidthChars_;
   rowWidthChars_ = perRow;
@@ -100,16 +121,26 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
   return {};
 }
 
+// The range is the estimated rows; wherever the estimate is off, the bar is at its end when the
+// end of the text is on the screen, has no range when all of the text is, and has one whenever
+// some of it is not.
 void TextView::updateScrollBar() {
   refreshRowIndex();
   QScrollBar* bar = verticalScrollBar();
   const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
   const int rows = visibleRows();
+  // Every line takes a row at least: far from the last line, the end is not on the screen.
+  const bool endShown = store_.lineCount() - 1 - top_.line <= rows && rowShown(rowOf(store_.end()));
+  int maximum = int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX));
+  if (endShown && top_ == RowPos{}) maximum = 0;
+  // Text beyond the screen is always offered, whatever the estimate.
+  if (!endShown) maximum = std::max(maximum, 1);
+  const qsizetype estimate = estimatedRowOf(top_);
   settingScrollBar_ = true;
-  bar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX)));
+  bar->setRange(0, maximum);
   bar->setPageStep(rows);
   bar->setSingleStep(1);
-  bar->setValue(int(std::min<qsizetype>(estimatedRowOf(top_), INT_MAX)));
+  bar->setValue(endShown ? maximum : int(std::min<qsizetype>(estimate, std::max(0, maximum - 1))));
   settingScrollBar_ = false;
 }
 
@@ -201,28 +232,41 @@ void TextView::ensureCaretVisible() {
   viewport()->update();
 }
 
-// A notch scrolls the desktop's wheel lines; what a touchpad sends in smaller deltas, or in
-// pixels, adds up until it makes a row.
+// As a scroll bar takes the wheel: a notch scrolls the desktop's wheel lines, what a touchpad
+// sends in smaller steps adds up until it makes a row, never more than a page at a time; with
+// Ctrl or Shift a notch scrolls a page (Ctrl zooms a read-only view). Only a device that sends
+// no angle scrolls by pixels.
 void TextView::wheelEvent(QWheelEvent* event) {
-  if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
-      (event->angleDelta().y() == 0 && event->pixelDelta().y() == 0)) {
+  const int angle = event->angleDelta().y();
+  if (angle == 0 && event->pixelDelta().y() == 0) {
     event->ignore();
     return;
   }
+  if ((event->modifiers() & Qt::ControlModifier) && readOnly_ && angle != 0) {
+    wheelZoom_ += angle / 120.0;
+    const int steps = int(wheelZoom_);
+    wheelZoom_ -= steps;
+    if (steps != 0) zoomBy(steps);
+    event->accept();
+    return;
+  }
+  const int page = pageRows();
   int steps = 0;
-  if (!event->pixelDelta().isNull()) {
+  if (angle == 0) {
     const int pixels = event->pixelDelta().y();
     if ((pixels > 0) != (wheelPixels_ > 0)) wheelPixels_ = 0;
     wheelPixels_ += pixels;
     steps = wheelPixels_ / rowHeight();
     wheelPixels_ -= steps * rowHeight();
+  } else if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+    steps = std::clamp(int(angle / 120.0 * page), -page, page);
+    wheelRows_ = 0;
   } else {
-    const int angle = event->angleDelta().y();
-    if ((angle > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
-    wheelAngle_ += angle;
-    const int lines = std::max(1, QApplication::wheelScrollLines());
-    steps = wheelAngle_ * lines / 120;
-    wheelAngle_ -= steps * 120 / lines;
+    const qreal rows = angle / 120.0 * std::max(1, QApplication::wheelScrollLines());
+    if (wheelRows_ != 0 && (rows > 0) != (wheelRows_ > 0)) wheelRows_ = 0;
+    wheelRows_ += rows;
+    steps = std::clamp(int(wheelRows_), -page, page);
+    wheelRows_ -= int(wheelRows_);
   }
   RowPos top = top_;
   for (int i = 0; i < std::abs(steps); ++i) {
@@ -230,6 +274,20 @@ void TextView::wheelEvent(QWheelEvent* event) {
   }
   if (steps != 0) scrollToRow(top);
   event->accept();
+}
+
+// A page: as many rows as the last page holds, as QPlainTextEdit's scroll bar counts it.
+int TextView::pageRows() {
+  const qreal height = lastPageHeight();
+  RowPos probe = rowOf(store_.end());
+  qreal used = rowPixels(probe);
+  int rows = 1;
+  while (previousRow(probe)) {
+    used += rowPixels(probe);
+    if (used > height) break;
+    ++rows;
+  }
+  return rows;
 }
 
 // The scroll bar's arrows and page steps move by rows, not by the estimate, so that every
@@ -245,10 +303,10 @@ void TextView::scrollBarAction(int action) {
       rows = -1;
       break;
     case QAbstractSlider::SliderPageStepAdd:
-      rows = std::max(1, visibleRows() - 1);
+      rows = pageRows();
       break;
     case QAbstractSlider::SliderPageStepSub:
-      rows = -std::max(1, visibleRows() - 1);
+      rows = -pageRows();
       break;
     default:
       return;
@@ -264,11 +322,12 @@ void TextView::scrollBarAction(int action) {
   settingScrollBar_ = false;
 }
 
-// A new width keeps the first character on the screen at the top.
+// A new width keeps the first character on the screen at the top; a taller screen that would
+// show room below the end of the text shows the last page full instead.
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (lineWidth() != laidOutWidth_) relayoutKeepingTop();
-  else updateScrollBar();
+  else scrollToRow(top_);
 }
 
 // Hidden, a view wraps at no less than a few characters' width; shown, at its own.
@@ -287,13 +346,15 @@ void TextView::relayoutKeepingTop() {
   const bool atTop = top_ == RowPos{};
   top_ = atTop ? RowPos{} : rowHolding(first);
   rowIndexDirty_ = true;
-  updateScrollBar();
-  viewport()->update();
+  scrollToRow(top_);
 }
 
 void TextView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) relayoutKeepingTop();
+  if (event->type() == QEvent::FontChange) {
+    sampledUnits_ = -1;
+    relayoutKeepingTop();
+  }
 }
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 // Every modal interaction (message boxes, file dialogs, progress dialogs, modal forms) and every
 // outside effect (printer, shell) goes through UiServices, so that tests can answer and record
 // them without blocking.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +13,7 @@
 
 class QDialog;
 class QPainter;
+class QPaintDevice;
 class QWidget;
 
 namespace kv {
@@ -56,7 +58,11 @@ class PrinterDevice {
   virtual void textOut(int x, int y, const QString& text) = 0;
   virtual int textHeight(const QString& text) = 0;  // in the canvas's default font
   virtual int physicalPageHeight() = 0;
-  virtual int physicalPageWidth() = 0;
+  // What the rows are laid out with: the canvas's default font on the device (nullptr: the
+  // screen), and the printable width in device units.
+  virtual QFont canvasFont() = 0;
+  virtual QPaintDevice* canvasDevice() = 0;
+  virtual int printableWidth() = 0;
   // Lets draw paint on the current page with a painter in the same device units (a picture).
   virtual void paint(const std::function<void(QPainter&)>& draw) = 0;
 };

@@ -20,6 +20,7 @@
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/Pictures.h"
+#include "platform/PrintedRows.h"
 #include "platform/Application.h"
 #include "platform/FileName.h"
 #include "platform/TextFileReader.h"
@@ -354,8 +355,9 @@ void TFrmNote::closeEvent(QCloseEvent* event) {
 // Every close frees the window at once, text and all, without a question.
 void TFrmNote::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
 
-QStringList TFrmNote::DisplayedLines() {
-  QStringList lines = Memo->displayedLines();
+QStringList TFrmNote::PrintedLines(kv::PrinterDevice& printer) {
+  // The text starts at x = 10 of the printable area.
+  QStringList lines = kv::PrintedRows(Memo->store(), printer.canvasFont(), printer.canvasDevice(), printer.printableWidth() - 10);
   // The empty remainder after a final line break is no line of its own.
   if (kv::MemoAtLineStart(Memo) && !lines.isEmpty()) lines.removeLast();
   return lines;
@@ -365,8 +367,8 @@ void TFrmNote::PrintFile() {
   if (WaitsForLoad([this] { PrintFile(); })) return;
   std::unique_ptr<kv::PrinterDevice> printer = kv::Ui().defaultPrinter();
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
-  const QStringList lines = DisplayedLines();
   BusyCursor busy;
+  const QStringList lines = PrintedLines(*printer);
   printer->setTitle(kv::ShownTitle(windowTitle()));
   printer->beginDoc();
   const int pageHeight = printer->physicalPageHeight();

@@ -50,8 +50,9 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   // For a window given back its file's text read elsewhere.
   void SetEncoding(kv::TextEncoding encoding) { encoding_ = encoding; }
 
-  // The memo's lines as they are shown: a long paragraph gives one line per wrapped row.
-  QStringList DisplayedLines();
+  // The memo's lines as the printer's paper shows them: a long paragraph gives one line per row
+  // wrapped at the printable width.
+  QStringList PrintedLines(kv::PrinterDevice& printer);
 
  signals:
   // The text is the file's content now: it was opened from the file or saved to it.

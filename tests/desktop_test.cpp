@@ -4,11 +4,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QtTest>
 
 #include "platform/Memo.h"
 #include "support/AppFixture.h"
+#include "textgen/UFrmAGenStr.h"
+#include "textgen/UFrmGenStrs.h"
 
 using kvtest::AppTest;
 
@@ -87,6 +91,73 @@ TEST_F(DesktopTest, FileKeysTypedInARecordWindowRunTheirCommands) {
   FlushDeletes();
   EXPECT_TRUE(FrmMain->RecordWindows().isEmpty()) << "Ctrl+F4";
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
+}
+
+// Alt and a menu's letter, typed in a record window, open that menu of the menu bar and leave the
+// text alone, even with all of it selected.
+TEST_F(DesktopTest, AltAndAMenuLetterInARecordWindowOpenTheMenu) {
+  TFrmNote* note = FrmMain->RecordWindows().front();
+  note->Memo->setPlainText(QStringLiteral("kept"));
+  const std::pair<Qt::Key, QMenu*> menus[] = {
+      {Qt::Key_F, FrmMain->MnuFile},  {Qt::Key_E, FrmMain->MnuEdit},    {Qt::Key_P, FrmMain->MnuPhysis},
+      {Qt::Key_M, FrmMain->MnuMath},  {Qt::Key_A, FrmMain->MnuAuto},    {Qt::Key_W, FrmMain->MnuWindows},
+      {Qt::Key_H, FrmMain->MnuHelp},
+  };
+  for (const auto& [key, menu] : menus) {
+    FrmMain->activateWindow();
+    note->Memo->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(note->Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(note->Memo, key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu) << menu->objectName().toStdString();
+    EXPECT_EQ(RecordText(note), QStringLiteral("kept")) << menu->objectName().toStdString();
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    QApplication::processEvents();
+  }
+  // A letter no menu has is typed, as in any editor.
+  FrmMain->activateWindow();
+  note->Memo->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(note->Memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(note->Memo, Qt::Key_Z, Qt::AltModifier);
+  EXPECT_EQ(RecordText(note), QStringLiteral("keptz"));
+}
+
+// Ctrl++ and Ctrl+- zoom the record windows' text and the generators' memos together, a new
+// record window too, for the rest of the session; Ctrl+0 goes back to 12 pixels. Ctrl with the
+// wheel pages through an editable text, as in QPlainTextEdit.
+TEST_F(DesktopTest, ZoomKeysSizeTheTextOfEveryRecordWindowAndMemo) {
+  TFrmNote* note = FrmMain->RecordWindows().front();
+  note->Memo->setFocus();
+  auto pixels = [](kv::TextView* view) { return view->font().pixelSize(); };
+  ASSERT_EQ(pixels(note->Memo), 12);
+  const int rowBefore = note->Memo->caretRect().height();
+  QTest::keyClick(note->Memo, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(note->Memo, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(pixels(note->Memo), 14);
+  EXPECT_GT(note->Memo->caretRect().height(), rowBefore) << "the rows are laid out again";
+  EXPECT_EQ(pixels(FrmGenStrs->Memo), 14);
+  EXPECT_EQ(pixels(FrmGenStr->Memo), 14);
+  FrmMain->MnuNote->trigger();
+  TFrmNote* second = FrmMain->RecordWindows().back();
+  ASSERT_NE(second, note);
+  EXPECT_EQ(pixels(second->Memo), 14) << "a new window keeps the session's zoom";
+  QTest::keyClick(second->Memo, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(pixels(note->Memo), 13);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(second->Memo, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(pixels(second->Memo), 6) << "no smaller than the smallest size";
+  EXPECT_EQ(kv::MemoText(second->Memo), QString()) << "zoom keys type nothing";
+
+  second->Memo->setPlainText(QString("line\n").repeated(300));
+  const int top = second->Memo->verticalScrollBar()->value();
+  QWheelEvent wheel(QPointF(20, 20), second->Memo->viewport()->mapToGlobal(QPointF(20, 20)), {}, {0, -120}, Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(second->Memo->viewport(), &wheel);
+  EXPECT_EQ(pixels(second->Memo), 6) << "Ctrl and the wheel page, not zoom, in an editable text";
+  EXPECT_GT(second->Memo->verticalScrollBar()->value(), top + 5);
+
+  QTest::keyClick(second->Memo, Qt::Key_0, Qt::ControlModifier);
+  for (kv::TextView* view : {note->Memo, second->Memo, FrmGenStrs->Memo, FrmGenStr->Memo}) EXPECT_EQ(pixels(view), 12);
 }
 
 // While a dialog is open the keys are the dialog's: no File command runs behind it.

@@ -400,26 +400,42 @@ TEST_F(RecordTest, PrintingAnEmptyWindowBeginsAndEndsADocument) {
   EXPECT_EQ(ui.printLog[2].kind, PrintCall::End);
 }
 
-TEST_F(RecordTest, PrintedLinesAreTheWrappedLinesOfTheWindow) {
-  ui.useRecordingPrinter(10, 100000);
+// Rows are wrapped at the paper's printable width, whatever the window's, so that nothing of a
+// long line is lost beyond the paper's right edge.
+TEST_F(RecordTest, PrintedLinesAreWrappedAtThePaperWidth) {
+  const int paper = 300;
+  ui.useRecordingPrinter(10, 100000, paper);
   TFrmNote* note = First();
-  note->resize(300, 200);
-  const QString longLine = QString(400, QLatin1Char('x'));
+  const QString longLine = QString("word ").repeated(60) + QString(400, QLatin1Char('x'));
   note->Memo->setPlainText(longLine + QStringLiteral("\nend"));
-  FrmMain->MnuPrint->trigger();
-  QStringList printed;
-  for (const PrintCall& call : ui.printLog)
-    if (call.kind == PrintCall::Text) printed << call.text;
-  ASSERT_GT(printed.size(), 2);
-  EXPECT_EQ(printed.mid(0, printed.size() - 1).join(QString()), longLine);
-  EXPECT_EQ(printed.back(), QStringLiteral("end"));
+  QStringList atFirstWidth;
+  for (const int window : {200, 900}) {
+    note->resize(window, 200);
+    QApplication::processEvents();
+    ui.printLog.clear();
+    FrmMain->MnuPrint->trigger();
+    QStringList printed;
+    for (const PrintCall& call : ui.printLog)
+      if (call.kind == PrintCall::Text) printed << call.text;
+    ASSERT_GT(printed.size(), 4) << window;
+    EXPECT_EQ(printed.mid(0, printed.size() - 1).join(QString()), longLine) << window;
+    EXPECT_EQ(printed.back(), QStringLiteral("end")) << window;
+    for (const QString& row : printed) EXPECT_LE(QFontMetrics(QFont()).horizontalAdvance(row.trimmed()), paper - 10) << window;
+    if (atFirstWidth.isEmpty()) atFirstWidth = printed;
+    EXPECT_EQ(printed, atFirstWidth) << window;
+  }
 }
 
 TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
   if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
   const QString pdf = dir.filePath("out.pdf");
   ui.printer = [pdf] { return kv::MakePdfPrinter(pdf); };
-  First()->Memo->setPlainText(QStringLiteral("第一行 line one\n第二行 €\n"));
+  // A line far longer than the paper is wide comes out whole, over several rows, from a window
+  // wider than the paper.
+  First()->resize(3000, 300);
+  QString longLine;
+  for (int i = 0; i < 150; ++i) longLine += QStringLiteral("w%1 ").arg(i);
+  First()->Memo->setPlainText(QStringLiteral("第一行 line one\n第二行 €\n") + longLine + u'\n');
   FrmMain->MnuPrint->trigger();
   ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text.toStdString();
   QProcess process;
@@ -430,6 +446,8 @@ TEST_F(RecordTest, PrintingToAPdfPrinterKeepsEveryLine) {
   const int first = text.indexOf(QStringLiteral("第一行 line one"));
   EXPECT_GE(first, 0) << text.toStdString();
   EXPECT_GT(text.indexOf(QStringLiteral("第二行 €")), first) << text.toStdString();
+  const QStringList words = text.simplified().split(u' ');
+  for (const QString& word : longLine.split(u' ', Qt::SkipEmptyParts)) EXPECT_TRUE(words.contains(word)) << word.toStdString();
 }
 
 // The document is handed over whole or not at all: one abandoned part-way (an error while

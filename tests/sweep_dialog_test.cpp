@@ -184,7 +184,7 @@ TEST_F(SweepDialogTest, PictureAndPrint) {
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.size(), sweep->Plot->size() * 2);
 
-  ui.useRecordingPrinter(100, 6000);
+  ui.useRecordingPrinter(100, 6000, 4800);
   sweep->PrintClick();
   ASSERT_FALSE(ui.printLog.empty());
   EXPECT_EQ(ui.printLog.front().kind, kvtest::PrintCall::Title);

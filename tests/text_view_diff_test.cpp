@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -25,8 +26,8 @@ using kv::TextView;
 //   sequence types U+00A0.
 // - Ctrl+Z, Ctrl+Y: QPlainTextEdit's redo key depends on the desktop's key scheme; both are
 //   driven through their undo() and redo() slots, the keys are the view's own tests' concern.
-// - An input method's commits are grouped into undo steps by their own rules in QPlainTextEdit;
-//   the sequences type through key events only.
+// - Shift+Enter gives a real line break, not QPlainTextEdit's line separator inside a paragraph:
+//   a plain-text file has only one kind of line break. No sequence types Shift+Enter.
 // - Undoing a paste at the very start of the text leaves QPlainTextEdit's caret at the start
 //   of the second line (the end of the first when there is none), the view's where the paste
 //   was (Tolerated below).
@@ -34,10 +35,7 @@ using kv::TextView;
 //   the one undone ("ab", Backspace, undo, "cd", undo gives ""); the view starts a new step.
 //   The test tells QPlainTextEdit's document it is unmodified after each undo and redo that
 //   changed the text, which starts a new step there too.
-// - Delete after Backspace (or Backspace after Delete) starts a new undo step in the view;
-//   QPlainTextEdit joins them when the characters lay side by side in its own buffer. The
-//   test tells its document it is unmodified before such a key, which starts a new step there.
-// - Backspaces (or Deletes) in a row make one undo step in the view; QPlainTextEdit splits
+// - Backspaces and Deletes in a row make one undo step in the view; QPlainTextEdit splits
 //   them where the characters removed did not lie side by side in its buffer (typed ones and
 //   ones that were there before). Undoing (redoing) such a step, the test takes
 //   QPlainTextEdit's steps until it has put back (taken away) as much, and the view's caret.
@@ -47,18 +45,21 @@ using kv::TextView;
 //   view's caret.
 
 struct Step {
-  enum Kind { Type, Key, Paste, Undo, Redo, Append, DoubleClick, TripleClick } kind;
+  enum Kind { Type, Key, Paste, Undo, Redo, Append, DoubleClick, TripleClick, ShiftClick, DragTo, Commit } kind;
   QString text;  // typed, pasted or appended
   Qt::Key key = Qt::Key_unknown;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   // Clicks: at the caret's place before the character at this position, moved by dx pixels.
   int at = 0;
   int dx = 0;
+  // DragTo: pressed at the character at `at`, released at this height of the viewport.
+  int y = 0;
 };
 
 Step Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Step::Key, QString(), key, modifiers}; }
 Step With(Step::Kind kind, const QString& text = QString()) { return {kind, text}; }
 Step Click(Step::Kind kind, int at, int dx) { return {kind, QString(), Qt::Key_unknown, Qt::NoModifier, at, dx}; }
+Step DragFrom(int at, int y) { return {Step::DragTo, QString(), Qt::Key_unknown, Qt::NoModifier, at, 0, y}; }
 
 QString Describe(const Step& s) {
   switch (s.kind) {
@@ -72,6 +73,12 @@ QString Describe(const Step& s) {
       return "redo";
     case Step::Append:
       return "append line \"" + s.text + "\"";
+    case Step::Commit:
+      return "input method commits \"" + s.text + "\"";
+    case Step::ShiftClick:
+      return QString("shift+click at %1").arg(s.at);
+    case Step::DragTo:
+      return QString("drag from %1 to height %2").arg(s.at).arg(s.y);
     case Step::Key:
       return QKeySequence(s.key | s.modifiers).toString(QKeySequence::PortableText);
     case Step::DoubleClick:
@@ -106,7 +113,6 @@ class Pair {
     QApplication::processEvents();
   }
   void Reset(const QString& text) {
-    lastRemoval_ = Qt::Key_unknown;
     view.setPlainText(text);
     ref.setPlainText(text);
     QGuiApplication::clipboard()->setText("clip");
@@ -123,14 +129,8 @@ class Pair {
         both([&](QWidget* w) { SendText(w, s.text); });
         break;
       case Step::Key: {
-        const bool removing = s.key == Qt::Key_Backspace || s.key == Qt::Key_Delete;
         QTest::keyClick(&view, s.key, s.modifiers);
-        const bool changed = view.toPlainText() != before;
-        if (removing && changed && lastRemoval_ != Qt::Key_unknown && lastRemoval_ != s.key) {
-          ref.document()->setModified(false);
-        }
         QTest::keyClick(&ref, s.key, s.modifiers);
-        if (changed) lastRemoval_ = removing ? s.key : Qt::Key_unknown;
         break;
       }
       case Step::Paste:
@@ -171,6 +171,15 @@ class Pair {
         kv::MemoAddLine(&view, s.text);
         kv::MemoAddLine(&ref, s.text);
         break;
+      case Step::Commit:
+        both([&](QWidget* w) {
+          QInputMethodEvent commit;
+          commit.setCommitString(s.text);
+          QApplication::sendEvent(w, &commit);
+        });
+        break;
+      case Step::ShiftClick:
+      case Step::DragTo:
       case Step::DoubleClick:
       case Step::TripleClick: {
         QTextCursor c(ref.document());
@@ -179,14 +188,22 @@ class Pair {
         const QPoint points[] = {view.cursorRect(view.store().cursorAt(s.at)).center() + shift, ref.cursorRect(c).center() + shift};
         QWidget* viewports[] = {view.viewport(), ref.viewport()};
         for (int i = 0; i < 2; ++i) {
-          QTest::mouseDClick(viewports[i], Qt::LeftButton, {}, points[i]);
-          if (s.kind == Step::TripleClick) QTest::mouseClick(viewports[i], Qt::LeftButton, {}, points[i]);
+          if (s.kind == Step::ShiftClick) {
+            QTest::mouseClick(viewports[i], Qt::LeftButton, Qt::ShiftModifier, points[i]);
+          } else if (s.kind == Step::DragTo) {
+            const QPoint to(points[i].x(), s.y);
+            QTest::mousePress(viewports[i], Qt::LeftButton, {}, points[i]);
+            QMouseEvent move(QEvent::MouseMove, to, viewports[i]->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewports[i], &move);
+            QTest::mouseRelease(viewports[i], Qt::LeftButton, {}, to);
+          } else {
+            QTest::mouseDClick(viewports[i], Qt::LeftButton, {}, points[i]);
+            if (s.kind == Step::TripleClick) QTest::mouseClick(viewports[i], Qt::LeftButton, {}, points[i]);
+          }
         }
         break;
       }
     }
-    // Only removals that follow each other, caret moves between them or not, may join.
-    if (s.kind != Step::Key && view.toPlainText() != before) lastRemoval_ = Qt::Key_unknown;
   }
   // A difference listed at the top after the step; QPlainTextEdit's caret is then set to the
   // view's.
@@ -249,9 +266,6 @@ class Pair {
 
   TextView view;
   QPlainTextEdit ref;
-
- private:
-  Qt::Key lastRemoval_ = Qt::Key_unknown;
 };
 
 class Generator {
@@ -266,7 +280,7 @@ class Generator {
   }
   Step Next() {
     const Qt::KeyboardModifiers shift = Pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
-    switch (Pick(20)) {
+    switch (Pick(21)) {
       case 0:
       case 1:
       case 2:
@@ -304,8 +318,10 @@ class Generator {
         return With(Step::Undo);
       case 18:
         return With(Step::Redo);
-      default:
+      case 19:
         return With(Step::Append, Word());
+      default:
+        return With(Step::Commit, Pick(2) ? QStringLiteral("你好") : QStringLiteral("世界"));
     }
   }
 
@@ -403,6 +419,18 @@ TEST(TextViewAgainstPlainTextEdit, Habits) {
       {"double click in Chinese", QStringLiteral("中文的句子，没有空格"), {Click(Step::DoubleClick, 2, 3)}, QStringLiteral("中文的句子，没有空格"), -1, -1},
       {"double click on separators takes their run", "a...b", {Click(Step::DoubleClick, 2, 1)}, "a...b", 4, 1},
       {"triple click takes the line break", "first line\nsecond", {Click(Step::TripleClick, 3, 0)}, "first line\nsecond", 11, 0},
+      {"each input method commit is an undo step", "", {With(Step::Type, "ab"), With(Step::Commit, QStringLiteral("你好")), With(Step::Commit, QStringLiteral("世界")), With(Step::Undo)}, QStringLiteral("ab你好"), 4, 4},
+      {"keys typed after a commit join it", "", {With(Step::Type, "ab"), With(Step::Commit, QStringLiteral("你好")), With(Step::Type, "cd"), With(Step::Undo)}, "ab", 2, 2},
+      {"a carriage return before a paragraph separator", "", {With(Step::Paste, QString("a\r") + QChar::ParagraphSeparator + "b")}, "a\n\nb", 4, 4},
+      {"a carriage return before a line separator", "", {With(Step::Paste, QString("a\r") + QChar::LineSeparator + "b")}, "a\n\nb", 4, 4},
+      {"backspace after a combining accent takes the accent", QString("xe\u0301"), {Press(Qt::Key_End), Press(Qt::Key_Backspace)}, "xe", 2, 2},
+      {"backspace after a character outside the BMP takes both halves", QString("x\U0001F600"), {Press(Qt::Key_End), Press(Qt::Key_Backspace)}, "x", 1, 1},
+      {"delete after backspace is one undo step", "abcd", {Press(Qt::Key_Right), Press(Qt::Key_Right), Press(Qt::Key_Backspace), Press(Qt::Key_Delete), With(Step::Undo)}, "abcd", -1, -1},
+      {"shift+click after a double click extends by words", "one two three four", {Click(Step::DoubleClick, 5, 0), Click(Step::ShiftClick, 15, 0)}, "one two three four", -1, -1},
+      {"shift+click before a double-clicked word", "one two three four", {Click(Step::DoubleClick, 9, 0), Click(Step::ShiftClick, 1, 0)}, "one two three four", -1, -1},
+      {"shift+click after a triple click extends by lines", "first\nsecond\nthird", {Click(Step::TripleClick, 2, 0), Click(Step::ShiftClick, 15, 0)}, "first\nsecond\nthird", 18, 0},
+      {"a drag above the top edge selects to the start", "abc def\nghi", {DragFrom(9, -10)}, "abc def\nghi", 0, 9},
+      {"a drag into the top margin selects to the start", "abc def\nghi", {DragFrom(9, 1)}, "abc def\nghi", 0, 9},
   };
   Pair pair;
   for (const Case& c : cases) {
@@ -414,6 +442,90 @@ TEST(TextViewAgainstPlainTextEdit, Habits) {
       EXPECT_EQ(pair.view.store().positionOf(pair.view.anchor()), c.anchor) << c.name;
     }
   }
+}
+
+// Enlarged after scrolling to the end, both show the last page full: the same first row, the
+// scroll bar at its end.
+TEST(TextViewAgainstPlainTextEdit, EnlargingAfterScrollingKeepsTheLastPageFull) {
+  QString text;
+  for (int i = 0; i < 60; ++i) text += QString::number(i) + (i % 9 == 0 ? QString(" words").repeated(30) : QString()) + u'\n';
+  const QSize sizes[] = {{420, 600}, {300, 700}, {420, 1200}};
+  Pair pair;
+  for (const QSize& size : sizes) {
+    pair.Reset(text);
+    for (QWidget* w : {static_cast<QWidget*>(&pair.view), static_cast<QWidget*>(&pair.ref)}) {
+      w->resize(420, 300);
+      QApplication::processEvents();
+      QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+      w->resize(size);
+    }
+    QApplication::processEvents();
+    const QPoint corner(kv::TextView::kMargin + 1, kv::TextView::kMargin + 1);
+    EXPECT_EQ(pair.view.cursorAtPoint(corner).line, pair.ref.cursorForPosition(corner).blockNumber()) << size.height();
+    const QScrollBar* bar = pair.view.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << size.height();
+  }
+}
+
+// The wheel and the scroll bar move the text as in QPlainTextEdit: quarter notches add up, a
+// touchpad scrolls by its angle, Ctrl or Shift makes a notch a page, a click in the trough
+// scrolls a page.
+TEST(TextViewAgainstPlainTextEdit, WheelAndScrollBarScrollAsMuch) {
+  struct Wheel {
+    QPoint pixels, angle;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    int trough = 0;  // instead of the wheel: clicks in the trough, below (> 0) or above
+  };
+  const struct {
+    const char* name;
+    std::vector<Wheel> steps;
+  } cases[] = {
+      {"four quarter notches", {{{}, {0, -30}}, {{}, {0, -30}}, {{}, {0, -30}}, {{}, {0, -30}}}},
+      {"a notch and back", {{{}, {0, -120}}, {{}, {0, -120}}, {{}, {0, 120}}}},
+      {"a touchpad's pixels with its angle", {{{0, -48}, {0, -480}}, {{0, -8}, {0, -80}}}},
+      {"a touchpad sends more than a page", {{{0, -400}, {0, -4000}}}},
+      {"ctrl makes a notch a page", {{{}, {0, -120}, Qt::ControlModifier}, {{}, {0, -120}, Qt::ControlModifier}}},
+      {"shift makes a notch a page", {{{}, {0, -120}, Qt::ShiftModifier}, {{}, {0, 60}, Qt::ShiftModifier}}},
+      {"a click in the trough", {{{}, {}, Qt::NoModifier, 1}, {{}, {}, Qt::NoModifier, 1}, {{}, {}, Qt::NoModifier, -1}}},
+  };
+  Pair pair;
+  for (const auto& c : cases) {
+    pair.Reset(QString("line\n").repeated(500));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Wheel& w = c.steps[i];
+      for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&pair.view), static_cast<QAbstractScrollArea*>(&pair.ref)}) {
+        if (w.trough != 0) {
+          area->verticalScrollBar()->triggerAction(w.trough > 0 ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+          continue;
+        }
+        QWheelEvent event(QPointF(50, 50), area->viewport()->mapToGlobal(QPointF(50, 50)), w.pixels, w.angle, Qt::NoButton,
+                          w.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &event);
+      }
+      QApplication::processEvents();
+      const QPoint corner(kv::TextView::kMargin + 1, kv::TextView::kMargin + 1);
+      EXPECT_EQ(pair.view.cursorAtPoint(corner).line, pair.ref.cursorForPosition(corner).blockNumber()) << c.name << ", step " << i + 1;
+    }
+  }
+}
+
+// A drag onto the row half shown at the bottom selects there without scrolling, as in
+// QPlainTextEdit: only a pointer held beyond the text scrolls.
+TEST(TextViewAgainstPlainTextEdit, ADragInsideTheTextDoesNotScroll) {
+  Pair pair;
+  pair.Reset(QString("line\n").repeated(100));
+  const QPoint corner(kv::TextView::kMargin + 1, kv::TextView::kMargin + 1);
+  for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&pair.view), static_cast<QAbstractScrollArea*>(&pair.ref)}) {
+    QWidget* viewport = area->viewport();
+    const QPoint from(20, 10), to(20, viewport->height() - 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  }
+  EXPECT_EQ(pair.view.cursorAtPoint(corner).line, 0);
+  EXPECT_EQ(pair.ref.cursorForPosition(corner).blockNumber(), 0);
+  EXPECT_EQ(pair.Difference(), QString());
 }
 
 TEST(TextViewAgainstPlainTextEdit, SmallText) { RunSequences(SmallText(), 300, 40, 1000); }

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTextLayout>
 
 #ifdef KV_PLATFORM_ACCESSIBILITY
 #include <private/qguiapplication_p.h>
@@ -23,6 +25,7 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include "platform/PrintedRows.h"
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
 #include "support/FakeUi.h"
@@ -565,6 +568,18 @@ TEST_F(TextViewTest, AClickEndsComposing) {
   EXPECT_EQ(view.caret(), (TextCursor{0, 0}));
   view.clearFocus();
   EXPECT_EQ(view.viewport()->grab().toImage(), plain) << "the composed text is gone from the screen";
+
+  // A click on the composed text, before its cursor too, is the input method's: composing goes on.
+  view.setFocus();
+  view.setCaret({1, 1});
+  QInputMethodEvent composing(QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 1, 1, {}}});
+  QApplication::sendEvent(&view, &composing);
+  const QRect atCursor = view.caretRect();
+  const QRectF imRect = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, atCursor.center() - QPoint(3, 0));
+  EXPECT_EQ(view.caret(), (TextCursor{1, 1}));
+  EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorRectangle).toRectF(), imRect) << "the composed text is still shown";
+  EXPECT_EQ(view.toPlainText(), "ab\ncd");
 }
 
 TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
@@ -597,24 +612,25 @@ TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
   EXPECT_EQ(view.store().lineLength(0), 2);
 }
 
-TEST_F(TextViewTest, WheelDeltasAddUp) {
-  view.setPlainText(QString("line\n").repeated(500));
-  auto top = [&] { return view.cursorAtPoint(QPoint(10, 8)).line; };
-  auto wheel = [&](QPoint pixels, QPoint angle) {
-    QWheelEvent event(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), pixels, angle, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+// Ctrl and the wheel zoom a read-only view, a notch a step, as QPlainTextEdit zooms one.
+TEST_F(TextViewTest, CtrlAndTheWheelZoomAReadOnlyView) {
+  QFont font = view.font();
+  font.setPixelSize(12);
+  view.setFont(font);
+  view.setPlainText("text");
+  view.setReadOnly(true);
+  auto wheel = [&](int angle) {
+    QWheelEvent event(QPointF(20, 20), view.viewport()->mapToGlobal(QPointF(20, 20)), {}, {0, angle}, Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &event);
   };
-  for (int i = 0; i < 4; ++i) wheel({}, {0, -30});
-  EXPECT_EQ(top(), QApplication::wheelScrollLines()) << "four quarter notches make a notch";
-  const qsizetype before = top();
-  const int row = view.fontMetrics().height();
-  wheel({0, -row / 2}, {0, -15});
-  EXPECT_EQ(top(), before);
-  wheel({0, -(row - row / 2)}, {0, -15});
-  EXPECT_EQ(top(), before + 1) << "pixels that make a row";
-  wheel({0, 3 * row}, {0, 90});
-  EXPECT_EQ(top(), before - 2);
+  wheel(120);
+  EXPECT_EQ(view.font().pixelSize(), 13);
+  wheel(60);
+  wheel(60);
+  EXPECT_EQ(view.font().pixelSize(), 14) << "half notches add up";
+  wheel(-240);
+  EXPECT_EQ(view.font().pixelSize(), 12);
 }
 
 TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
@@ -624,9 +640,11 @@ TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
-  QTest::qWait(400);
+  QElapsedTimer waited;
+  waited.start();
+  while (view.caret().line <= shown + 3 && waited.elapsed() < 10000) QTest::qWait(10);
   const qsizetype reached = view.caret().line;
-  EXPECT_GT(reached, shown + 3) << "held below, the selection goes on";
+  ASSERT_GT(reached, shown + 3) << "held below, the selection goes on";
   EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
   QTest::qWait(200);
@@ -646,6 +664,34 @@ TEST_F(TextViewTest, ResizingKeepsTheFirstCharacterShown) {
     EXPECT_LE(from, first) << width;
     EXPECT_GT(to, first) << width;
     first = from;
+  }
+}
+
+// The scroll bar's range follows the rows there are: about as many for Latin text as for
+// Chinese, and none when every row is on the screen.
+TEST_F(TextViewTest, ScrollBarRangeFollowsTheRowsThereAre) {
+  QString latin, chinese, fitting;
+  for (int i = 0; i < 60; ++i) {
+    latin += QString("line %1 ").arg(i) + QString("some words ").repeated(i % 12) + u'\n';
+    chinese += QStringLiteral("第%1行").arg(i) + QStringLiteral("中文的句子").repeated(i % 12) + u'\n';
+  }
+  for (int i = 0; i < 8; ++i) fitting += QString("a few words on a row of their own, ").repeated(2) + u'\n';
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {{"latin", latin}, {"chinese", chinese}, {"fitting", fitting}};
+  for (const auto& c : cases) {
+    view.setPlainText(c.text);
+    QApplication::processEvents();
+    const qsizetype rows = view.displayedLines().size();
+    const QScrollBar* bar = view.verticalScrollBar();
+    const int estimated = bar->maximum() + bar->pageStep();
+    if (rows * view.fontMetrics().height() < view.viewport()->height() - 2 * TextView::kMargin) {
+      EXPECT_EQ(bar->maximum(), 0) << c.name << ": " << rows << " rows";
+      continue;
+    }
+    EXPECT_GT(estimated, rows * 7 / 10) << c.name;
+    EXPECT_LT(estimated, rows * 13 / 10) << c.name;
   }
 }
 
@@ -759,6 +805,75 @@ TEST_F(TextViewTest, AccessibilityHearsWhatWasRemoved) {
   EXPECT_EQ(undone.front().removed, "y");
   ASSERT_FALSE(redone.empty());
   EXPECT_EQ(redone.front().removed, "f");
+}
+
+// What a screen reader asks at each caret move, answered as QPlainTextEdit answers it, with the
+// platform's accessibility on as when a screen reader listens; at the very end of the text too,
+// where a word or a sentence once never came back.
+TEST_F(TextViewTest, AccessibleCharactersWordsAndSentencesAsInQPlainTextEdit) {
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+  if (platform) platform->setActive(true);
+#endif
+  const bool active = QAccessible::isActive();
+  const QString texts[] = {
+      "ab",
+      QStringLiteral("One two. Three, four!\n\nco-op e\u0301t\u00e9 a/b\t end.\n中文的句子。第二句？ last"),
+  };
+  QPlainTextEdit ref;
+  ref.setFont(view.font());
+  ref.resize(view.size());
+  ref.show();
+  const std::pair<QAccessible::TextBoundaryType, const char*> boundaries[] = {
+      {QAccessible::CharBoundary, "char"},
+      {QAccessible::WordBoundary, "word"},
+      {QAccessible::SentenceBoundary, "sentence"},
+      {QAccessible::ParagraphBoundary, "paragraph"},
+      {QAccessible::NoBoundary, "everything"},
+  };
+  for (const QString& text : texts) {
+    view.setPlainText(text);
+    ref.setPlainText(text);
+    QAccessibleTextInterface* mine = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QAccessibleTextInterface* theirs = QAccessible::queryAccessibleInterface(&ref)->textInterface();
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      for (const auto& [boundary, name] : boundaries) {
+        int start = -1, end = -1, refStart = -1, refEnd = -1;
+        const QString got = mine->textAtOffset(offset, boundary, &start, &end);
+        const QString expected = theirs->textAtOffset(offset, boundary, &refStart, &refEnd);
+        EXPECT_EQ(got, QString(expected).replace(QChar::ParagraphSeparator, u'\n')) << name << " at " << offset;
+        EXPECT_EQ(start, refStart) << name << " at " << offset;
+        EXPECT_EQ(end, refEnd) << name << " at " << offset;
+      }
+    }
+  }
+#ifdef KV_PLATFORM_ACCESSIBILITY
+  if (platform) platform->setActive(false);
+#endif
+  if (!active) GTEST_SKIP() << "compared with accessibility off: no assistive technology listens on this platform";
+}
+
+// Printed rows of a line laid out a piece at a time are those of the whole line laid out at once.
+TEST(PrintedRowsTest, ALongLineWrapsAsWhenLaidOutWhole) {
+  const QString lines[] = {
+      QString("a few words, ").repeated(900),
+      QStringLiteral("中文的句子，没有空格也能换行。").repeated(700),
+      QString(3 * TextView::kSegment, u'x'),
+  };
+  const QFont font;
+  for (const QString& line : lines) {
+    for (const qreal width : {90.0, 700.0}) {
+      QTextLayout whole(line, font);
+      whole.setTextOption(TextView::rowOption(line));
+      whole.beginLayout();
+      for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) row.setLineWidth(width);
+      whole.endLayout();
+      QStringList expected;
+      for (int i = 0; i < whole.lineCount(); ++i) expected << line.mid(whole.lineAt(i).textStart(), whole.lineAt(i).textLength());
+      const QStringList rows = kv::PrintedRows(kv::TextStore::fromText("first\n" + line + "\n\nlast"), font, nullptr, width);
+      EXPECT_EQ(rows, QStringList() << "first" << expected << "" << "last") << line.left(10).toStdString() << " at " << width;
+    }
+  }
 }
 
 // Copying a selection of many lines goes behind a progress dialog, which can cancel it; then

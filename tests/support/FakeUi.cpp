@@ -136,9 +136,9 @@ void RecordingPrinter::paint(const std::function<void(QPainter&)>& draw) {
   log_->push_back({PrintCall::Picture, drawn.right(), drawn.bottom(), {}});
 }
 
-void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight) {
-  printer = [this, lineHeight, pageHeight] {
-    return std::make_unique<RecordingPrinter>(&printLog, lineHeight, pageHeight);
+void FakeUi::useRecordingPrinter(int lineHeight, int pageHeight, int pageWidth) {
+  printer = [this, lineHeight, pageHeight, pageWidth] {
+    return std::make_unique<RecordingPrinter>(&printLog, lineHeight, pageHeight, pageWidth);
   };
 }
 

@@ -33,8 +33,9 @@ struct PrintCall {
 
 class RecordingPrinter final : public kv::PrinterDevice {
  public:
-  RecordingPrinter(std::vector<PrintCall>* log, int lineHeight, int pageHeight)
-      : log_(log), lineHeight_(lineHeight), pageHeight_(pageHeight) {}
+  // Rows are laid out in the screen's default font, at pageWidth pixels.
+  RecordingPrinter(std::vector<PrintCall>* log, int lineHeight, int pageHeight, int pageWidth = 100000)
+      : log_(log), lineHeight_(lineHeight), pageHeight_(pageHeight), pageWidth_(pageWidth) {}
   void setTitle(const QString& title) override { log_->push_back({PrintCall::Title, 0, 0, title}); }
   void beginDoc() override { log_->push_back({PrintCall::Begin, 0, 0, {}}); }
   void newPage() override { log_->push_back({PrintCall::NewPage, 0, 0, {}}); }
@@ -42,15 +43,17 @@ class RecordingPrinter final : public kv::PrinterDevice {
   void textOut(int x, int y, const QString& text) override { log_->push_back({PrintCall::Text, x, y, text}); }
   int textHeight(const QString&) override { return lineHeight_; }
   int physicalPageHeight() override { return pageHeight_; }
-  int physicalPageWidth() override { return pageWidth; }
+  QFont canvasFont() override { return QFont(); }
+  QPaintDevice* canvasDevice() override { return nullptr; }
+  int printableWidth() override { return pageWidth_; }
   // Paints on a page-sized picture, kept in pictures.
   void paint(const std::function<void(QPainter&)>& draw) override;
-  int pageWidth = 4800;
 
  private:
   std::vector<PrintCall>* log_;
   int lineHeight_;
   int pageHeight_;
+  int pageWidth_;
 };
 
 // A progress dialog the program opened, and what the program and the "user" did with it.
@@ -111,7 +114,7 @@ class FakeUi final : public kv::UiServices {
   std::function<std::unique_ptr<kv::PrinterDevice>()> printer;
   std::vector<PrintCall> printLog;
   // Installs a RecordingPrinter writing to printLog.
-  void useRecordingPrinter(int lineHeight, int pageHeight);
+  void useRecordingPrinter(int lineHeight, int pageHeight, int pageWidth = 100000);
 
   // Progress dialogs, in the order opened. A fake progress never lets events run.
   std::vector<std::shared_ptr<ProgressSeen>> progresses;
