@@ -296,11 +296,18 @@ TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
     ASSERT_TRUE(tree);
     QAbstractItemModel* model = tree->model();
     const auto rows = [&] { return model->rowCount(tree->rootIndex()); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2; }, 5000));
-    QTest::qWait(50);  // the types are filled in after the names
+    const auto cell = [&](int row, int column) { return model->index(row, column, tree->rootIndex()).data().toString(); };
+    // The types and dates are filled in after the names, by the model's own thread.
+    const auto filledIn = [&] {
+      if (rows() != 2) return false;
+      for (int row = 0; row < 2; ++row)
+        if (cell(row, 2).isEmpty() || cell(row, 3).isEmpty()) return false;
+      return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(filledIn, 10000));
     for (int row = 0; row < 2; ++row) {
       QStringList cells;
-      for (int column = 0; column < 4; ++column) cells << model->index(row, column, tree->rootIndex()).data().toString();
+      for (int column = 0; column < 4; ++column) cells << cell(row, column);
       (cells[0] == QStringLiteral("notes.txt") ? fileRow : folderRow) = cells;
     }
     QHeaderView* header = tree->header();
