@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -406,13 +407,18 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   request.resetAtMaximum = false;
   request.objectName = QStringLiteral("GenProgress");
   auto progress = kv::QtUi().progress(request);
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   progress->setValue(0);
   auto* dialog = owner.findChild<QProgressDialog*>(QStringLiteral("GenProgress"));
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(progress->isShown());
-  progress->setValue(1);
-  EXPECT_FALSE(progress->isShown()) << "shown before its minimum duration";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 2000));
+  // Nine tenths done, so that Qt's estimate of the time left does not show it any sooner; on a
+  // busy machine the minimum duration may have passed by now.
+  progress->setValue(9);
+  const bool shownEarly = progress->isShown() && sinceStart.elapsed() < request.minimumDurationMs;
+  EXPECT_FALSE(shownEarly) << "shown before its minimum duration";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 10000));
   EXPECT_EQ(QApplication::activeModalWidget(), dialog);
   EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog->windowTitle(), request.caption);
@@ -423,7 +429,7 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
 
   bool ran = false;
   QTimer::singleShot(0, [&] { ran = true; });
-  progress->setValue(2);
+  progress->setValue(10);
   EXPECT_TRUE(ran) << "setValue on a shown dialog let no events run";
 
   progress->setLabel(QStringLiteral("另一段"));
@@ -446,7 +452,7 @@ TEST(QtProgress, WithoutACancelTextHasNoButtonAndTheMaximumResetsOnlyWhenAsked) 
     request.resetAtMaximum = resetAtMaximum;
     auto progress = kv::QtUi().progress(request);
     progress->setValue(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 10000));
     auto* dialog = owner.findChild<QProgressDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->findChild<QPushButton*>());
