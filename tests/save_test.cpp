@@ -200,7 +200,7 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
     clock.start();
     int status = 0;
     ::waitpid(startSave(), &status, 0);
-    const qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+    qint64 saveUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a whole save failed";
 
     int landed = 0, mixed = 0, unrecoverable = 0, badBackups = 0, needlessOffers = 0;
@@ -216,7 +216,10 @@ TEST_F(SaveTest, SavesKilledAtRandomMomentsNeverLeaveAMixedFile) {
       ::usleep(useconds_t(QRandomGenerator::global()->bounded(saveUs * 12 / 10)));
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      if (WIFSIGNALED(status)) ++landed;
+      if (WIFSIGNALED(status))
+        ++landed;
+      else  // the save had ended: a busier moment than the one measured; aim the next kill sooner
+        saveUs = std::max<qint64>(saveUs * 3 / 4, 1);
       const QByteArray now = ReadBytes(file);
       const QByteArray backup = backupOf(file, saver);
       const bool isMixed = now != old && now != fresh;
