@@ -58,7 +58,7 @@ class CupsServer {
     daemon_.start("/usr/sbin/cupsd", {"-f", "-c", root_ + "/conf/cupsd.conf", "-s", root_ + "/conf/cups-files.conf"});
     if (!daemon_.waitForStarted(10000)) return Skip("cupsd did not start");
     qputenv("CUPS_SERVER", (root_ + "/cups.sock").toLocal8Bit());
-    for (int i = 0; i < 100 && !QFile::exists(root_ + "/cups.sock"); ++i) QThread::msleep(50);
+    for (int i = 0; i < 600 && !QFile::exists(root_ + "/cups.sock"); ++i) QThread::msleep(50);
     if (!Run("lpadmin", {"-p", "kvpdf", "-E", "-v", "kvsave:/"}) || !Run("lpadmin", {"-d", "kvpdf"}))
       return Skip("lpadmin could not create the queue");
     return true;
