@@ -25,6 +25,7 @@
 
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
+#include "support/Wait.h"
 #include "support/FakeUi.h"
 
 namespace {
@@ -624,9 +625,8 @@ TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
-  QTest::qWait(400);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return view.caret().line > shown + 3; })) << "held below, the selection goes on";
   const qsizetype reached = view.caret().line;
-  EXPECT_GT(reached, shown + 3) << "held below, the selection goes on";
   EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
   QTest::qWait(200);
