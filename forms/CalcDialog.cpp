@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -74,14 +75,26 @@ void CalcDialog::setVisible(bool visible) {
 void CalcDialog::FitToScreen() {
   const QRect available = AvailableArea();
   if (!scrollFrame_ || available.isEmpty()) return;
-  const QMargins frame = FrameMargins(this);
-  const QSize room = available.size().shrunkBy(frame);
+  fittedFrame_ = FrameMargins(this);
+  const QSize room = available.size().shrunkBy(fittedFrame_);
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollFrame_);
   setFixedSize(FittedClientSize(designedSize_, room, bar));
 }
 
 void CalcDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  PlaceOnScreen();
+}
+
+void CalcDialog::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  if (!isVisible() || FrameMargins(this) == fittedFrame_) return;
+  const QSize before = size();
+  FitToScreen();
+  if (size() != before) PlaceOnScreen();
+}
+
+void CalcDialog::PlaceOnScreen() {
   const QRect available = AvailableArea();
   if (available.isEmpty()) return;
   // The client area where it was designed, or centred; the whole window then kept on the screen.

@@ -5,11 +5,13 @@
 // controls scroll inside a frame that fits (forms/ScrollFit.h), and a dialog shown at its
 // designed position is moved only as far as it takes to stay on the screen.
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <optional>
 
 class QAbstractButton;
 class QKeyEvent;
+class QMoveEvent;
 class QScrollArea;
 class QShowEvent;
 
@@ -37,6 +39,10 @@ class CalcDialog : public QDialog {
 
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A dialog shown for the first time is fitted to the frame of the window it belongs to, which
+  // a maximised main window shows without borders: once the window manager has framed it, it is
+  // fitted and placed again by its own frame.
+  void moveEvent(QMoveEvent* event) override;
 
  public:
   // Before the dialog appears: the frame's size for the screen it appears on.
@@ -44,8 +50,10 @@ class CalcDialog : public QDialog {
 
  private:
   void FitToScreen();
+  void PlaceOnScreen();
 
   QSize designedSize_;
+  QMargins fittedFrame_;  // the frame FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;
   QAbstractButton* cancelButton_ = nullptr;

@@ -60,6 +60,20 @@ TEST_F(OpenboxCheck, ADialogOpensWhereItOpenedBefore) {
   EXPECT_EQ(QRect(centred.client, FrmAreaRetangle->size()).center(), available.center());
 }
 
+// On a small screen scaled by 1.5 (1366 × 768: 911 × 512 for the windows), the capacitor
+// dialog, 510 high, does not fit once framed: it scrolls, and the whole window, frame included,
+// is on the screen.
+TEST_F(OpenboxCheck, ADialogTallerThanTheScreenFitsInsideItFramed) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  if (available.height() > 600) GTEST_SKIP() << "for a screen of 512 logical pixels in height";
+  for (int showing = 0; showing < 2; ++showing) {
+    const Seen seen = OpenAndLook(FrmCLife);
+    SCOPED_TRACE(showing);
+    EXPECT_TRUE(available.contains(seen.frame)) << seen.frame.x() << "," << seen.frame.y() << " "
+                                                << seen.frame.width() << "x" << seen.frame.height();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
