@@ -2,12 +2,12 @@
 # Runs the real windows under a window manager that frames them, as most X11 desktops do: a
 # private Xvfb display with openbox, the openbox_check program on it, then both stopped; once on
 # a large screen and once on a laptop screen at 150 %.
-# Needs xvfb and openbox; installs nothing.
+# Needs xvfb, openbox and xprop (x11-utils); installs nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-for need in Xvfb openbox; do
+for need in Xvfb openbox xprop; do
   command -v "$need" >/dev/null || { echo "openbox-check: $need is not installed" >&2; exit 1; }
 done
 
@@ -55,4 +55,7 @@ status=0
 run_on 1920x1080
 # A laptop screen at 150 %, on which the largest dialog does not fit once framed.
 run_on 1366x768 QT_SCALE_FACTOR=1.5
+# The GTK platform theme, whose open and save dialogs are GTK's own windows (their titles read
+# with xprop); GTK's settings kept in memory, as there is no session bus.
+run_on 1920x1080 QT_QPA_PLATFORMTHEME=gtk3 KV_CHECK_GTK=1 GSETTINGS_BACKEND=memory GTEST_FILTER='*Gtk*'
 exit $status
