@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -75,10 +74,16 @@ void CalcDialog::setVisible(bool visible) {
 void CalcDialog::FitToScreen() {
   const QRect available = AvailableArea();
   if (!scrollFrame_ || available.isEmpty()) return;
-  fittedFrame_ = FrameMargins(this);
-  const QSize room = available.size().shrunkBy(fittedFrame_);
+  fittedFrame_ = FrameAllowance();
+  const QSize room = available.size() - fittedFrame_;
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollFrame_);
   setFixedSize(FittedClientSize(designedSize_, room, bar));
+}
+
+QSize CalcDialog::FrameAllowance() {
+  if (frameGeometry() == geometry()) return FrameExtent(this);
+  ownFrame_ = ownFrame_.expandedTo(FrameExtent(this));
+  return ownFrame_;
 }
 
 void CalcDialog::showEvent(QShowEvent* event) {
@@ -86,12 +91,16 @@ void CalcDialog::showEvent(QShowEvent* event) {
   PlaceOnScreen();
 }
 
-void CalcDialog::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  if (!isVisible() || FrameMargins(this) == fittedFrame_) return;
-  const QSize before = size();
-  FitToScreen();
-  if (size() != before) PlaceOnScreen();
+bool CalcDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // What Qt knows of the frame is only sure once the window manager has activated the window.
+  const bool frameMayBeKnown = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
+  if (frameMayBeKnown && isVisible() && FrameAllowance() != fittedFrame_) {
+    const QSize before = size();
+    FitToScreen();
+    if (size() != before) PlaceOnScreen();
+  }
+  return handled;
 }
 
 void CalcDialog::PlaceOnScreen() {

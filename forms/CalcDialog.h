@@ -5,13 +5,12 @@
 // controls scroll inside a frame that fits (forms/ScrollFit.h), and a dialog shown at its
 // designed position is moved only as far as it takes to stay on the screen.
 #include <QDialog>
-#include <QMargins>
+#include <QSize>
 #include <QPoint>
 #include <optional>
 
 class QAbstractButton;
 class QKeyEvent;
-class QMoveEvent;
 class QScrollArea;
 class QShowEvent;
 
@@ -41,8 +40,8 @@ class CalcDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   // A dialog shown for the first time is fitted to the frame of the window it belongs to, which
   // a maximised main window shows without borders: once the window manager has framed it, it is
-  // fitted and placed again by its own frame.
-  void moveEvent(QMoveEvent* event) override;
+  // fitted and placed again by its own frame, as it is drawn.
+  bool event(QEvent* event) override;
 
  public:
   // Before the dialog appears: the frame's size for the screen it appears on.
@@ -51,9 +50,12 @@ class CalcDialog : public QDialog {
  private:
   void FitToScreen();
   void PlaceOnScreen();
+  // The room the frame takes: the dialog's own once framed, else its owner's.
+  QSize FrameAllowance();
 
   QSize designedSize_;
-  QMargins fittedFrame_;  // the frame FitToScreen allowed for
+  QSize ownFrame_{0, 0};     // the largest extent of the dialog's own frame seen
+  QSize fittedFrame_{0, 0};  // the frame extent FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;
   QAbstractButton* cancelButton_ = nullptr;

@@ -63,16 +63,19 @@ TEST_F(OpenboxCheck, ADialogOpensWhereItOpenedBefore) {
 }
 
 // On a small screen scaled by 1.5 (1366 × 768: 911 × 512 for the windows), the capacitor
-// dialog, 510 high, does not fit once framed: it scrolls, and the whole window, frame included,
-// is on the screen.
-TEST_F(OpenboxCheck, ADialogTallerThanTheScreenFitsInsideItFramed) {
+// dialog, 510 high, does not fit once framed: it scrolls, and every dialog, frame included, is
+// wholly on the screen at its first showing and later.
+TEST_F(OpenboxCheck, EveryDialogIsWhollyOnASmallScreenFramed) {
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  if (available.height() > 600) GTEST_SKIP() << "for a screen of 512 logical pixels in height";
-  for (int showing = 0; showing < 2; ++showing) {
-    const Seen seen = OpenAndLook(FrmCLife);
-    SCOPED_TRACE(showing);
-    EXPECT_TRUE(available.contains(seen.frame)) << seen.frame.x() << "," << seen.frame.y() << " "
-                                                << seen.frame.width() << "x" << seen.frame.height();
+  if (available.height() > 600) GTEST_SKIP() << "for a screen of at most 600 logical pixels in height";
+  for (const kv::DialogRow& row : kv::DialogTable()) {
+    SCOPED_TRACE(row.className);
+    for (int showing = 0; showing < 2; ++showing) {
+      SCOPED_TRACE(showing);
+      const Seen seen = OpenAndLook(row.instance());
+      EXPECT_TRUE(available.contains(seen.frame)) << seen.frame.x() << "," << seen.frame.y() << " "
+                                                  << seen.frame.width() << "x" << seen.frame.height();
+    }
   }
 }
 
