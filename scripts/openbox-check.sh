@@ -53,8 +53,9 @@ run_on() {
 
 status=0
 run_on 1920x1080
-# A laptop screen at 150 %, on which the largest dialog does not fit once framed.
+# Laptop screens at 150 %, on which the largest dialogs do not fit once framed.
 run_on 1366x768 QT_SCALE_FACTOR=1.5
+run_on 1280x720 QT_SCALE_FACTOR=1.5
 # The GTK platform theme, whose open and save dialogs are GTK's own windows (their titles read
 # with xprop); GTK's settings kept in memory, as there is no session bus.
 run_on 1920x1080 QT_QPA_PLATFORMTHEME=gtk3 KV_CHECK_GTK=1 GSETTINGS_BACKEND=memory GTEST_FILTER='*Gtk*'
