@@ -72,7 +72,6 @@ QString AccessibleName(QWidget* widget) {
 class AccessibleNamesTest : public AppTest {};
 
 TEST_F(AccessibleNamesTest, FieldsAreNamedByTheirCaptionAndUnitAndButtonsByTheirCaption) {
-  int fieldsSeen = 0;
   for (const kv::DialogRow& row : kv::DialogTable()) {
     QDialog* dialog = row.instance();
     ASSERT_NE(dialog, nullptr) << row.className;
@@ -80,6 +79,7 @@ TEST_F(AccessibleNamesTest, FieldsAreNamedByTheirCaptionAndUnitAndButtonsByTheir
     QStringList boxTitles;
     for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) boxTitles << box->title();
     const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+    EXPECT_FALSE(fields.isEmpty());
     QStringList names;
     for (QLineEdit* field : fields) {
       SCOPED_TRACE(field->objectName().toStdString());
@@ -98,7 +98,6 @@ TEST_F(AccessibleNamesTest, FieldsAreNamedByTheirCaptionAndUnitAndButtonsByTheir
       for (const auto& [other, relation] : iface->relations(QAccessible::Label))
         labelled = labelled || other->object() == caption;
       EXPECT_TRUE(labelled) << "the caption is not the field's label";
-      ++fieldsSeen;
     }
     names.removeDuplicates();
     EXPECT_EQ(names.size(), fields.size()) << "two fields of one dialog share a name";
@@ -109,7 +108,6 @@ TEST_F(AccessibleNamesTest, FieldsAreNamedByTheirCaptionAndUnitAndButtonsByTheir
       EXPECT_EQ(AccessibleName(button), QString(button->text()).remove(u'&'));
     }
   }
-  EXPECT_GT(fieldsSeen, 40);
 }
 
 // Fields whose caption stands above them or whose unit stands after them, and the four fields of
