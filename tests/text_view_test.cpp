@@ -28,6 +28,7 @@
 #include "platform/PrintedRows.h"
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
+#include "support/Wait.h"
 #include "support/FakeUi.h"
 
 namespace {
@@ -640,11 +641,8 @@ TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
-  QElapsedTimer waited;
-  waited.start();
-  while (view.caret().line <= shown + 3 && waited.elapsed() < 10000) QTest::qWait(10);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return view.caret().line > shown + 3; })) << "held below, the selection goes on";
   const qsizetype reached = view.caret().line;
-  ASSERT_GT(reached, shown + 3) << "held below, the selection goes on";
   EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
   QTest::qWait(200);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -21,6 +22,7 @@
 
 #include "platform/Ui.h"
 #include "support/AppFixture.h"
+#include "support/Wait.h"
 
 using kvtest::WhenModal;
 
@@ -296,8 +298,14 @@ TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
     ASSERT_TRUE(tree);
     QAbstractItemModel* model = tree->model();
     const auto rows = [&] { return model->rowCount(tree->rootIndex()); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2; }, 5000));
-    QTest::qWait(50);  // the types are filled in after the names
+    ASSERT_TRUE(kvtest::WaitFor([&] { return rows() == 2; }));
+    // The types are filled in after the names.
+    const auto typesShown = [&] {
+      for (int row = 0; row < 2; ++row)
+        if (model->index(row, 2, tree->rootIndex()).data().toString().isEmpty()) return false;
+      return true;
+    };
+    EXPECT_TRUE(kvtest::WaitFor(typesShown));
     for (int row = 0; row < 2; ++row) {
       QStringList cells;
       for (int column = 0; column < 4; ++column) cells << model->index(row, column, tree->rootIndex()).data().toString();
@@ -398,14 +406,19 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   request.minimumDurationMs = 150;
   request.resetAtMaximum = false;
   request.objectName = QStringLiteral("GenProgress");
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   auto progress = kv::QtUi().progress(request);
   progress->setValue(0);
   auto* dialog = owner.findChild<QProgressDialog*>(QStringLiteral("GenProgress"));
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(progress->isShown());
   progress->setValue(1);
-  EXPECT_FALSE(progress->isShown()) << "shown before its minimum duration";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 2000));
+  // Only while the minimum duration has surely not passed: a busy machine may take longer.
+  if (sinceStart.elapsed() < request.minimumDurationMs) {
+    EXPECT_FALSE(progress->isShown()) << "shown before its minimum duration";
+  }
+  ASSERT_TRUE(kvtest::WaitFor([&] { return progress->isShown(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), dialog);
   EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog->windowTitle(), request.caption);
