@@ -64,7 +64,6 @@ TextStore TextView::takeStore() {
 }
 
 void TextView::afterReset() {
-  ++editSerial_;
   caret_ = anchor_ = {};
   top_ = {};
   goalX_ = -1;
@@ -98,7 +97,6 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
     return added;
   }
   // The last line stood for what was still to come.
-  ++editSerial_;
   forgetLayouts(before - 1);
   caret_ = store_.clamp(caret_);
   anchor_ = store_.clamp(anchor_);
@@ -131,7 +129,6 @@ bool TextView::edit(F&& change, bool throwing) {
     return false;
   }
   afterEdit(done);
-  ++editSerial_;
   return true;
 }
 

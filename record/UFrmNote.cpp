@@ -287,7 +287,7 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
   } saved{saving_};
   std::optional<kv::FileIdentity> written;
   try {
-    written = kv::SaveTextFile(window(), path, Memo->store(), encoding);
+    written = kv::SaveTextFile(window(), path, Memo->store().snapshot(), encoding);
   } catch (...) {
     // A write that was attempted names the file in the window, even when it failed, so that the
     // next Save tries the same path without a dialog. A rewrite that failed put the old

@@ -492,7 +492,7 @@ TEST_F(SaveTest, SavingAStoreNeedsNoCopyOfItsText) {
     if (::setrlimit(RLIMIT_AS, &address) != 0) return QByteArray("setrlimit failed");
     kvtest::FakeUi ui;
     try {
-      return kv::SaveTextFile(nullptr, file, store) ? QByteArray("saved") : QByteArray("declined");
+      return kv::SaveTextFile(nullptr, file, store.snapshot()) ? QByteArray("saved") : QByteArray("declined");
     } catch (const kv::Exception& error) {
       return error.message().toUtf8();
     }

@@ -663,7 +663,7 @@ TEST_F(TextFileTest, BadBytesFromAFileAskBeforeSaving) {
   ui.answers.push_back(kv::MsgResult::No);
   const QString file = path("bad.txt");
   WriteBytes(file, B("ok\x81 "));
-  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromCp936(ReadBytes(file))));
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromCp936(ReadBytes(file)).snapshot()));
   EXPECT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ReadBytes(file), B("ok\x81 "));
 }

@@ -265,7 +265,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
     made.takeFrom(builder);
     ASSERT_EQ(made.text(), text);
     ASSERT_EQ(Lines(made), text.split(u'\n'));
-    TextStoreBuilder continued(made);
+    TextStoreBuilder continued(made.snapshot());
     continued.feedText(u"tail");
     continued.finish();
     TextStore store;
@@ -285,7 +285,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
   }
   // The builder continues the last line of the store it starts with.
   TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
-  TextStoreBuilder more(start);
+  TextStoreBuilder more(start.snapshot());
   more.feedText(u"o\nthree");
   more.finish();
   TextStore joined;

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the tests whose code starts worker threads (reading, saving, the journal's writer,
+# snapshots of a text read on other threads) with ThreadSanitizer in build/tsan/ and runs them
+# with CTest. Any data race ends its test with a report and fails it; the suppressions name only
+# races inside Qt and glib, which are not instrumented.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+build="$root/build/tsan"
+tests=(text_snapshot_test text_store_test save_test textfile_test record_load_test record_test
+       record_journal_test journal_writer_test textgen_test worker_race_test)
+
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:halt_on_error=1:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TSAN=ON -DBUILD_TESTING=ON --log-level=WARNING
+cmake --build "$build" -j"$jobs" --target "${tests[@]}"
+cd "$build"
+unset QT_QPA_PLATFORMTHEME
+kv_runtime_dir
+pattern=$(IFS='|'; echo "^(${tests[*]})\$")
+ctest --output-on-failure -j"$jobs" -R "$pattern"
