@@ -9,7 +9,10 @@ build="$root/build/tsan"
 tests=(text_snapshot_test text_store_test save_test textfile_test record_load_test record_test
        record_journal_test journal_writer_test textgen_test worker_race_test)
 
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:halt_on_error=1:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0"
+# Some tests fork a child that goes on as the program (killed at a random moment, or under a
+# memory limit): die_after_fork=0 lets it start threads. The tests that put a memory limit on a
+# child skip themselves here, as ThreadSanitizer's shadow memory would not fit under it.
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:halt_on_error=1:exitcode=66:second_deadlock_stack=1:die_after_fork=0"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TSAN=ON -DBUILD_TESTING=ON --log-level=WARNING
 cmake --build "$build" -j"$jobs" --target "${tests[@]}"

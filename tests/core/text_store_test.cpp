@@ -326,8 +326,8 @@ TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
 // EOutOfMemory instead of failing somewhere in its allocations or being killed, and one that
 // fits is taken whole.
 TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to memory limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to memory limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const auto check = [] {
