@@ -1,7 +1,8 @@
 // The text store's line index on any bytes, fed in pieces of any sizes: its lines are exactly
 // the decoded text split at "\n", its lengths and positions agree with that text, the decoded
-// text fed as lines of text reads back the same, and an edit followed by its undo gives the
-// same lines back. The first two bytes choose the piece size.
+// text fed as lines of text reads back the same, an edit followed by its undo gives the same
+// lines back, and a snapshot taken before the edits keeps the text. The first two bytes choose
+// the piece size.
 #include <cstdint>
 
 #include "FuzzCheck.h"
@@ -49,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.writeCp936([&](const char* d, qsizetype n) { written.append(d, n); });
   Require(written == kv::EncodeCp936(text), "written as EncodeCp936 writes");
 
+  const kv::TextSnapshot before = store.snapshot();
   store.insert(middle, QStringLiteral("x\ny"));
   store.remove(0, std::min<qsizetype>(3, store.length()));
+  Require(before.text() == text, "snapshot kept through edits");
   store.undo();
   store.undo();
   Require(store.text() == text, "edits undone");

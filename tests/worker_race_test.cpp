@@ -21,7 +21,8 @@ using kvtest::WriteBytes;
 
 namespace {
 
-// Lines of Chinese and ASCII, then a line too long to decode in place, far below the top.
+// Lines of Chinese and ASCII, then a line long enough for the view to decode its chunk once for
+// all when it shows it, far below the top.
 QString LongText() {
   QString text;
   for (int i = 0; i < 500000; ++i) text += QStringLiteral("第%1行 some ascii to make it longer %1\n").arg(i);

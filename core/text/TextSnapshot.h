@@ -6,6 +6,8 @@
 // costs nothing. Every call is const and reads only, so any thread may read a snapshot while the
 // store's thread edits, paints and takes further snapshots.
 //
+// Running out of memory throws EOutOfMemory, as the store does.
+//
 // Let go of a snapshot read on a worker on the store's thread, once the worker has ended (joined
 // or reported its end by a queued signal): the store decides to edit a chunk in place by
 // counting who shares it, and that count alone does not order the worker's reads before the
@@ -29,22 +31,22 @@ class TextSnapshot {
   TextSnapshot();
 
   qsizetype lineCount() const { return lines_->lineCount(); }
-  QString line(qsizetype index) const { return lines_->line(index); }
-  qsizetype lineLength(qsizetype index) const { return lines_->lineLength(index); }
-  QString text() const { return lines_->text({0, 0}, lines_->end()); }
+  QString line(qsizetype index) const;
+  qsizetype lineLength(qsizetype index) const;
+  QString text() const;
   // The text between two places, with "\n" between lines.
-  QString text(TextCursor from, TextCursor to) const { return lines_->text(from, to); }
-  TextCursor end() const { return lines_->end(); }
+  QString text(TextCursor from, TextCursor to) const;
+  TextCursor end() const;
 
   // The text as code page 936 with CR LF between lines, a chunk at a time; characters the code
   // page cannot hold become '?', and the count of them is returned.
   using Sink = text_detail::ChunkLines::Sink;
-  qsizetype writeCp936(const Sink& sink) const { return lines_->writeCp936(sink); }
+  qsizetype writeCp936(const Sink& sink) const;
 
   qsizetype chunkCount() const { return qsizetype(lines_->chunks.size()); }
   qsizetype chunkOf(qsizetype line) const;
   text_detail::ChunkInfo chunkInfo(qsizetype chunk) const { return lines_->chunkInfo(chunk); }
-  void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const { lines_->chunkLineSizes(chunk, sizes); }
+  void chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const;
 
  private:
   friend class TextStore;

@@ -12,6 +12,7 @@ namespace kv {
 using text_detail::Chunk;
 using text_detail::ChunkWriter;
 using text_detail::EndOf;
+using text_detail::Guarded;
 
 namespace {
 
@@ -25,15 +26,6 @@ QString Normalized(const QString& text) {
 
 // An edit putting in more units than this asks first whether the memory for them is there.
 constexpr qsizetype kLargeEdit = qsizetype(1) << 20;
-
-template <class F>
-auto Guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
 
 }  // namespace
 

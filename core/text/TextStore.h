@@ -5,8 +5,8 @@
 // separated by line breaks that are not held: every CR LF, lone CR or lone LF of the bytes ends
 // a line, and the text ends at the first NUL. Positions count UTF-16 units, a line break as one.
 //
-// Reading a line, the line count or the chunks changes nothing (an edit brings the line index
-// up to date), so a thread may read them while another reads the store's snapshot; length(),
+// Reading a line, the line count or the chunks writes nothing (every edit brings the line index
+// up to date), so any number of threads may read them at once; length(),
 // cursorAt() and positionOf() count characters into an index of their own on first use, on the
 // store's thread only. Work on another thread reads a snapshot (snapshot()), never the store.
 //
@@ -23,17 +23,13 @@
 
 #include "core/Errors.h"
 #include "core/text/ChunkLines.h"
+#include "core/text/OutOfMemory.h"
 #include "core/text/TextEdit.h"
 #include "core/text/TextSnapshot.h"
 #include "core/text/TextStoreBuilder.h"
 #include "core/text/UndoHistory.h"
 
 namespace kv {
-
-class EOutOfMemory : public Exception {
- public:
-  EOutOfMemory() : Exception(QStringLiteral("Out of memory.")) {}
-};
 
 class TextStore {
  public:
@@ -106,9 +102,9 @@ class TextStore {
 
   // The text as it is now, for another thread or a builder; O(chunks).
   TextSnapshot snapshot() const;
-  // A line this long, asked for again and again while it is shown, is decoded once for all: a
-  // view calls this when it fetches one. Its chunk holds UTF-16 from then on (a copy of it when
-  // a snapshot shares it); nothing the text says changes.
+  // A line of more than twice kChunkBytes, asked for again and again while it is shown, is
+  // decoded once for all: a view calls this when it fetches a line. Its chunk holds UTF-16 from
+  // then on (a copy of it when a snapshot shares it); the text and the chunk's serial stay.
   void keepDecoded(qsizetype line);
 
   // Writes the text as code page 936 with CR LF between lines, piece by piece. Characters the

@@ -13,6 +13,8 @@
 #include "core/text/TextSnapshot.h"
 #include "core/text/TextStore.h"
 
+#include "support/FailingAlloc.h"
+
 namespace {
 
 using kv::TextCursor;
@@ -100,6 +102,20 @@ TEST(TextSnapshot, ReadsLikeTheStoreItWasTakenOf) {
   EXPECT_EQ(TextSnapshot().lineCount(), 1);
   EXPECT_EQ(TextStore().snapshot().end(), (TextCursor{0, 0}));
 }
+
+#if KV_FAILING_ALLOC
+// A snapshot outlives its store, and reports running out of memory as the store does.
+TEST(TextSnapshot, RunningOutOfMemoryIsEOutOfMemory) {
+  const TextSnapshot snapshot = TextStore::fromCp936(MixedFile()).snapshot();
+  const qsizetype longLine = snapshot.lineCount() - 2;
+  EXPECT_EQ(snapshot.lineLength(longLine), 3 * TextStore::kChunkBytes);
+  kvtest::FailAllocationsAbove(1 << 16);
+  EXPECT_THROW(snapshot.line(longLine), kv::EOutOfMemory);
+  EXPECT_THROW(snapshot.writeCp936([](const char*, qsizetype) {}), kv::EOutOfMemory);
+  kvtest::FailAllocationsAbove(0);
+  EXPECT_EQ(Written(snapshot), MixedFile());
+}
+#endif
 
 // What a save does on its worker while the window edits, decodes the long line it shows and
 // takes more snapshots; and the view's reads of the store (lines, and the line sizes of its row
