@@ -274,8 +274,9 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
       Qt::QueuedConnection);
 }
 
-// The text is written from the store as it is held, on a worker thread; meanwhile the window
-// takes no command that could change it (the progress dialog is modal) and does not close.
+// The text is written from a snapshot of the store, on a worker thread: the file gets the text as
+// it was when the save began, whatever happens to the window meanwhile, and the window does not
+// close until the save has ended.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog) {
   if (!nameFromDialog && !kv::ConfirmOverwritingChanges(window(), path, fileIdentity_)) return false;
   // A file read as UTF-8 is written back so; a name chosen in the dialog gets code page 936.
