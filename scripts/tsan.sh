@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests whose code starts worker threads (reading, saving, the journal's writer,
 # snapshots of a text read on other threads) with ThreadSanitizer in build/tsan/ and runs them
-# with CTest. Any data race ends its test with a report and fails it; the suppressions name only
-# races inside Qt and glib, which are not instrumented.
+# with CTest. Any data race ends its test with a report and fails it; the suppressions
+# (scripts/tsan-suppressions.txt) name only races inside Qt, which is not instrumented.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build="$root/build/tsan"
