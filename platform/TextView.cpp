@@ -64,6 +64,7 @@ TextStore TextView::takeStore() {
 }
 
 void TextView::afterReset() {
+  ++editSerial_;
   caret_ = anchor_ = {};
   top_ = {};
   goalX_ = -1;
@@ -97,6 +98,7 @@ qsizetype TextView::takeFrom(TextStoreBuilder& builder) {
     return added;
   }
   // The last line stood for what was still to come.
+  ++editSerial_;
   forgetLayouts(before - 1);
   caret_ = store_.clamp(caret_);
   anchor_ = store_.clamp(anchor_);
@@ -129,6 +131,7 @@ bool TextView::edit(F&& change, bool throwing) {
     return false;
   }
   afterEdit(done);
+  ++editSerial_;
   return true;
 }
 
@@ -276,7 +279,9 @@ void TextView::copy() { copySelection(); }
 
 void TextView::cut() {
   if (readOnly_ || !hasSelection()) return;
-  if (copySelection()) replaceSelection(QString(), TextStore::Merge::No);
+  // What a long copy gathered is the text as it was: it is removed only if it still is.
+  const quint64 serial = editSerial_;
+  if (copySelection() && editSerial_ == serial) replaceSelection(QString(), TextStore::Merge::No);
 }
 
 void TextView::paste() {

@@ -274,6 +274,8 @@ class TextView : public QAbstractScrollArea {
 
   // What assistive technology is told the edit under way removed.
   QString removedText_;
+  // Counts the changes of the text, so that a long cut notices one made while it copied.
+  quint64 editSerial_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;
 
