@@ -281,7 +281,9 @@ void TextView::copy() { copySelection(); }
 
 void TextView::cut() {
   if (readOnly_ || !hasSelection()) return;
-  if (copySelection()) replaceSelection(QString(), TextStore::Merge::No);
+  // What a long copy gathered is the text as it was: it is removed only if it still is.
+  const quint64 serial = editSerial_;
+  if (copySelection() && editSerial_ == serial) replaceSelection(QString(), TextStore::Merge::No);
 }
 
 void TextView::paste() {

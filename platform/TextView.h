@@ -181,6 +181,7 @@ class TextView : public QAbstractScrollArea {
     std::vector<qsizetype> begins;
   };
   const LineInfo& lineInfo(qsizetype line);
+  QString fetchLine(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
@@ -292,7 +293,7 @@ class TextView : public QAbstractScrollArea {
 
   // What assistive technology is told the edit under way removed.
   QString removedText_;
-  // Counts the changes of the text, so that a long copy notices one made meanwhile.
+  // Counts the changes of the text, so that a long cut notices one made while it copied.
   quint64 editSerial_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;

@@ -98,7 +98,7 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
     return;
   }
   LineInfo& info = it->second;
-  info.text = store_.line(line);
+  info.text = fetchLine(line);
   info.hasText = true;
   const std::vector<qsizetype> old = std::move(info.starts);
   qsizetype restart = 0, kept = -1;
@@ -134,7 +134,7 @@ void TextView::resegmentLines(const TextEdit& edit) {
   for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
     if (lines_.count(line)) continue;
     LineInfo info;
-    info.text = store_.line(line);
+    info.text = fetchLine(line);
     info.hasText = true;
     const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
     info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
@@ -168,18 +168,25 @@ void TextView::resegmentLines(const TextEdit& edit) {
   }
 }
 
+// The cache keeps the line's text; a long line's chunk is decoded once for all as well, since
+// what is near it is asked for again and again while it is shown.
+QString TextView::fetchLine(qsizetype line) {
+  store_.keepDecoded(line);
+  return store_.line(line);
+}
+
 const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
   auto it = lines_.find(line);
   if (it != lines_.end()) {
     if (!it->second.hasText) {
-      it->second.text = store_.line(line);
+      it->second.text = fetchLine(line);
       it->second.hasText = true;
     }
     return it->second;
   }
   if (lines_.size() >= kMaxLines) lines_.clear();
   LineInfo info;
-  info.text = store_.line(line);
+  info.text = fetchLine(line);
   info.hasText = true;
   info.starts = Segments(info.text);
   return lines_.emplace(line, std::move(info)).first->second;

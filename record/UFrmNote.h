@@ -91,7 +91,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   QString loadFailure_;
   bool memoryBoxDue_ = false;
   kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
-  bool saving_ = false;  // the store is being written: nothing may change it or close the window
+  bool saving_ = false;  // a file is being written from the window's text: the window does not close
   // The file as this window last read or wrote it, to see another program's changes before a save.
   kv::FileIdentity fileIdentity_;
 };

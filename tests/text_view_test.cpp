@@ -898,11 +898,26 @@ TEST_F(TextViewTest, CopyingManyLinesShowsProgressAndCanBeCancelled) {
   Key(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
   EXPECT_EQ(view.toPlainText(), text) << "a cancelled cut removes nothing";
+  // The text changes while a long cut gathers it: the clipboard gets the selection as it was,
+  // and the cut removes nothing, since what it would remove is no longer what it copied.
+  ui.cancelAtStep = 0;
+  Key(Qt::Key_A, Qt::ControlModifier);
+  ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+    if (progress.values.size() != 3) return;
+    view.appendLine(QStringLiteral("added"));
+    view.setCaret({0, 0});
+    view.setCaret(view.store().end(), true);
+  };
+  Key(Qt::Key_X, Qt::ControlModifier);
+  ui.onProgress = nullptr;
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+  EXPECT_EQ(view.toPlainText(), text + QStringLiteral("added\n"));
   // A selection of a few lines is copied at once.
+  view.setPlainText(text);
   view.setCaret({0, 0});
   view.setCaret({2, 0}, true);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(ui.progresses.size(), 2u);
+  EXPECT_EQ(ui.progresses.size(), 3u);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("第0行\n第1行\n"));
 }
 

@@ -732,7 +732,7 @@ TEST_F(TextFileTest, BadBytesFromAFileSaveAsTheyWereAndOnlyTypedCharactersAsk) {
   kv::TextStore store = kv::TextStore::fromCp936(ReadBytes(file));
   {
     kvtest::FakeUi ui;
-    EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+    EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store.snapshot()));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
   }
@@ -740,9 +740,9 @@ TEST_F(TextFileTest, BadBytesFromAFileSaveAsTheyWereAndOnlyTypedCharactersAsk) {
   store.insert(kv::TextCursor{0, 2}, u"中"_qs);
   kvtest::FakeUi ui;
   ui.answers = {kv::MsgResult::No, kv::MsgResult::Yes};
-  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, store));
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, store.snapshot()));
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
-  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store.snapshot()));
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_TRUE(ui.boxes[1].text.startsWith(u"文本中有些字符不能按GBK"_qs));
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("ok\xD6\xD0\x81 \r\n\xFE\xD6\xD0\r\nend\xB0?")));

@@ -75,7 +75,7 @@ void TFrmGenStrs::BtnClearClick() { Memo->clear(); }
 void TFrmGenStrs::BtnSaveClick() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, this);
   if (!chosen) return;
-  kv::SaveTextFile(this, *chosen, Memo->store());
+  kv::SaveTextFile(this, *chosen, Memo->store().snapshot());
 }
 
 void TFrmGenStrs::BtnSaveCloseClick() {

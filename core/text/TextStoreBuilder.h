@@ -17,13 +17,14 @@
 namespace kv {
 
 class TextStore;
+class TextSnapshot;
 
 class TextStoreBuilder {
  public:
   TextStoreBuilder();
-  // The text of start comes first, and what is fed as text continues its last line; start
-  // keeps its own text (the two share their chunks).
-  explicit TextStoreBuilder(const TextStore& start);
+  // The text of start comes first, and what is fed as text continues its last line; the store
+  // start was taken from keeps its own text (the two share their chunks).
+  explicit TextStoreBuilder(const TextSnapshot& start);
   ~TextStoreBuilder();
   // Code page 936 bytes; a NUL is a character like any other. False once memory ran out; later
   // bytes are ignored.

@@ -20,8 +20,8 @@ namespace {
 using kvtest::InChild;
 
 TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const int code = InChild([] {
@@ -115,8 +115,8 @@ TEST(MemoryBudget, ControlGroupLimitsOfTheProcessesOwnGroups) {
 // its own: a child process in a group of 256 MiB is granted less than that, and what a text
 // store is granted there really fits, where without the model the kernel would kill it.
 TEST(MemoryBudget, AControlGroupLimitBoundsWhatCanBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory counts against the group";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const std::optional<int> code = kvtest::UnderControlGroup(256 * kMiB, [] {

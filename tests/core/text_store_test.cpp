@@ -304,7 +304,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
     made.takeFrom(builder);
     ASSERT_EQ(made.text(), text);
     ASSERT_EQ(Lines(made), text.split(u'\n'));
-    TextStoreBuilder continued(made);
+    TextStoreBuilder continued(made.snapshot());
     continued.feedText(u"tail");
     continued.finish();
     TextStore store;
@@ -324,7 +324,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
   }
   // The builder continues the last line of the store it starts with.
   TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
-  TextStoreBuilder more(start);
+  TextStoreBuilder more(start.snapshot());
   more.feedText(u"o\nthree");
   more.finish();
   TextStore joined;
@@ -365,8 +365,8 @@ TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
 // EOutOfMemory instead of failing somewhere in its allocations or being killed, and one that
 // fits is taken whole.
 TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to memory limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to memory limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const auto check = [] {
