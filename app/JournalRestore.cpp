@@ -12,6 +12,7 @@
 
 #include "app/RecordJournal.h"
 #include "app/UMain.h"
+#include "core/journal/JournalTextLength.h"
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/FileFingerprint.h"
@@ -23,16 +24,6 @@
 
 namespace kv {
 namespace {
-
-// Beside a journal while its window is being restored: a run that ends meanwhile leaves it, and
-// the next start moves that journal aside instead of trying again.
-const QString kAttempt = QStringLiteral(".restoring");
-
-journal::JournalRead ReadJournalFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return journal::ReadJournal(file.readAll());
-}
 
 // The file as the window reads it, with a progress dialog while that takes long.
 TextStore ReadFileText(QWidget* owner, const QString& path) {
@@ -108,69 +99,140 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
   return true;
 }
 
+namespace {
+
+struct Offer {
+  QString path;
+  journal::JournalRead read;
+  QDateTime changed;
+  size_t run;  // which of the ended runs holds it
+};
+
+QString Caption(const journal::JournalState& state) {
+  return state.caption.isEmpty() ? QStringLiteral("记录文件") : state.caption;
+}
+
+// One window as the question names it: its caption, how long its text is, when it last changed.
+QString OfferLine(const Offer& offer) {
+  const journal::JournalState& state = offer.read.state;
+  const std::optional<qint64> length = journal::RestoredTextLength(state);
+  const QString size = length ? QStringLiteral("%L1个字符").arg(*length)
+                              : QStringLiteral("文件%1及其后的修改").arg(state.file.path);
+  return QStringLiteral("  %1（%2，最后修改于%3）")
+      .arg(Caption(state), size, offer.changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+QString RestoreQuestionText(const std::vector<Offer>& offers, bool byAccident) {
+  QStringList text;
+  text << (byAccident ? QStringLiteral("上次运行没有正常结束，有%1个记录窗口的内容没有保存：")
+                      : QStringLiteral("上次运行关闭主窗口或注销时没有退出本软件，有%1个记录窗口的内容没有保存："))
+              .arg(offers.size());
+  for (const Offer& offer : offers) text << OfferLine(offer);
+  text << QStringLiteral("选“恢复”打开这些记录窗口；选“以后再说”保留它们，下次启动时再问；选“放弃”删除它们。");
+  return text.join(QLatin1Char('\n'));
+}
+
+enum class Answer { Restore, Later, Discard };
+
+// The question, with 放弃 asked once more; Esc or closing the box is 以后再说.
+Answer AskAboutOffers(TFrmMain* main, const std::vector<Offer>& offers, bool byAccident) {
+  ChoiceRequest question;
+  question.parent = main;
+  question.caption = NoticeCaption();
+  question.text = RestoreQuestionText(offers, byAccident);
+  question.buttons = {QStringLiteral("恢复"), QStringLiteral("以后再说"), QStringLiteral("放弃")};
+  question.defaultButton = 0;
+  question.escapeButton = 1;
+  ChoiceRequest confirm;
+  confirm.parent = main;
+  confirm.caption = NoticeCaption();
+  confirm.icon = MsgIcon::Warning;
+  confirm.text = QStringLiteral("放弃以后，这%1个记录窗口的内容不能再恢复。确实要放弃吗？").arg(offers.size());
+  confirm.buttons = {QStringLiteral("放弃"), QStringLiteral("返回")};
+  confirm.defaultButton = 1;
+  confirm.escapeButton = 1;
+  for (;;) {
+    const int answer = Ui().choose(question);
+    if (answer == 0) return Answer::Restore;
+    if (answer != 2) return Answer::Later;
+    if (Ui().choose(confirm) == 0) return Answer::Discard;
+  }
+}
+
+}  // namespace
+
 void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
-  std::vector<std::unique_ptr<RunFolder>> ended = RunFolder::ClaimEnded(journal.stateFolder());
+  QString refusal;
+  std::vector<std::unique_ptr<RunFolder>> ended = RunFolder::ClaimEnded(journal.stateFolder(), &refusal);
+  if (!refusal.isEmpty()) {
+    journal.EnsureRun();  // refused as well, and says why once
+    return;
+  }
   if (ended.empty() || !journal.EnsureRun()) return;
-  struct Offer {
-    QString path;
-    journal::JournalRead read;
-  };
   std::vector<Offer> offers;
   std::vector<std::pair<QDateTime, QString>> closed;
   QStringList failures;
+  bool byAccident = false;
   auto putAside = [&](const QString& path, const QString& why) {
     failures << RestoreFailure(path, PutJournalAside(journal.stateFolder(), path), why);
   };
-  for (const std::unique_ptr<RunFolder>& run : ended) {
-    for (const QString& path : run->journals()) {
-      if (QFile::exists(path + kAttempt)) {
-        putAside(path, QStringLiteral("上次恢复时程序意外中止"));
-        continue;
-      }
-      journal::JournalRead read = ReadJournalFile(path);
+  for (size_t run = 0; run < ended.size(); ++run) {
+    for (const QString& path : ended[run]->journals()) {
+      const std::optional<QByteArray> bytes = ReadOwnFile(path);
+      if (!bytes) continue;  // not the user's own file: left alone
+      journal::JournalRead read = journal::ReadJournal(*bytes);
       if (read.status != journal::JournalRead::Status::Ok) {
         putAside(path, UnreadableJournal(read));
         continue;
       }
       if (!read.state.closed && !read.state.modified) continue;
-      // Into this run's folder, so that the ended run's folder can go; a run that ends before
-      // the question is answered leaves them there to be offered again.
-      const QString mine = journal.NewJournalPath();
-      const QDateTime closedAt = QFileInfo(path).lastModified();
-      if (!QFile::rename(path, mine)) continue;
+      const QDateTime changed = QFileInfo(path).lastModified();
       if (read.state.closed) {
-        closed.push_back({closedAt, mine});
-      } else {
-        offers.push_back({mine, std::move(read)});
+        // Into this run's folder, to be reopened in this run.
+        const QString mine = journal.NewJournalPath();
+        if (QFile::rename(path, mine)) closed.push_back({changed, mine});
+        continue;
       }
+      if (!ended[run]->endedByClose()) byAccident = true;
+      offers.push_back({path, std::move(read), changed, run});
     }
   }
-  for (const std::unique_ptr<RunFolder>& run : ended) run->remove();
-  ended.clear();
   // Windows closed in those runs can still be reopened, the most recently closed first.
   std::sort(closed.begin(), closed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [at, path] : closed) journal.KeepClosed(path);
 
-  if (!offers.empty()) {
-    const QString question =
-        QStringLiteral("上次运行没有正常结束，有%1个记录窗口的内容没有保存。是否恢复这些记录窗口？").arg(offers.size());
-    const bool restore = MessageBox(main, question, NoticeCaption(), MsgIcon::Question, MsgButtons::YesNo) ==
-                         MsgResult::Yes;
+  const Answer answer = offers.empty() ? Answer::Discard : AskAboutOffers(main, offers, byAccident);
+  // A journal stays where it is until the answer; on 恢复 it moves into this run's folder, so
+  // that a restore cut short by a crash or a kill offers it again whole at the next start.
+  std::vector<bool> keep(ended.size(), answer == Answer::Later);
+  if (answer == Answer::Restore) {
+    for (Offer& offer : offers) {
+      const QString mine = journal.NewJournalPath();
+      if (QFile::rename(offer.path, mine)) offer.path = mine;
+      else keep[offer.run] = true;
+    }
+  }
+  for (size_t run = 0; run < ended.size(); ++run)
+    if (!keep[run]) ended[run]->remove();
+  ended.clear();
+  if (answer == Answer::Restore) {
     for (const Offer& offer : offers) {
-      if (!restore) {
-        QFile::remove(offer.path);
-        continue;
-      }
-      QFile attempt(offer.path + kAttempt);
-      attempt.open(QIODevice::WriteOnly);
-      attempt.close();
       QString why;
-      const bool restored = journal.Restore(offer.path, offer.read, &why) != nullptr;
-      QFile::remove(offer.path + kAttempt);
-      if (!restored) putAside(offer.path, why);
+      const QString damagedCopy =
+          offer.read.damaged ? CopyJournalAside(journal.stateFolder(), offer.path) : QString();
+      if (!journal.Restore(offer.path, offer.read, &why)) {
+        putAside(offer.path, why);
+      } else if (offer.read.damaged) {
+        failures << DamagedJournal(Caption(offer.read.state), damagedCopy);
+      }
     }
   }
   if (!failures.isEmpty()) MessageBox(main, failures.join(QLatin1Char('\n')), NoticeCaption(), MsgIcon::Warning);
+}
+
+QString DamagedJournal(const QString& caption, const QString& copy) {
+  const QString kept = copy.isEmpty() ? QString() : QStringLiteral("完整的日志已复制到%1。").arg(copy);
+  return QStringLiteral("记录窗口“%1”的日志中间已损坏，只恢复了损坏之前的内容。%2").arg(caption, kept);
 }
 
 }  // namespace kv

@@ -31,6 +31,24 @@ QByteArray RereadAsState(const QString& path, qint64 mark) {
   const QByteArray log = file.read(mark);
   return log.size() == mark ? journal::CompactedJournal(log) : QByteArray();
 }
+
+// What a fresh journal of the window holds: its text (or, given `file`, the file it shows
+// unchanged), caption, file name, the encoding its file is written back in and whether it is
+// modified. Every journal written whole starts from this.
+JournalState StateOf(const TFrmNote* note, bool modified, const journal::FileIdentity* file = nullptr) {
+  JournalState state;
+  if (file) {
+    state.base = JournalState::Base::File;
+    state.file = *file;
+  } else {
+    state.snapshot = note->Memo->toPlainText();
+  }
+  state.caption = note->windowTitle();
+  state.fileName = note->FileName;
+  state.encoding = note->Encoding();
+  state.modified = modified;
+  return state;
+}
 }  // namespace
 
 RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
@@ -41,11 +59,17 @@ RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
 bool RecordJournal::EnsureRun() {
   if (run_) return true;
   if (runFailed_) return false;
-  run_ = RunFolder::Create(stateFolder_);
+  QString refusal;
+  run_ = RunFolder::Create(stateFolder_, &refusal);
   if (!run_) {
     runFailed_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
+        this,
+        [this, refusal] {
+          if (refusal.isEmpty()) ShowFailure(stateFolder_);
+          else MessageBox(main_, refusal, NoticeCaption(), MsgIcon::Warning);
+        },
+        Qt::QueuedConnection);
     return false;
   }
   // Reported from the writer's threads; the box is shown by the event loop, never inside an edit.
@@ -58,6 +82,9 @@ bool RecordJournal::EnsureRun() {
 
 RecordJournal::~RecordJournal() {
   writer_.reset();  // flushed before the run's lock goes
+  // The program ends by its own close (the main window's close button, a logout): the next
+  // start says so instead of telling of a crash.
+  if (run_) run_->markEndedByClose();
 }
 
 void RecordJournal::ShowFailure(const QString& what) {
@@ -122,17 +149,19 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
   if (!EnsureRun()) return true;
-  JournalState state;
-  state.snapshot = w.note->Memo->toPlainText();
-  state.caption = w.caption = w.note->windowTitle();
-  state.fileName = w.fileName = w.note->FileName;
-  state.encoding = w.encoding = w.note->Encoding();
-  state.modified = w.modified;
+  const JournalState state = StateOf(w.note, w.modified);
+  Known(w, state);
   w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   w.fileBase = false;
   w.editBytes = 0;
   w.nextCheck = 0;
   return true;
+}
+
+void RecordJournal::Known(Window& w, const JournalState& state) {
+  w.caption = state.caption;
+  w.fileName = state.fileName;
+  w.encoding = state.encoding;
 }
 
 QByteArray RecordJournal::Metadata(Window& w) {
@@ -221,12 +250,8 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   QByteArray records;
   if (w.id < 0) {
     if (!EnsureRun()) return;
-    JournalState state;
-    state.base = JournalState::Base::File;
-    state.file = file;
-    state.caption = w.caption = note->windowTitle();
-    state.fileName = w.fileName = note->FileName;
-    state.encoding = w.encoding = note->Encoding();
+    const JournalState state = StateOf(note, false, &file);
+    Known(w, state);
     w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   } else {
     records += journal::FileRecord(file);
@@ -271,11 +296,8 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 }
 
 void RecordJournal::CompactToSnapshot(Window& w) {
-  JournalState state;
-  state.snapshot = w.note->Memo->toPlainText();
-  state.caption = w.caption;
-  state.fileName = w.fileName;
-  state.modified = w.modified;
+  const JournalState state = StateOf(w.note, w.modified);
+  Known(w, state);
   const qint64 stateBytes = state.snapshot.size() * 2 + 4096;
   writer_->compact(w.id, [state](qint64) { return journal::EncodeJournal(state); });
   w.fileBase = false;
@@ -325,10 +347,8 @@ bool RecordJournal::ReopenClosed() {
     const QString path = closed_.front();
     closed_.pop_front();
     QString why;
-    QFile file(path);
-    const journal::JournalRead read =
-        file.open(QIODevice::ReadOnly) ? journal::ReadJournal(file.readAll()) : journal::JournalRead{};
-    file.close();
+    const std::optional<QByteArray> bytes = ReadOwnFile(path);
+    const journal::JournalRead read = bytes ? journal::ReadJournal(*bytes) : journal::JournalRead{};
     if (read.status == journal::JournalRead::Status::Ok) {
       if (Restore(path, read, &why)) return true;
     } else {

@@ -87,6 +87,8 @@ class RecordJournal : public QObject {
   // change at hand needs no record of its own: the new journal holds it, or there is none.
   bool EnsureFile(Window& w);
   void Append(Window& w, QByteArray records);
+  // The journal holds the window's caption, file name and encoding as `state` has them.
+  void Known(Window& w, const journal::JournalState& state);
   // The records that bring the journal's caption, file name and modified flag up to the window.
   QByteArray Metadata(Window& w);
   void ConsiderCompaction(Window& w);

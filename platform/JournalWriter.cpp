@@ -102,7 +102,7 @@ void JournalWriter::fail(const QString& what) {
 JournalWriter::Id JournalWriter::create(const QString& path, const QByteArray& initial) {
   if (failed()) return -1;
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     fail(Failure("open", path, errno));
     return -1;
@@ -125,7 +125,7 @@ JournalWriter::Id JournalWriter::create(const QString& path, const QByteArray& i
 JournalWriter::Id JournalWriter::adopt(const QString& path, qint64 end) {
   if (failed()) return -1;
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || ::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
@@ -273,7 +273,7 @@ void JournalWriter::runCompaction(const Task& task) {
   if (fresh.isEmpty()) return;
   const QString temporary = file.path + QStringLiteral(".new");
   const QByteArray temporaryName = QFile::encodeName(temporary);
-  const int fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     fail(Failure("open", temporary, errno));
     return;
@@ -293,7 +293,7 @@ void JournalWriter::runCompaction(const Task& task) {
     return;
   }
   const QByteArray journalName = QFile::encodeName(file.path);
-  const int reader = ::open(journalName.constData(), O_RDONLY | O_CLOEXEC);
+  const int reader = ::open(journalName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (reader < 0) return abandon("open");
   std::vector<char> buffer(1 << 16);
   for (qint64 at = task.mark; at < file.size;) {

@@ -31,13 +31,18 @@
 #include "platform/WindowTitle.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 
 using kvtest::ReadBytes;
 using kvtest::WriteBytes;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("上次运行没有正常结束，有%1个记录窗口的内容没有保存。是否恢复这些记录窗口？");
+// The first line of the restore question, after a crash or a kill, and after the main window
+// was closed without 退出本软件.
+const QString kAfterAccident = QStringLiteral("上次运行没有正常结束，有%1个记录窗口的内容没有保存：");
+const QString kAfterClose = QStringLiteral("上次运行关闭主窗口或注销时没有退出本软件，有%1个记录窗口的内容没有保存：");
+enum Choice { kRestore = 0, kLater = 1, kDiscard = 2 };
 
 struct Window {
   QString text;
@@ -92,11 +97,16 @@ class JournalTest : public kvtest::AppTest {
     note->OpenFile();
     return note;
   }
+  // The first line of every restore question asked.
   QStringList Questions() const {
     QStringList asked;
-    for (const kvtest::Shown& box : ui.boxes)
-      if (box.buttons == kv::MsgButtons::YesNo && box.text.startsWith(QStringLiteral("上次运行"))) asked << box.text;
+    for (const kv::ChoiceRequest& question : ui.choices)
+      if (question.buttons.value(0) == QStringLiteral("恢复")) asked << question.text.section(u'\n', 0, 0);
     return asked;
+  }
+  void ClearShown() {
+    ui.boxes.clear();
+    ui.choices.clear();
   }
 
   QTemporaryDir state;
@@ -129,9 +139,10 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
 
   FrmMain->close();  // the main window's close button is no confirmed exit
   Restart();
-  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(2)});
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(2)});
+  ASSERT_EQ(ui.choices.size(), 1u);
+  EXPECT_EQ(ui.choices[0].caption, QStringLiteral("系统提示"));
+  EXPECT_TRUE(ui.boxes.empty());
   const std::vector<Window> shown = AllWindows();
   ASSERT_EQ(shown.size(), 3u);  // the start-up window and the two restored
   EXPECT_EQ(shown[1], unsaved[0]);
@@ -140,9 +151,9 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
   // Restored, they are still unsaved, and their journal goes on.
   FrmMain->RecordWindows()[2]->AppendLine(QStringLiteral("恢复以后"));
   const Window later = Seen(FrmMain->RecordWindows()[2]);
-  ui.boxes.clear();
+  ClearShown();
   Restart();
-  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(2)});
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(2)});
   ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]), later);
   // The next 保存文件 writes to the same file without a dialog.
@@ -153,9 +164,9 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
   // Saved, the window names the file again and journals only what follows.
   FrmMain->RecordWindows()[2]->AppendLine(QStringLiteral("保存以后"));
   const Window afterSave = Seen(FrmMain->RecordWindows()[2]);
-  ui.boxes.clear();
+  ClearShown();
   Restart();
-  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(2)});
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(2)});
   ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]), afterSave);
 }
@@ -163,14 +174,15 @@ TEST_F(JournalTest, AnUnsavedWindowComesBackExactlyAfterAnEndWithoutExit) {
 TEST_F(JournalTest, NoAndAConfirmedExitLeaveNothingToAskAbout) {
   Start();
   FrmMain->RecordWindows()[0]->AppendLine(QStringLiteral("一条记录"));
-  ui.answers = {kv::MsgResult::No};
+  ui.choiceAnswers = {kDiscard, 0};  // 放弃, and 放弃 once more
   Restart();
   EXPECT_EQ(Questions().size(), 1);
   EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
   EXPECT_EQ(RecordText(), QString());
-  ui.boxes.clear();
+  ClearShown();
   Restart();
   EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(ui.choices.empty());
 
   FrmMain->RecordWindows()[0]->AppendLine(QStringLiteral("又一条"));
   FrmMain->NewRecordWindow()->AppendLine(QStringLiteral("关闭的"));
@@ -180,7 +192,7 @@ TEST_F(JournalTest, NoAndAConfirmedExitLeaveNothingToAskAbout) {
   ui.answers = {kv::MsgResult::Yes};
   FrmMain->MnuExit->trigger();  // 是否放弃当前的工作，退出本软件? 是
   EXPECT_TRUE(JournalFiles(state.path()).isEmpty());
-  ui.boxes.clear();
+  ClearShown();
   Restart();
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(AllWindows(), (std::vector<Window>{{QString(), QStringLiteral("记录文件"), QString()}}));
@@ -230,7 +242,7 @@ TEST_F(JournalTest, AClosedWindowReopensAsItWas) {
     note->CloseFile();
   }
   FlushDeletes();
-  ui.boxes.clear();
+  ClearShown();
   for (int i = 0; i <= kv::RecordJournal::kClosedKept; ++i) FrmMain->MnuReopenClosed->trigger();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("没有可以恢复的记录文件！")});
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]).text, QStringLiteral("19\n"));
@@ -290,12 +302,12 @@ TEST_F(JournalTest, AWindowOnAFileKeepsNoCopyOfIt) {
 
   // The file changes behind the program's back, and the program ends once more.
   WriteBytes(files.filePath("big.txt"), big + "more");
-  ui.boxes.clear();
+  ClearShown();
   Restart();
-  ASSERT_EQ(ui.boxes.size(), 2u);
-  EXPECT_EQ(ui.boxes[0].text, kQuestion.arg(1));
-  EXPECT_TRUE(ui.boxes[1].text.contains(files.filePath("big.txt"))) << ui.boxes[1].text.toStdString();
-  EXPECT_TRUE(ui.boxes[1].text.contains(state.filePath("damaged"))) << ui.boxes[1].text.toStdString();
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(1)});
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.boxes[0].text.contains(files.filePath("big.txt"))) << ui.boxes[0].text.toStdString();
+  EXPECT_TRUE(ui.boxes[0].text.contains(state.filePath("damaged"))) << ui.boxes[0].text.toStdString();
   EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
   EXPECT_EQ(JournalFiles(state.filePath("damaged")).size(), 1);
 }
@@ -306,11 +318,6 @@ TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {
   WriteBytes(ended + "/lock", "");
   WriteBytes(ended + "/w0001.kvj", "not a journal at all");
   WriteBytes(ended + "/w0002.kvj", QByteArray(kv::journal::kMagic, 8) + "\x05\0\0\0\x09garbage!!");
-  kv::journal::JournalState state0;
-  state0.snapshot = QStringLiteral("中断的恢复");
-  state0.modified = true;
-  WriteBytes(ended + "/w0003.kvj", kv::journal::EncodeJournal(state0));
-  WriteBytes(ended + "/w0003.kvj.restoring", "");  // a restore that never finished
   // Folders of runs cut off while making them: an old one goes, one of this minute may be
   // another run's and stays.
   const QString oldMaking = state.filePath("making-run-4-5-6");
@@ -325,12 +332,12 @@ TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
-  for (const char* name : {"/w0001.kvj", "/w0002.kvj", "/w0003.kvj"})
+  for (const char* name : {"/w0001.kvj", "/w0002.kvj"})
     EXPECT_TRUE(ui.boxes[0].text.contains(ended + name)) << name;
-  EXPECT_EQ(JournalFiles(state.filePath("damaged")).size(), 3);
+  EXPECT_EQ(JournalFiles(state.filePath("damaged")).size(), 2);
   EXPECT_FALSE(QFileInfo::exists(ended));
   EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
-  ui.boxes.clear();
+  ClearShown();
   Restart();  // never asked again
   EXPECT_TRUE(ui.boxes.empty());
 }
@@ -349,7 +356,7 @@ TEST_F(JournalTest, ARunningInstanceKeepsItsJournals) {
   EXPECT_TRUE(QFileInfo::exists(other->path() + "/w0001.kvj"));
   other.reset();  // that instance is killed
   Restart();
-  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(1)});
+  EXPECT_EQ(Questions(), QStringList{kAfterAccident.arg(1)});
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), unsaved.snapshot);
 }
@@ -469,8 +476,7 @@ TEST_F(JournalTest, KilledAtAnyMomentEveryRecordReportedIsRestored) {
     QTemporaryDir folder;
     const int done = RunAndKill(folder.path(), point, churn);
     ASSERT_GE(done, point);
-    ui.boxes.clear();
-    ui.answers = {kv::MsgResult::Yes};
+    ClearShown();
     kv::StartRecordJournal(folder.path());
     ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << point;
     // Everything reported done is there; the step under way at the kill may be too.
@@ -499,7 +505,7 @@ TEST_F(JournalTest, ASecondProgramLeavesARunningOnesJournals) {
   kv::DestroyForms();
   kv::CreateForms();
   kv::StartRecordJournal(folder.path());
-  EXPECT_EQ(Questions(), QStringList{kQuestion.arg(1)});
+  EXPECT_EQ(Questions(), QStringList{kAfterAccident.arg(1)});
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), QStringLiteral("运行中的实例\n"));
 }
@@ -524,7 +530,6 @@ TEST_F(JournalTest, AJournalCutShortRestoresAnEarlierState) {
     const QDir run(folder.path());
     for (const QString& name : run.entryList({"run-*"}, QDir::Dirs)) QDir(run.filePath(name)).removeRecursively();
     QDir().rename(copy, folder.filePath("run-cut"));
-    ui.answers = {kv::MsgResult::Yes};
     kv::StartRecordJournal(folder.path());
     ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << cut;
     EXPECT_GE(StepsGiving(RecordText(FrmMain->RecordWindows()[1]), 0, done + 1, false), 0) << cut;
@@ -533,10 +538,13 @@ TEST_F(JournalTest, AJournalCutShortRestoresAnEarlierState) {
   }
 }
 
-// A journal that grows far beyond its window's text is rewritten as the text alone.
+// A journal that grows far beyond its window's text is rewritten as the text alone, and keeps
+// what the window writes its file in: a window on a UTF-8 file still writes UTF-8.
 TEST_F(JournalTest, AJournalGrowingPastItsTextIsCompacted) {
+  WriteBytes(files.filePath("u.txt"), QStringLiteral("第一行\r\n").toUtf8());
   Start();
-  TFrmNote* note = FrmMain->RecordWindows()[0];
+  TFrmNote* note = Open(files.filePath("u.txt"));
+  ASSERT_EQ(note->Encoding(), kv::TextEncoding::Utf8);
   note->AppendLine(QStringLiteral("保留的记录"));
   qint64 written = 0;
   for (int i = 0; i < 400; ++i) {
@@ -547,12 +555,15 @@ TEST_F(JournalTest, AJournalGrowingPastItsTextIsCompacted) {
   }
   const QStringList journals = JournalFiles(state.path());
   ASSERT_EQ(journals.size(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(journals[0]).size() < written / 2, 10000);
+  ASSERT_TRUE(kvtest::WaitUntil([&] { return QFileInfo(journals[0]).size() < written / 2; }))
+      << "never compacted: " << QFileInfo(journals[0]).size() << " bytes";
   note->AppendLine(QStringLiteral("压缩以后"));
   const Window expected = Seen(note);
   Restart();
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), expected);
+  FrmMain->RecordWindows()[1]->SaveFile();
+  EXPECT_EQ(ReadBytes(files.filePath("u.txt")), QString(expected.text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
 }
 
 // ---- A journal that cannot be written -------------------------------------------------------

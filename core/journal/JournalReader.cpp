@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -141,6 +142,32 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
   return false;
 }
 
+// A whole record whose check fits starts at `at`.
+bool RecordAt(const QByteArray& bytes, qsizetype at) {
+  if (bytes.size() - at < kFrameSize) return false;
+  const char* data = bytes.constData() + at;
+  const quint32 payload = qFromLittleEndian<quint32>(data);
+  const quint8 type = quint8(data[4]);
+  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::Encoding)) return false;
+  if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) return false;
+  return Crc32(data + 4, qsizetype(payload) + 1) == qFromLittleEndian<quint32>(data + 5 + payload);
+}
+
+// Whether what follows the whole records from `at` on is more than the torn end of a write: a
+// record that claims no more than the file holds yet does not check, or a good record later on
+// (looked for in the first MiB after the damage).
+bool DamagedFrom(const QByteArray& bytes, qsizetype at) {
+  const qsizetype rest = bytes.size() - at;
+  if (rest < kFrameSize) return false;
+  if (std::all_of(bytes.cbegin() + at, bytes.cend(), [](char c) { return c == 0; })) return false;
+  const quint32 payload = qFromLittleEndian<quint32>(bytes.constData() + at);
+  if (payload <= kMaxPayload && qsizetype(payload) <= rest - kFrameSize) return true;
+  const qsizetype last = std::min(bytes.size(), at + (qsizetype(1) << 20));
+  for (qsizetype from = at + 1; from < last; ++from)
+    if (RecordAt(bytes, from)) return true;
+  return false;
+}
+
 }  // namespace
 
 JournalRead ReadJournal(const QByteArray& bytes) {
@@ -166,6 +193,7 @@ JournalRead ReadJournal(const QByteArray& bytes) {
   if (!hasBase) return read;
   read.status = JournalRead::Status::Ok;
   read.droppedBytes = bytes.size() - read.wholeBytes;
+  read.damaged = read.droppedBytes > 0 && DamagedFrom(bytes, read.wholeBytes);
   return read;
 }
 

@@ -4,7 +4,8 @@
 //
 // A journal ends where its last whole record ends: a record cut off or torn by a crash or a
 // power cut, and everything after it, is dropped, and the window is what the records before it
-// made. A file that is not a journal (a foreign magic), or whose records make no window (no
+// made. Damage in the middle (a flipped byte) ends it the same way, and is told apart from a
+// torn end. A file that is not a journal (a foreign magic), or whose records make no window (no
 // base, an edit outside the text), is refused.
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,9 @@ struct JournalRead {
   JournalState state;
   qsizetype wholeBytes = 0;    // up to the end of the last whole record
   qsizetype droppedBytes = 0;  // the torn tail after it
+  // What follows the last whole record is no torn tail but damage: a whole record that does not
+  // check, or whole records after it. The state is what the records before the damage made.
+  bool damaged = false;
 };
 
 JournalRead ReadJournal(const QByteArray& bytes);

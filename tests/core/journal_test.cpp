@@ -9,6 +9,7 @@
 
 #include "core/journal/JournalReader.h"
 #include "core/journal/JournalRecord.h"
+#include "core/journal/JournalTextLength.h"
 #include "core/text/TextStore.h"
 
 namespace {
@@ -72,6 +73,8 @@ TEST(Journal, ReadsBackWhatItRecorded) {
     EXPECT_EQ(read.wholeBytes, r.bytes.size());
     EXPECT_EQ(read.droppedBytes, 0);
     EXPECT_EQ(Replayed(read.state), r.store.text()) << seed;
+    // Its length is known without the text.
+    EXPECT_EQ(RestoredTextLength(read.state), std::optional<qint64>(r.store.length())) << seed;
     EXPECT_EQ(read.state.caption, QStringLiteral("记录文件"));
     EXPECT_EQ(read.state.fileName, QStringLiteral("/tmp/结果.txt"));
     EXPECT_TRUE(read.state.modified);
@@ -102,6 +105,7 @@ TEST(Journal, ACutAtAnyByteGivesTheWholeRecordsBeforeIt) {
       ASSERT_EQ(read.status, JournalRead::Status::Ok) << cut;
       EXPECT_EQ(read.wholeBytes, r.ends[whole - 1]) << cut;
       EXPECT_EQ(read.droppedBytes, cut - r.ends[whole - 1]) << cut;
+      EXPECT_FALSE(read.damaged) << cut;
       EXPECT_EQ(Replayed(read.state), r.texts[whole - 1]) << cut;
     }
   }
@@ -115,6 +119,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
     QByteArray bytes;
     JournalRead::Status status;
     qsizetype wholeBytes;
+    bool damaged = false;  // damage in the middle, not a torn end
   };
   QByteArray flipped = r.bytes;
   flipped[third + 7] = char(flipped[third + 7] ^ 0x10);  // inside the fourth record: its CRC fails
@@ -128,8 +133,11 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
   QByteArray reversed = r.bytes.left(third) + EditRecord(backwards);
   QByteArray noBase = Magic() + TextRecord(RecordType::Caption, QStringLiteral("记录文件")) + EditRecord({});
   const Case cases[] = {
-      {"a torn record ends the journal", flipped, JournalRead::Status::Ok, third},
-      {"an impossible length ends it too", hugeLength, JournalRead::Status::Ok, third},
+      {"a flipped byte ends the journal, as damage", flipped, JournalRead::Status::Ok, third, true},
+      {"an impossible length ends it too", hugeLength, JournalRead::Status::Ok, third, true},
+      {"a record cut off is a torn end", r.bytes.left(r.ends[3] - 3), JournalRead::Status::Ok, r.ends[2]},
+      {"zeros after the last record are a torn end", r.bytes.left(r.ends[2]) + QByteArray(4096, '\0'),
+       JournalRead::Status::Ok, third},
       {"another program's file", foreign, JournalRead::Status::Foreign, 0},
       {"an empty file", QByteArray(), JournalRead::Status::Foreign, 0},
       {"a whole record of an unknown type", unknown, JournalRead::Status::Corrupt, third},
@@ -143,6 +151,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
     EXPECT_EQ(read.status, c.status) << c.name;
     if (c.status == JournalRead::Status::Ok) {
       EXPECT_EQ(read.wholeBytes, c.wholeBytes) << c.name;
+      EXPECT_EQ(read.damaged, c.damaged) << c.name;
       EXPECT_EQ(Replayed(read.state), r.texts[2]) << c.name;
     }
   }
@@ -197,6 +206,10 @@ TEST(Journal, AnEditOutsideTheTextIsRefused) {
   for (const Edit& edit : cases) {
     TextStore store = TextStore::fromText(QStringLiteral("abc\nd"));
     EXPECT_FALSE(ReplayEdits(store, {edit})) << edit.from.line << ':' << edit.from.column;
+    JournalState state;
+    state.snapshot = QStringLiteral("abc\nd");
+    state.edits = {edit};
+    EXPECT_EQ(RestoredTextLength(state), std::nullopt) << edit.from.line << ':' << edit.from.column;
   }
   TextStore store = TextStore::fromText(QStringLiteral("abc\nd"));
   EXPECT_TRUE(ReplayEdits(store, {{{0, 3}, {1, 1}, "!"}}));
