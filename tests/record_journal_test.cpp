@@ -4,6 +4,7 @@
 // aside; a running instance's journals are never taken; the program killed at any moment (in a
 // child process) loses no record; a full disk gives one warning.
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -20,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
+#include <optional>
 
 #include "app/RecordJournal.h"
 #include "core/Cp936.h"
@@ -196,6 +199,69 @@ TEST_F(JournalTest, NoAndAConfirmedExitLeaveNothingToAskAbout) {
   Restart();
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(AllWindows(), (std::vector<Window>{{QString(), QStringLiteral("记录文件"), QString()}}));
+}
+
+// Discarding is never what Esc, closing the box or a slip does: 以后再说 and Esc keep every
+// journal for the next start, 放弃 asks once more; the question names each window.
+TEST_F(JournalTest, TheRestoreQuestionNamesTheWindowsAndOnlyAConfirmedDiscardLosesThem) {
+  Start();
+  TFrmNote* first = FrmMain->RecordWindows()[0];
+  first->AppendLine(QStringLiteral("一条记录"));
+  TFrmNote* second = FrmMain->NewRecordWindow();
+  second->AppendLine(QStringLiteral("十个字的一条记录"));
+  second->setWindowTitle(QStringLiteral("第二个窗口"));
+  const std::vector<Window> unsaved = {Seen(first), Seen(second)};
+  const QString today = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+
+  struct Step {
+    const char* name;
+    std::deque<std::optional<int>> answers;  // nullopt: Esc
+    int questions;                           // restore questions asked, 放弃's own not counted
+  };
+  const Step keeping[] = {
+      {"Esc", {std::nullopt}, 1},
+      {"以后再说", {kLater}, 1},
+      {"放弃, then Esc on 确实要放弃吗", {kDiscard, std::nullopt, kLater}, 2},
+      {"放弃, then 返回", {kDiscard, 1, kLater}, 2},
+  };
+  for (const Step& step : keeping) {
+    ClearShown();
+    ui.choiceAnswers = step.answers;
+    Restart();
+    EXPECT_EQ(Questions(), QStringList(step.questions, kAfterClose.arg(2))) << step.name;
+    EXPECT_EQ(FrmMain->RecordWindows().size(), 1) << step.name;
+    ASSERT_FALSE(ui.choices.empty());
+    const kv::ChoiceRequest& question = ui.choices[0];
+    EXPECT_EQ(question.buttons, (QStringList{"恢复", "以后再说", "放弃"}));
+    EXPECT_EQ(question.defaultButton, kRestore);
+    EXPECT_EQ(question.escapeButton, kLater);
+    const QStringList lines = question.text.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << question.text.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  记录文件（5个字符，最后修改于") + today)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  第二个窗口（9个字符，最后修改于") + today)) << lines[2].toStdString();
+    if (step.questions == 2) {
+      const kv::ChoiceRequest& confirm = ui.choices[1];
+      EXPECT_EQ(confirm.buttons, (QStringList{"放弃", "返回"}));
+      EXPECT_EQ(confirm.defaultButton, 1);
+      EXPECT_EQ(confirm.escapeButton, 1);
+    }
+  }
+  // Kept through all of that, they are all restored at last.
+  ClearShown();
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), unsaved[0]);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]), unsaved[1]);
+  // A confirmed exit with journals kept for later loses nothing it was not asked about.
+  ClearShown();
+  ui.choiceAnswers = {kLater};
+  Restart();
+  ui.answers = {kv::MsgResult::Yes};
+  FrmMain->MnuExit->trigger();
+  ClearShown();
+  Restart();
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(2)});
+  EXPECT_EQ(FrmMain->RecordWindows().size(), 3);
 }
 
 TEST_F(JournalTest, AClosedWindowReopensAsItWas) {
