@@ -427,6 +427,171 @@ TEST_F(JournalTest, ARunningInstanceKeepsItsJournals) {
   EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), unsaved.snapshot);
 }
 
+// ---- Another user's hand in the state folder -------------------------------------------------
+
+// What another user may plant or change in the state folder, and whether the folder is refused
+// for it (one message naming it) or the planted entries are merely left alone. The victim's
+// files beside it must come through untouched either way.
+struct Hostile {
+  const char* name;
+  std::function<void(const QString& state, const QString& victim)> plant;
+  bool refused;
+  QStringList leftAlone = {};  // entries of the state folder that must stay
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+void Chown(const QString& path) {
+  ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0) << path.toStdString();
+}
+
+// A journal of an unsaved window that names the victim's file: restored, its next 保存文件 would
+// overwrite it.
+void PlantRun(const QString& run, const QString& victim) {
+  QDir().mkpath(run);
+  WriteBytes(run + "/lock", "");
+  kv::journal::JournalState planted;
+  planted.snapshot = QStringLiteral("planted");
+  planted.fileName = victim + "/Documents/important.txt";
+  planted.modified = true;
+  WriteBytes(run + "/w0001.kvj", kv::journal::EncodeJournal(planted));
+}
+
+void Link(const QString& target, const QString& link) {
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// Links to the victim's folders named as a half-made run (old enough to be cleaned up) and as a
+// run whose lock can be taken.
+void PlantLinks(const QString& state, const QString& victim) {
+  Link(victim + "/Documents", state + "/making-evil");
+  const struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ::lutimes(QFile::encodeName(state + "/making-evil").constData(), old);
+  Link(victim + "/any", state + "/run-evil");
+}
+
+class HostileFolderTest : public JournalTest {
+ protected:
+  void Check(const Hostile& c) {
+    SCOPED_TRACE(c.name);
+    const QString victim = files.filePath(QString::fromUtf8(c.name).toUtf8().toHex());
+    QDir().mkpath(victim + "/Documents");
+    QDir().mkpath(victim + "/any");
+    WriteBytes(victim + "/Documents/important.txt", "the victim's work");
+    WriteBytes(victim + "/any/lock", "not a journal's");
+    ::chmod(QFile::encodeName(victim + "/Documents").constData(), 0755);
+    const QString stateFolder = victim + "/state/kelvora";
+    QDir().mkpath(victim + "/state");
+    c.plant(stateFolder, victim);
+    if (HasFatalFailure()) return;
+    const QStringList before = QDir(stateFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    kv::DestroyForms();
+    kv::CreateForms();
+    ClearShown();
+    kv::StartRecordJournal(stateFolder);
+    FrmMain->RecordWindows()[0]->AppendLine(QStringLiteral("照常记录"));
+    QApplication::processEvents();
+    FrmMain->RecordWindows()[0]->AppendLine(QStringLiteral("第二条"));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(Questions().isEmpty());
+    EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
+    EXPECT_EQ(ReadBytes(victim + "/Documents/important.txt"), "the victim's work");
+    EXPECT_EQ(ReadBytes(victim + "/any/lock"), "not a journal's");
+    EXPECT_EQ(Mode(victim + "/Documents"), 0755);
+    if (c.refused) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_TRUE(ui.boxes[0].text.contains(stateFolder)) << ui.boxes[0].text.toStdString();
+      EXPECT_EQ(ui.boxes[0].icon, kv::MsgIcon::Warning);
+      EXPECT_EQ(QDir(stateFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    } else {
+      EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('\n').toStdString();
+      const QStringList after = QDir(stateFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+      for (const QString& name : c.leftAlone) EXPECT_TRUE(after.contains(name)) << "removed " << name.toStdString();
+    }
+    EXPECT_EQ(RecordText(), QStringLiteral("照常记录\n第二条\n"));
+  }
+};
+
+TEST_F(HostileFolderTest, AStateFolderOthersCanSteerIsRefusedAndPlantedLinksAreNeverFollowed) {
+  const Hostile cases[] = {
+      {"a state folder anybody can write to",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(state);
+         PlantRun(state + "/run-1-1-1", victim);
+         PlantLinks(state, victim);
+         ::chmod(QFile::encodeName(state).constData(), 0777);
+       },
+       true},
+      {"a state folder its group can write to",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(state);
+         PlantRun(state + "/run-1-1-1", victim);
+         ::chmod(QFile::encodeName(state).constData(), 0770);
+       },
+       true},
+      {"a state folder that is a link to one of the user's own",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(victim + "/mine");
+         ::chmod(QFile::encodeName(victim + "/mine").constData(), 0755);
+         Link(victim + "/mine", state);
+       },
+       true},
+      {"a state folder that is a file",
+       [](const QString& state, const QString&) { WriteBytes(state, "a file"); }, true},
+      {"links planted in the user's own state folder",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(state);
+         ::chmod(QFile::encodeName(state).constData(), 0700);
+         PlantLinks(state, victim);
+         // A run folder whose journal and lock are links to the victim's files.
+         QDir().mkpath(state + "/run-2-2-2");
+         Link(victim + "/any/lock", state + "/run-2-2-2/lock");
+         QDir().mkpath(state + "/run-3-3-3");
+         WriteBytes(state + "/run-3-3-3/lock", "");
+         Link(victim + "/Documents/important.txt", state + "/run-3-3-3/w0001.kvj");
+       },
+       false,
+       {"making-evil", "run-evil", "run-2-2-2"}},
+  };
+  for (const Hostile& c : cases) Check(c);
+  // The folder linked to is left as it was, not made private.
+  for (const QString& name : QDir(files.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (QFileInfo::exists(files.filePath(name + "/mine"))) EXPECT_EQ(Mode(files.filePath(name + "/mine")), 0755);
+}
+
+// Entries of another user: only root can make them here; root itself, run with a user's HOME,
+// must refuse that user's state folder too.
+TEST_F(HostileFolderTest, AnotherUsersStateFolderOrEntriesAreNeverUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  const Hostile cases[] = {
+      {"a state folder of another user",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(state);
+         PlantRun(state + "/run-1-1-1", victim);
+         ::chmod(QFile::encodeName(state).constData(), 0700);
+         Chown(state);
+       },
+       true},
+      {"another user's run folder and journal in the user's own state folder",
+       [](const QString& state, const QString& victim) {
+         QDir().mkpath(state);
+         ::chmod(QFile::encodeName(state).constData(), 0700);
+         PlantRun(state + "/run-1-1-1", victim);
+         Chown(state + "/run-1-1-1");
+         Chown(state + "/run-1-1-1/lock");
+         Chown(state + "/run-1-1-1/w0001.kvj");
+         // Another user's journal in a run folder of the user's own.
+         PlantRun(state + "/run-2-2-2", victim);
+         Chown(state + "/run-2-2-2/w0001.kvj");
+       },
+       false,
+       {"run-1-1-1"}},
+  };
+  for (const Hostile& c : cases) Check(c);
+}
+
 // ---- Killed in a child process ------------------------------------------------------------
 
 // What the child does, step by step: record output, typing, undoing; when churning, each record
