@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -739,6 +740,66 @@ TEST_F(JournalTest, ASecondProgramLeavesARunningOnesJournals) {
   EXPECT_EQ(Questions(), QStringList{kAfterAccident.arg(1)});
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), QStringLiteral("运行中的实例\n"));
+}
+
+// A restore killed at any moment loses no window: each journal stays until its window is
+// restored and journaled again, and the next start offers all of them again.
+TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
+  std::vector<QString> texts;
+  for (int w = 0; w < 3; ++w) texts.push_back(Record(w, 60'000, 30));
+  auto plant = [&](const QString& folder) {
+    const QString run = folder + "/run-1-1-1";
+    QDir().mkpath(run);
+    WriteBytes(run + "/lock", "");
+    for (int w = 0; w < 3; ++w) {
+      kv::journal::JournalState unsaved;
+      unsaved.snapshot = texts[size_t(w)];
+      unsaved.caption = QStringLiteral("窗口%1").arg(w);
+      unsaved.modified = true;
+      WriteBytes(run + QStringLiteral("/w000%1.kvj").arg(w + 1), kv::journal::EncodeJournal(unsaved));
+    }
+  };
+  // How long a whole restore takes, to kill within it.
+  qint64 restoreMs = 0;
+  {
+    QTemporaryDir folder;
+    plant(folder.path());
+    QElapsedTimer clock;
+    Child child([&](const std::function<void(int)>& report) {
+      report(1);
+      kv::StartRecordJournal(folder.path());
+      report(2);
+    });
+    child.waitFor(1);
+    clock.start();
+    ASSERT_EQ(child.waitFor(2), 2);
+    restoreMs = std::max<qint64>(clock.elapsed(), 1);
+  }
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed << ", a restore takes " << restoreMs << " ms");
+  QRandomGenerator random(seed);
+  for (int trial = 0; trial < 8; ++trial) {
+    QTemporaryDir folder;
+    plant(folder.path());
+    const int killAfterUs = int(random.bounded(quint32(restoreMs * 1000)));
+    {
+      Child child([&](const std::function<void(int)>& report) {
+        report(1);
+        kv::StartRecordJournal(folder.path());
+      });
+      child.waitFor(1);
+      ::usleep(useconds_t(killAfterUs));
+    }  // killed
+    kv::DestroyForms();
+    kv::CreateForms();
+    ClearShown();
+    kv::StartRecordJournal(folder.path());
+    EXPECT_EQ(Questions().size(), 1) << "killed after " << killAfterUs << " us";
+    std::vector<QString> restored;
+    for (TFrmNote* note : FrmMain->RecordWindows().mid(1)) restored.push_back(RecordText(note));
+    EXPECT_EQ(restored, texts) << "killed after " << killAfterUs << " us";
+    EXPECT_TRUE(JournalFiles(folder.filePath("damaged")).isEmpty());
+  }
 }
 
 // A power cut loses what was not yet on the disk: whatever part of the journal's end is lost,
