@@ -350,7 +350,12 @@ bool RecordJournal::ReopenClosed() {
     const std::optional<QByteArray> bytes = ReadOwnFile(path);
     const journal::JournalRead read = bytes ? journal::ReadJournal(*bytes) : journal::JournalRead{};
     if (read.status == journal::JournalRead::Status::Ok) {
-      if (Restore(path, read, &why)) return true;
+      const QString damagedCopy = read.damaged ? CopyJournalAside(stateFolder_, path) : QString();
+      if (Restore(path, read, &why)) {
+        if (read.damaged)
+          MessageBox(main_, DamagedJournal(read.state.caption, damagedCopy), NoticeCaption(), MsgIcon::Warning);
+        return true;
+      }
     } else {
       why = UnreadableJournal(read);
     }

@@ -409,6 +409,49 @@ TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A flipped byte in the middle of a journal: the window comes back as it was before the damage,
+// the message names the window, and the whole journal is kept in the damaged folder.
+TEST_F(JournalTest, DamageInTheMiddleRestoresUpToItNamesTheWindowAndKeepsTheJournalWhole) {
+  Start();
+  TFrmNote* note = FrmMain->RecordWindows()[0];
+  note->setWindowTitle(QStringLiteral("受损的窗口"));
+  QStringList steps = {RecordText(note)};
+  for (int i = 0; i < 10; ++i) {
+    note->AppendLine(QStringLiteral("第%1条记录").arg(i));
+    steps << RecordText(note);
+  }
+  kv::DestroyForms();
+  const QStringList journals = JournalFiles(state.path());
+  ASSERT_EQ(journals.size(), 1);
+  QByteArray bytes = ReadBytes(journals[0]);
+  const qsizetype middle = bytes.size() / 2;
+  bytes[middle] = char(bytes[middle] ^ 0x04);
+  WriteBytes(journals[0], bytes);
+
+  kv::CreateForms();
+  Start();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  TFrmNote* restored = FrmMain->RecordWindows()[1];
+  const qsizetype step = steps.indexOf(RecordText(restored));
+  EXPECT_GT(step, 0);
+  EXPECT_LT(step, steps.size() - 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("受损的窗口"))) << ui.boxes[0].text.toStdString();
+  const QStringList kept = JournalFiles(state.filePath("damaged"));
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(ui.boxes[0].text.contains(kept[0])) << ui.boxes[0].text.toStdString();
+  EXPECT_EQ(ReadBytes(kept[0]), bytes);
+
+  // Journaled again from what it shows, it comes back as it is now, without a word.
+  restored->AppendLine(QStringLiteral("恢复以后"));
+  const Window later = Seen(restored);
+  ClearShown();
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), later);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('\n').toStdString();
+}
+
 // Another instance's folder is locked for as long as it runs (as a second program below).
 TEST_F(JournalTest, ARunningInstanceKeepsItsJournals) {
   std::unique_ptr<kv::RunFolder> other = kv::RunFolder::Create(state.path());
