@@ -16,6 +16,8 @@
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/FileFingerprint.h"
+#include "platform/FileIdentity.h"
+#include "platform/JournalBaseCopy.h"
 #include "platform/JournalFolder.h"
 #include "platform/TextFileReader.h"
 #include "platform/TextView.h"
@@ -25,13 +27,14 @@
 namespace kv {
 namespace {
 
-// The file as the window reads it, with a progress dialog while that takes long.
-TextStore ReadFileText(QWidget* owner, const QString& path) {
+// The file at `path` as the window reads it, with a progress dialog (naming the window's file
+// `shown`) while that takes long.
+TextStore ReadFileText(QWidget* owner, const QString& path, const QString& shown) {
   TextFileReader reader(path);
   ProgressRequest request;
   request.owner = owner;
   request.caption = NoticeCaption();
-  request.label = QStringLiteral("正在恢复记录窗口：%1").arg(path);
+  request.label = QStringLiteral("正在恢复记录窗口：%1").arg(shown);
   request.maximum = 1000;
   request.minimumDurationMs = 300;
   request.resetAtMaximum = false;
@@ -53,9 +56,28 @@ TextStore ReadFileText(QWidget* owner, const QString& path) {
   return store;
 }
 
-bool SameFile(const journal::FileIdentity& recorded, const journal::FileIdentity& now) {
-  return now.size == recorded.size && now.mtimeNs == recorded.mtimeNs &&
-         (recorded.digest.isEmpty() || now.digest == recorded.digest);
+// Whether the file still holds what the window read from it: its content decides once its
+// digest is known (a touch or an identical rewrite changes nothing), else its size and time.
+bool SameContent(const journal::FileIdentity& recorded, const journal::FileIdentity& now) {
+  if (now.size < 0) return false;
+  if (!recorded.digest.isEmpty()) return now.digest == recorded.digest;
+  return now.size == recorded.size && now.mtimeNs == recorded.mtimeNs;
+}
+
+// Whether the copy beside the journal holds what the window read from its file.
+bool GoodCopy(const journal::JournalState& state, const QString& copy) {
+  if (state.baseCopy.size < 0) return false;
+  if (!state.file.digest.isEmpty() && state.baseCopy.digest != state.file.digest) return false;
+  return IdentifyFile(copy).digest == state.baseCopy.digest;
+}
+
+FileIdentity ToIdentity(const journal::KnownFile& known) {
+  FileIdentity identity;
+  identity.device = known.device;
+  identity.inode = known.inode;
+  identity.size = known.size;
+  identity.modifiedNs = known.mtimeNs;
+  return identity;
 }
 
 }  // namespace
@@ -70,17 +92,26 @@ QString RestoreFailure(const QString& journal, const QString& aside, const QStri
   return QStringLiteral("不能恢复记录窗口的日志%1（%2），%3。").arg(journal, why, kept);
 }
 
-bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString* why) {
+bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal, QString* why) {
+  // The file as the journal knew it, so that a save still sees another program's changes; one
+  // the journal knew nothing of (a file changed since its base) never matches the file now.
+  FileIdentity known = state.known.size >= 0 && state.known.path == state.fileName ? ToIdentity(state.known)
+                                                                                   : FileIdentity{};
   try {
     TextStore store;
     if (state.base == journal::JournalState::Base::File) {
       const QString& path = state.file.path;
-      const journal::FileIdentity now = state.file.digest.isEmpty() ? StatFile(path) : IdentifyFile(path);
-      if (!SameFile(state.file, now)) {
+      const QString copy = BaseCopyPath(journal);
+      if (SameContent(state.file, IdentifyFile(path))) {
+        store = ReadFileText(note->window(), path, path);
+        if (state.fileName == path) known = IdentityOfPath(path);  // as if the window had just read it
+      } else if (GoodCopy(state, copy)) {
+        store = ReadFileText(note->window(), copy, path);
+        if (!known.known() && state.fileName == path) known = {0, 0, state.file.size, state.file.mtimeNs};
+      } else {
         *why = QStringLiteral("文件%1已被改变或不能读取").arg(path);
         return false;
       }
-      store = ReadFileText(note->window(), path);
     } else {
       store = TextStore::fromText(state.snapshot);
     }
@@ -96,6 +127,7 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString
   if (!state.caption.isEmpty()) note->setWindowTitle(state.caption);
   note->FileName = state.fileName;
   note->SetEncoding(state.encoding);
+  note->KnowFileAs(known);
   return true;
 }
 
@@ -133,6 +165,13 @@ QString RestoreQuestionText(const std::vector<Offer>& offers, bool byAccident) {
 }
 
 enum class Answer { Restore, Later, Discard };
+
+// A journal and the copy of its file beside it, moved together.
+bool MoveJournal(const QString& from, const QString& to) {
+  if (!QFile::rename(from, to)) return false;
+  if (QFileInfo::exists(BaseCopyPath(from))) QFile::rename(BaseCopyPath(from), BaseCopyPath(to));
+  return true;
+}
 
 // The question, with 放弃 asked once more; Esc or closing the box is 以后再说.
 Answer AskAboutOffers(TFrmMain* main, const std::vector<Offer>& offers, bool byAccident) {
@@ -190,7 +229,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
       if (read.state.closed) {
         // Into this run's folder, to be reopened in this run.
         const QString mine = journal.NewJournalPath();
-        if (QFile::rename(path, mine)) closed.push_back({changed, mine});
+        if (MoveJournal(path, mine)) closed.push_back({changed, mine});
         continue;
       }
       if (!ended[run]->endedByClose()) byAccident = true;
@@ -208,7 +247,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   if (answer == Answer::Restore) {
     for (Offer& offer : offers) {
       const QString mine = journal.NewJournalPath();
-      if (QFile::rename(offer.path, mine)) offer.path = mine;
+      if (MoveJournal(offer.path, mine)) offer.path = mine;
       else keep[offer.run] = true;
     }
   }

@@ -21,9 +21,10 @@ class RecordJournal;
 // Asks about and restores the windows of ended runs; with none, does nothing at all.
 void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal);
 
-// Gives the window the text, caption and file name the journal recorded; false and why when
-// it cannot (the file it names has changed, an edit does not fit the text).
-bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, QString* why);
+// Gives the window the text, caption and file name the journal at `journal` recorded, and the
+// file as the journal knew it; false and why when it cannot (its file has changed and no copy of
+// it was kept, an edit does not fit the text).
+bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal, QString* why);
 
 // What is wrong with a journal that could not be read.
 QString UnreadableJournal(const journal::JournalRead& read);

@@ -8,6 +8,7 @@
 #include "core/journal/JournalCompaction.h"
 #include "platform/Application.h"
 #include "platform/FileFingerprint.h"
+#include "platform/JournalBaseCopy.h"
 #include "platform/TextView.h"
 #include "record/UFrmNote.h"
 
@@ -32,6 +33,11 @@ QByteArray RereadAsState(const QString& path, qint64 mark) {
   return log.size() == mark ? journal::CompactedJournal(log) : QByteArray();
 }
 
+journal::KnownFile KnownFileOf(const TFrmNote* note) {
+  const FileIdentity& known = note->KnownFile();
+  return {note->FileName, known.device, known.inode, known.size, known.modifiedNs};
+}
+
 // What a fresh journal of the window holds: its text (or, given `file`, the file it shows
 // unchanged), caption, file name, the encoding its file is written back in and whether it is
 // modified. Every journal written whole starts from this.
@@ -46,6 +52,7 @@ JournalState StateOf(const TFrmNote* note, bool modified, const journal::FileIde
   state.caption = note->windowTitle();
   state.fileName = note->FileName;
   state.encoding = note->Encoding();
+  state.known = KnownFileOf(note);
   state.modified = modified;
   return state;
 }
@@ -132,6 +139,8 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
   w->fileBase = state.base == JournalState::Base::File;
+  w->file = state.file;
+  w->baseCopied = state.baseCopy.size >= 0;
   w->fileSize = state.file.size;
   w->editBytes = 0;
   for (const Edit& edit : state.edits) w->editBytes += journal::kFrameSize + 32 + edit.text.size() * 2;
@@ -139,6 +148,7 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
   w->caption = note->windowTitle();
   w->fileName = note->FileName;
   w->encoding = note->Encoding();
+  w->known = state.known;
   w->nextCheck = 0;
   QByteArray records;
   if (state.closed) records += FlagRecord(RecordType::Closed, false);
@@ -162,6 +172,7 @@ void RecordJournal::Known(Window& w, const JournalState& state) {
   w.caption = state.caption;
   w.fileName = state.fileName;
   w.encoding = state.encoding;
+  w.known = state.known;
 }
 
 QByteArray RecordJournal::Metadata(Window& w) {
@@ -178,6 +189,10 @@ QByteArray RecordJournal::Metadata(Window& w) {
     w.encoding = w.note->Encoding();
     records += journal::EncodingRecord(w.encoding);
   }
+  if (KnownFileOf(w.note) != w.known) {
+    w.known = KnownFileOf(w.note);
+    records += journal::KnownFileRecord(w.known);
+  }
   return records;
 }
 
@@ -192,6 +207,7 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   const bool wasModified = w.modified;
   w.modified = true;
   if (EnsureFile(w)) return;  // its snapshot holds the edit
+  if (w.fileBase && !w.baseCopied) KeepBaseCopy(w);
   QByteArray records = Metadata(w);
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
   // A large edit (a generated record of millions of lines) goes in a few thousand lines at a
@@ -245,6 +261,8 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   }
   w.modified = false;
   w.fileBase = true;
+  w.file = file;
+  w.baseCopied = false;
   w.fileSize = file.size;
   w.editBytes = 0;
   QByteArray records;
@@ -266,6 +284,16 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   });
   w.nextCheck = 0;
   ConsiderCompaction(w);
+}
+
+void RecordJournal::KeepBaseCopy(Window& w) {
+  w.baseCopied = true;
+  const journal::FileIdentity file = w.file;
+  const QString copy = BaseCopyPath(writer_->path(w.id));
+  writer_->appendLater(w.id, [file, copy] {
+    const journal::FileIdentity copied = CopyFileBase(file, copy);
+    return copied.size < 0 ? QByteArray() : journal::FileRecord(copied, RecordType::BaseCopy);
+  });
 }
 
 void RecordJournal::ConsiderCompaction(Window& w) {
@@ -338,6 +366,7 @@ void RecordJournal::KeepClosed(const QString& path) {
 void RecordJournal::TrimClosed() {
   while (closed_.size() > size_t(kClosedKept)) {
     QFile::remove(closed_.back());
+    QFile::remove(BaseCopyPath(closed_.back()));
     closed_.pop_back();
   }
 }
@@ -368,7 +397,7 @@ bool RecordJournal::ReopenClosed() {
 TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead& read, QString* why) {
   restoring_ = true;
   TFrmNote* note = main_->NewRecordWindow();
-  const bool filled = FillFromJournal(note, read.state, why);
+  const bool filled = FillFromJournal(note, read.state, path, why);
   restoring_ = false;
   if (!filled) {
     Forget(note);

@@ -64,6 +64,8 @@ class RecordJournal : public QObject {
     QPointer<TFrmNote> note;
     JournalWriter::Id id = -1;
     bool fileBase = false;
+    journal::FileIdentity file;  // the base, when it is a file
+    bool baseCopied = false;     // a copy of that file is kept (or asked for) beside the journal
     qint64 fileSize = 0;
     qint64 editBytes = 0;  // edits since the base
     qint64 nextCheck = 0;  // the journal's size at which compaction is considered again
@@ -71,6 +73,7 @@ class RecordJournal : public QObject {
     QString caption;
     QString fileName;
     TextEncoding encoding = TextEncoding::Cp936;
+    journal::KnownFile known;
   };
 
   Window* Find(TFrmNote* note);
@@ -87,10 +90,14 @@ class RecordJournal : public QObject {
   // change at hand needs no record of its own: the new journal holds it, or there is none.
   bool EnsureFile(Window& w);
   void Append(Window& w, QByteArray records);
-  // The journal holds the window's caption, file name and encoding as `state` has them.
+  // The journal holds the window's caption, file name, encoding and known file as `state` has
+  // them.
   void Known(Window& w, const journal::JournalState& state);
   // The records that bring the journal's caption, file name and modified flag up to the window.
   QByteArray Metadata(Window& w);
+  // At the first edit on a file: its copy is made beside the journal, so that the edits never
+  // depend on the file staying as it was.
+  void KeepBaseCopy(Window& w);
   void ConsiderCompaction(Window& w);
   void CompactToSnapshot(Window& w);
   void ShowFailure(const QString& what);

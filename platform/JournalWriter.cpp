@@ -240,7 +240,10 @@ void JournalWriter::taskLoop() {
     {
       std::unique_lock lock(mutex_);
       taskWake_.wait(lock, [this] { return stopTasks_ || !tasks_.empty(); });
-      if (stopTasks_) return;  // what is still queued can be done again from the journal
+      // At the end a rewrite still queued is left (the journal is whole without it); a record
+      // still to be made (a digest, the copy of a file) is made, as it cannot be made later.
+      while (stopTasks_ && !tasks_.empty() && tasks_.front().compaction) tasks_.pop_front();
+      if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

@@ -27,7 +27,8 @@ class JournalWriter {
   using Id = int;
   // Called once, on any thread, with what failed.
   explicit JournalWriter(std::function<void(const QString& what)> failed);
-  // Flushes what was written and stops the workers; the files stay.
+  // Makes the records still asked for (appendLater), flushes what was written and stops the
+  // workers; a rewrite still queued is left. The files stay.
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;

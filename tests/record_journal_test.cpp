@@ -367,16 +367,122 @@ TEST_F(JournalTest, AWindowOnAFileKeepsNoCopyOfIt) {
   EXPECT_EQ(ui.progresses.back()->request.label, QStringLiteral("正在恢复记录窗口：") + files.filePath("big.txt"));
   EXPECT_FALSE(ui.progresses.back()->open);
 
-  // The file changes behind the program's back, and the program ends once more.
+  // The file changes behind the program's back, and the program ends once more: the copy kept
+  // beside the journal gives the window back.
   WriteBytes(files.filePath("big.txt"), big + "more");
   ClearShown();
   Restart();
   EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(1)});
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_TRUE(ui.boxes[0].text.contains(files.filePath("big.txt"))) << ui.boxes[0].text.toStdString();
-  EXPECT_TRUE(ui.boxes[0].text.contains(state.filePath("damaged"))) << ui.boxes[0].text.toStdString();
-  EXPECT_EQ(FrmMain->RecordWindows().size(), 1);
-  EXPECT_EQ(JournalFiles(state.filePath("damaged")).size(), 1);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('\n').toStdString();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), expected);
+}
+
+// Whatever happens to the file of a window with unsaved edits, the window comes back exactly:
+// from the file while it holds what the window read (its content decides, not its size or
+// time), else from the copy kept beside the journal at the first edit. A window that comes back
+// on a file changed since asks before its next 保存文件 overwrites that change.
+TEST_F(JournalTest, UnsavedEditsComeBackWhateverHappenedToTheirFile) {
+  const QByteArray content = kv::EncodeCp936(QStringLiteral("文件第一行\r\n第二行\r\n"));
+  struct Change {
+    const char* name;
+    std::function<void(const QString& path)> act;
+    bool asksBeforeSave;  // the file holds another program's change
+  };
+  const auto setTime = [](const QString& path, time_t when) {
+    const struct timeval times[2] = {{when, 0}, {when, 0}};
+    ::utimes(QFile::encodeName(path).constData(), times);
+  };
+  const Change changes[] = {
+      {"nothing", [](const QString&) {}, false},
+      {"a touch", [&](const QString& path) { setTime(path, ::time(nullptr) + 100); }, false},
+      {"an identical rewrite", [&](const QString& path) {
+         QFile::remove(path);
+         WriteBytes(path, content);
+       }, false},
+      {"an appended line", [&](const QString& path) { WriteBytes(path, content + "appended\r\n"); }, true},
+      {"a change of the same size, same time", [&](const QString& path) {
+         const QFileInfo before(path);
+         QByteArray changed = content;
+         changed[0] = 'X';
+         WriteBytes(path, changed);
+         setTime(path, before.lastModified().toSecsSinceEpoch());
+       }, true},
+      {"a truncation", [](const QString& path) { WriteBytes(path, "half"); }, true},
+      {"a FIFO in its place", [](const QString& path) {
+         QFile::remove(path);
+         ::mkfifo(QFile::encodeName(path).constData(), 0600);
+       }, true},
+      {"deletion", [](const QString& path) { QFile::remove(path); }, false},
+      {"its folder renamed", [](const QString& path) {
+         const QString folder = QFileInfo(path).absolutePath();
+         QDir().rename(folder, folder + "-moved");
+       }, false},
+  };
+  int n = 0;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const QString folder = files.filePath(QStringLiteral("c%1").arg(++n));
+    QDir().mkpath(folder);
+    const QString path = folder + "/a.txt";
+    WriteBytes(path, content);
+    kv::DestroyForms();
+    kv::CreateForms();
+    ClearShown();
+    QTemporaryDir stateFolder;
+    kv::StartRecordJournal(stateFolder.path());
+    TFrmNote* note = Open(path);
+    note->Memo->setCaret({1, 1});
+    note->Memo->insertText(QStringLiteral("改"));
+    note->AppendLine(QStringLiteral("记录"));
+    const Window edited = Seen(note);
+    kv::DestroyForms();
+    change.act(path);
+
+    kv::CreateForms();
+    kv::StartRecordJournal(stateFolder.path());
+    EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('\n').toStdString();
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+    TFrmNote* restored = FrmMain->RecordWindows()[1];
+    EXPECT_EQ(Seen(restored), edited);
+    if (QFileInfo(folder).isDir() && (QFileInfo(path).isFile() || !QFileInfo::exists(path))) {
+      ui.answers = {kv::MsgResult::No};  // 文件已被其他程序修改: not overwritten
+      restored->SaveFile();
+      const bool asked = ui.texts().join('\n').contains(QStringLiteral("文件已被其他程序修改"));
+      EXPECT_EQ(asked, change.asksBeforeSave);
+      if (!asked) EXPECT_EQ(kv::DecodeCp936(ReadBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), edited.text);
+    }
+    ui.answers.clear();
+    kv::DestroyForms();
+    kv::CreateForms();
+  }
+}
+
+// A window whose journal holds its text (not its file) still knows the file as it last read or
+// wrote it: after a restore, 保存文件 asks before it overwrites another program's change, and
+// only then.
+TEST_F(JournalTest, ARestoredWindowSeesAnotherProgramsChangeBeforeItSaves) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+    const QString path = files.filePath(changed ? "changed.txt" : "unchanged.txt");
+    WriteBytes(path, "old text\r\n");
+    kv::DestroyForms();
+    kv::CreateForms();
+    ClearShown();
+    QTemporaryDir stateFolder;
+    kv::StartRecordJournal(stateFolder.path());
+    Open(path)->Memo->setPlainText(QStringLiteral("全新"));
+    kv::DestroyForms();
+    if (changed) WriteBytes(path, "another program's text\r\n");
+    kv::CreateForms();
+    kv::StartRecordJournal(stateFolder.path());
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+    ui.answers = {kv::MsgResult::No};
+    FrmMain->RecordWindows()[1]->SaveFile();
+    EXPECT_EQ(ui.texts().join('\n').contains(QStringLiteral("文件已被其他程序修改")), changed);
+    EXPECT_EQ(ReadBytes(path), changed ? QByteArray("another program's text\r\n") : kv::EncodeCp936(QStringLiteral("全新")));
+    ui.answers.clear();
+  }
 }
 
 TEST_F(JournalTest, UnreadableJournalsAreMovedAsideWithAMessage) {

@@ -85,6 +85,7 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       state.base = JournalState::Base::Snapshot;
       state.snapshot = *text;
       state.file = {};
+      state.baseCopy = {};
       state.edits.clear();
       hasBase = true;
       return true;
@@ -95,6 +96,7 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       state.base = JournalState::Base::File;
       state.snapshot.clear();
       state.file = *file;
+      state.baseCopy = {};
       state.edits.clear();
       hasBase = true;
       return true;
@@ -106,6 +108,24 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       if (state.base == JournalState::Base::File && state.file.path == file->path && state.file.size == file->size &&
           state.file.mtimeNs == file->mtimeNs)
         state.file.digest = file->digest;
+      return true;
+    }
+    case RecordType::BaseCopy: {
+      const auto copy = ParseFile(f);
+      if (!copy || copy->digest.isEmpty()) return false;
+      if (state.base == JournalState::Base::File && state.file.path == copy->path && state.file.size == copy->size &&
+          state.file.mtimeNs == copy->mtimeNs)
+        state.baseCopy = *copy;
+      return true;
+    }
+    case RecordType::KnownFile: {
+      const auto device = f.i64();
+      const auto inode = f.i64();
+      const auto size = f.i64();
+      const auto mtime = f.i64();
+      const auto path = f.text();
+      if (!device || !inode || !size || !mtime || !path) return false;
+      state.known = {*path, quint64(*device), quint64(*inode), *size, *mtime};
       return true;
     }
     case RecordType::Edit: {
@@ -148,7 +168,7 @@ bool RecordAt(const QByteArray& bytes, qsizetype at) {
   const char* data = bytes.constData() + at;
   const quint32 payload = qFromLittleEndian<quint32>(data);
   const quint8 type = quint8(data[4]);
-  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::Encoding)) return false;
+  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::BaseCopy)) return false;
   if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) return false;
   return Crc32(data + 4, qsizetype(payload) + 1) == qFromLittleEndian<quint32>(data + 5 + payload);
 }
@@ -212,6 +232,7 @@ QByteArray EncodeJournal(const JournalState& state) {
   QByteArray out = Magic();
   if (state.base == JournalState::Base::File) {
     out += FileRecord(state.file);
+    if (state.baseCopy.size >= 0) out += FileRecord(state.baseCopy, RecordType::BaseCopy);
   } else {
     out += SnapshotRecords(state.snapshot);
   }
@@ -219,6 +240,7 @@ QByteArray EncodeJournal(const JournalState& state) {
   out += TextRecord(RecordType::Caption, state.caption);
   out += TextRecord(RecordType::FileName, state.fileName);
   if (state.encoding != TextEncoding::Cp936) out += EncodingRecord(state.encoding);
+  if (state.known.size >= 0) out += KnownFileRecord(state.known);
   out += FlagRecord(RecordType::Modified, state.modified);
   if (state.closed) out += FlagRecord(RecordType::Closed, true);
   return out;

@@ -30,6 +30,10 @@ struct JournalState {
   QString caption;
   QString fileName;
   TextEncoding encoding = TextEncoding::Cp936;
+  KnownFile known;
+  // For a file base: the copy of the file beside the journal (path and identity of the file it
+  // copies, the copy's digest); size -1 when there is none.
+  FileIdentity baseCopy;
   bool modified = false;
   bool closed = false;
 };

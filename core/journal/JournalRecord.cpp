@@ -140,4 +140,14 @@ QByteArray EncodingRecord(TextEncoding encoding) {
   return Framed(std::move(record), RecordType::Encoding);
 }
 
+QByteArray KnownFileRecord(const KnownFile& file) {
+  QByteArray record = Started(32 + file.path.size() * 2);
+  PutI64(record, qint64(file.device));
+  PutI64(record, qint64(file.inode));
+  PutI64(record, file.size);
+  PutI64(record, file.mtimeNs);
+  PutText(record, file.path);
+  return Framed(std::move(record), RecordType::KnownFile);
+}
+
 }  // namespace kv::journal

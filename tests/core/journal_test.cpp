@@ -176,6 +176,34 @@ TEST(Journal, AFileBaseTakesOnlyItsOwnDigestAndDropsEarlierEdits) {
   EXPECT_EQ(ReadJournal(EncodeJournal(read.state)).state.file, proven);
 }
 
+// The copy of a file base counts for that file alone and goes with the base; the file as the
+// window knows it outlives bases. Both survive a rewrite as the state alone.
+TEST(Journal, ACopyOfTheFileBaseCountsForItsOwnBaseAndTheKnownFileStays) {
+  const FileIdentity file{QStringLiteral("/home/u/a.txt"), 12, 1700000000000000001, {}};
+  FileIdentity copy = file;
+  copy.digest = QByteArray(32, 'c');
+  FileIdentity otherCopy = copy;
+  otherCopy.size = 13;
+  const KnownFile known{QStringLiteral("/home/u/a.txt"), 2049, 123456, 12, 1700000000000000001};
+  const QByteArray base = Magic() + KnownFileRecord(known) + FileRecord(file) +
+                          FileRecord(otherCopy, RecordType::BaseCopy) + FileRecord(copy, RecordType::BaseCopy) +
+                          EditRecord({{0, 0}, {0, 0}, "x"});
+  const JournalRead read = ReadJournal(base);
+  ASSERT_EQ(read.status, JournalRead::Status::Ok);
+  EXPECT_EQ(read.state.baseCopy, copy);
+  EXPECT_EQ(read.state.known, known);
+  const JournalRead again = ReadJournal(EncodeJournal(read.state));
+  EXPECT_EQ(again.state.baseCopy, copy);
+  EXPECT_EQ(again.state.known, known);
+  EXPECT_EQ(again.state.edits, read.state.edits);
+
+  const JournalRead saved = ReadJournal(base + FileRecord(otherCopy));
+  EXPECT_EQ(saved.state.baseCopy.size, -1);
+  EXPECT_EQ(saved.state.known, known);
+  const JournalRead replaced = ReadJournal(base + SnapshotRecord(QStringLiteral("new")));
+  EXPECT_EQ(replaced.state.baseCopy.size, -1);
+}
+
 // A text longer than a record holds goes into several records that replay to the same text.
 TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
   const QString texts[] = {QStringLiteral("abcdefghij"), QStringLiteral("ab\ncd\n\nefghijk\n"),
