@@ -212,19 +212,24 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
   // A large edit (a generated record of millions of lines) goes in a few thousand lines at a
   // time, each piece inserted after the one before, so that it never needs a copy of its whole
-  // text: the first piece replaces what the edit removed.
+  // text: the first piece replaces what the edit removed. The pieces are one unit: without its
+  // commit mark (a kill half way) none of it comes back.
   const TextStore& store = note->Memo->store();
+  const bool pieces = edit.newEnd.line - edit.from.line > kLinesAPiece;
+  if (pieces) records += journal::MarkRecord(RecordType::UnitBegin);
   TextCursor at = edit.from;
   TextCursor removedTo = edit.oldEnd;
   do {
     const TextCursor to = edit.newEnd.line - at.line > kLinesAPiece ? TextCursor{at.line + kLinesAPiece, 0} : edit.newEnd;
-    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)});
+    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)},
+                                                   journal::kMaxRecordUnits, pieces);
     w.editBytes += change.size();
     records += change;
     Append(w, std::move(records));
     records.clear();
     at = removedTo = to;
   } while (at != edit.newEnd);
+  if (pieces) Append(w, journal::MarkRecord(RecordType::Commit));
   ConsiderCompaction(w);
 }
 

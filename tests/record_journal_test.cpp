@@ -951,6 +951,52 @@ TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
   }
 }
 
+// A record written to the journal in pieces is one unit: killed at any moment while it is
+// written, the window comes back with all of it or none of it, never a torn record.
+TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
+  const QString record = Record(7, 120'000, 40);
+  auto work = [&](const QString& folder) {
+    return [&, folder](const std::function<void(int)>& report) {
+      kv::StartRecordJournal(folder);
+      TFrmNote* note = FrmMain->RecordWindows().value(0);
+      note->AppendLine(QStringLiteral("之前"));
+      report(1);
+      note->AppendLine(record);
+      report(2);
+    };
+  };
+  qint64 writeUs = 0;
+  {
+    QTemporaryDir folder;
+    QElapsedTimer clock;
+    Child child(work(folder.path()));
+    child.waitFor(1);
+    clock.start();
+    ASSERT_EQ(child.waitFor(2), 2);
+    writeUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1);
+  }
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed << ", the record takes " << writeUs << " us");
+  QRandomGenerator random(seed);
+  const QString before = QStringLiteral("之前\n");
+  for (int trial = 0; trial < 10; ++trial) {
+    QTemporaryDir folder;
+    const int killAfterUs = int(random.bounded(quint32(writeUs)));
+    {
+      Child child(work(folder.path()));
+      child.waitFor(1);
+      ::usleep(useconds_t(killAfterUs));
+    }
+    kv::DestroyForms();
+    kv::CreateForms();
+    kv::StartRecordJournal(folder.path());
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << "killed after " << killAfterUs << " us";
+    const QString text = RecordText(FrmMain->RecordWindows()[1]);
+    EXPECT_TRUE(text == before || text == before + record + '\n')
+        << "killed after " << killAfterUs << " us: " << text.size() << " of " << record.size() << " characters";
+  }
+}
+
 // A power cut loses what was not yet on the disk: whatever part of the journal's end is lost,
 // the journal restores the window as it was at some step, never a mixture.
 TEST_F(JournalTest, AJournalCutShortRestoresAnEarlierState) {

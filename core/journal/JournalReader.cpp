@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "core/text/TextStore.h"
 
@@ -195,6 +196,9 @@ JournalRead ReadJournal(const QByteArray& bytes) {
   if (bytes.size() < kMagicSize || std::memcmp(bytes.constData(), kMagic, kMagicSize) != 0) return read;
   read.status = JournalRead::Status::Corrupt;
   bool hasBase = false;
+  // Inside a unit: the state before it, which stands until its Commit.
+  std::optional<JournalState> beforeUnit;
+  bool hadBase = false;
   const char* data = bytes.constData();
   qsizetype at = kMagicSize;
   while (bytes.size() - at >= kFrameSize) {
@@ -204,16 +208,31 @@ JournalRead ReadJournal(const QByteArray& bytes) {
     const quint32 crc = qFromLittleEndian<quint32>(typed + 1 + payload);
     if (Crc32(typed, qsizetype(payload) + 1) != crc) break;
     const auto type = RecordType(quint8(typed[0]));
-    // A whole record of a type this reader does not know, or of one whose fields do not fit,
-    // was written by something else.
-    if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) return read;
+    if (type == RecordType::UnitBegin || type == RecordType::Commit) {
+      // A unit is never begun inside another, nor committed outside one.
+      if (payload != 0 || (type == RecordType::UnitBegin) == beforeUnit.has_value()) return read;
+      if (type == RecordType::UnitBegin) {
+        beforeUnit = read.state;
+        hadBase = hasBase;
+      } else {
+        beforeUnit.reset();
+      }
+    } else if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) {
+      // A whole record of a type this reader does not know, or of one whose fields do not fit,
+      // was written by something else.
+      return read;
+    }
     at += kFrameSize + payload;
-    read.wholeBytes = at;
+    if (!beforeUnit) read.wholeBytes = at;
+  }
+  if (beforeUnit) {  // a unit without its Commit: none of it
+    read.state = std::move(*beforeUnit);
+    hasBase = hadBase;
   }
   if (!hasBase) return read;
   read.status = JournalRead::Status::Ok;
   read.droppedBytes = bytes.size() - read.wholeBytes;
-  read.damaged = read.droppedBytes > 0 && DamagedFrom(bytes, read.wholeBytes);
+  read.damaged = DamagedFrom(bytes, at);
   return read;
 }
 

@@ -4,7 +4,8 @@
 //
 // A journal ends where its last whole record ends: a record cut off or torn by a crash or a
 // power cut, and everything after it, is dropped, and the window is what the records before it
-// made. Damage in the middle (a flipped byte) ends it the same way, and is told apart from a
+// made; so does a unit (a change written in several records) without its Commit, none of which
+// counts. Damage in the middle (a flipped byte) ends it the same way, and is told apart from a
 // torn end. A file that is not a journal (a foreign magic), or whose records make no window (no
 // base, an edit outside the text), is refused.
 #include <QByteArray>

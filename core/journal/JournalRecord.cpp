@@ -119,13 +119,16 @@ QByteArray EditRecord(const Edit& edit) {
 QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits) {
   if (text.size() <= maxUnits) return SnapshotRecord(text);
   const QString first = text.left(maxUnits);
-  return SnapshotRecord(first) + Insertions(EndOf({}, first), text, maxUnits, maxUnits);
+  return MarkRecord(RecordType::UnitBegin) + SnapshotRecord(first) +
+         Insertions(EndOf({}, first), text, maxUnits, maxUnits) + MarkRecord(RecordType::Commit);
 }
 
-QByteArray EditRecords(const Edit& edit, qsizetype maxUnits) {
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits, bool inUnit) {
   if (edit.text.size() <= maxUnits) return EditRecord(edit);
   const QString first = edit.text.left(maxUnits);
-  return EditRecord({edit.from, edit.to, first}) + Insertions(EndOf(edit.from, first), edit.text, maxUnits, maxUnits);
+  const QByteArray pieces =
+      EditRecord({edit.from, edit.to, first}) + Insertions(EndOf(edit.from, first), edit.text, maxUnits, maxUnits);
+  return inUnit ? pieces : MarkRecord(RecordType::UnitBegin) + pieces + MarkRecord(RecordType::Commit);
 }
 
 QByteArray FlagRecord(RecordType type, bool on) {
@@ -139,6 +142,8 @@ QByteArray EncodingRecord(TextEncoding encoding) {
   record.append(char(encoding));
   return Framed(std::move(record), RecordType::Encoding);
 }
+
+QByteArray MarkRecord(RecordType type) { return Framed(Started(0), type); }
 
 QByteArray KnownFileRecord(const KnownFile& file) {
   QByteArray record = Started(32 + file.path.size() * 2);

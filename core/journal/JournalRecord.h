@@ -10,7 +10,8 @@
 // since, each as the range it replaced and the text put there, plus the window's caption, file
 // name, the encoding its file is written back in, the file as the window knows it, modified
 // flag and whether it was closed.
-// A later base replaces everything before it.
+// A later base replaces everything before it. A change written in several records is one unit,
+// between a UnitBegin and a Commit record.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -42,6 +43,10 @@ enum class RecordType : quint8 {
   // payload as File: a copy of the file the last File record names was kept beside the journal
   // (its name and ".base"); the digest is the copy's
   BaseCopy = 11,
+  // no payload: the records from here to the next Commit are one change the window made at once
+  // (an edit or a snapshot written in pieces); without its Commit none of it counts
+  UnitBegin = 12,
+  Commit = 13,
 };
 
 // A file as the journal names it: the window's text is this file's content read as the window
@@ -88,10 +93,13 @@ QByteArray TextRecord(RecordType type, const QString& text);
 QByteArray FlagRecord(RecordType type, bool on);
 QByteArray EncodingRecord(TextEncoding encoding);
 QByteArray KnownFileRecord(const KnownFile& file);
+QByteArray MarkRecord(RecordType type);  // UnitBegin, Commit
 // A snapshot or an edit of a text of any length: one record, or for a text longer than
-// maxUnits the first piece and insertions of the rest, each where the one before ended.
+// maxUnits a unit of the first piece and insertions of the rest, each where the one before
+// ended.
 QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits = kMaxRecordUnits);
-QByteArray EditRecords(const Edit& edit, qsizetype maxUnits = kMaxRecordUnits);
+// `inUnit`: the caller has begun a unit of its own, so the pieces are not marked again.
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits = kMaxRecordUnits, bool inUnit = false);
 
 QByteArray Magic();
 

@@ -221,8 +221,26 @@ TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
       const JournalRead edited = ReadJournal(EncodeJournal(state) + edits);
       ASSERT_EQ(edited.status, JournalRead::Status::Ok);
       EXPECT_EQ(Replayed(edited.state), QStringLiteral("1\n") + text + QStringLiteral("\n4")) << maxUnits;
+
+      // Cut anywhere, the pieces are one change: all of it or none, never a torn one.
+      for (qsizetype cut = 0; cut < edits.size(); ++cut) {
+        const JournalRead torn = ReadJournal(EncodeJournal(state) + edits.left(cut));
+        ASSERT_EQ(torn.status, JournalRead::Status::Ok) << cut;
+        EXPECT_EQ(Replayed(torn.state), state.snapshot) << maxUnits << " cut at " << cut;
+        EXPECT_FALSE(torn.damaged) << cut;
+      }
     }
   }
+  // A snapshot in pieces cut short is no base at all.
+  const QByteArray pieces = SnapshotRecords(QStringLiteral("abcdef"), 2);
+  EXPECT_EQ(ReadJournal(Magic() + pieces.left(pieces.size() - 1)).status, JournalRead::Status::Corrupt);
+  // Marks out of place are another program's.
+  const QByteArray begin = MarkRecord(RecordType::UnitBegin);
+  const QByteArray commit = MarkRecord(RecordType::Commit);
+  const QByteArray base = Magic() + SnapshotRecord(QStringLiteral("x"));
+  EXPECT_EQ(ReadJournal(base + commit).status, JournalRead::Status::Corrupt);
+  EXPECT_EQ(ReadJournal(base + begin + begin).status, JournalRead::Status::Corrupt);
+  EXPECT_EQ(ReadJournal(base + begin + commit).status, JournalRead::Status::Ok);
 }
 
 TEST(Journal, AnEditOutsideTheTextIsRefused) {
