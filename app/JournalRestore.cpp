@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -215,6 +216,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   auto putAside = [&](const QString& path, const QString& why) {
     failures << RestoreFailure(path, PutJournalAside(journal.stateFolder(), path), why);
   };
+  std::vector<Offer> found;
   for (size_t run = 0; run < ended.size(); ++run) {
     for (const QString& path : ended[run]->journals()) {
       const std::optional<QByteArray> bytes = ReadOwnFile(path);
@@ -225,17 +227,33 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
         continue;
       }
       if (!read.state.closed && !read.state.modified) continue;
-      const QDateTime changed = QFileInfo(path).lastModified();
-      if (read.state.closed) {
-        // Into this run's folder, to be reopened in this run.
-        const QString mine = journal.NewJournalPath();
-        if (MoveJournal(path, mine)) closed.push_back({changed, mine});
-        continue;
-      }
-      if (!ended[run]->endedByClose()) byAccident = true;
-      offers.push_back({path, std::move(read), changed, run});
+      found.push_back({path, std::move(read), QFileInfo(path).lastModified(), run});
     }
   }
+  // Two journals of one window (a run folder copied, a journal left behind): the one changed
+  // last is the window, the others are put aside.
+  std::stable_sort(found.begin(), found.end(), [](const Offer& a, const Offer& b) { return a.changed > b.changed; });
+  QSet<QByteArray> seen;
+  for (Offer& candidate : found) {
+    const QByteArray& id = candidate.read.state.windowId;
+    if (!id.isEmpty() && seen.contains(id)) {
+      putAside(candidate.path, QStringLiteral("与另一个日志记录的是同一个记录窗口"));
+      continue;
+    }
+    seen.insert(id);
+    if (candidate.read.state.closed) {
+      // Into this run's folder, to be reopened in this run.
+      const QString mine = journal.NewJournalPath();
+      if (MoveJournal(candidate.path, mine)) closed.push_back({candidate.changed, mine});
+      continue;
+    }
+    if (!ended[candidate.run]->endedByClose()) byAccident = true;
+    offers.push_back(std::move(candidate));
+  }
+  // Offered in the order they were made.
+  std::sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) {
+    return a.run != b.run ? a.run < b.run : a.path < b.path;
+  });
   // Windows closed in those runs can still be reopened, the most recently closed first.
   std::sort(closed.begin(), closed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [at, path] : closed) journal.KeepClosed(path);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "app/JournalRestore.h"
 #include "app/UMain.h"
@@ -41,8 +42,10 @@ journal::KnownFile KnownFileOf(const TFrmNote* note) {
 // What a fresh journal of the window holds: its text (or, given `file`, the file it shows
 // unchanged), caption, file name, the encoding its file is written back in and whether it is
 // modified. Every journal written whole starts from this.
-JournalState StateOf(const TFrmNote* note, bool modified, const journal::FileIdentity* file = nullptr) {
+JournalState StateOf(const TFrmNote* note, const QByteArray& windowId, bool modified,
+                     const journal::FileIdentity* file = nullptr) {
   JournalState state;
+  state.windowId = windowId;
   if (file) {
     state.base = JournalState::Base::File;
     state.file = *file;
@@ -115,13 +118,16 @@ RecordJournal::Window* RecordJournal::Find(TFrmNote* note) {
 }
 
 bool RecordJournal::Journaled(TFrmNote* note) const {
-  return !restoring_ && !discarded_ && !runFailed_ && !(writer_ && writer_->failed()) && !note->Loading() &&
-         windows_.count(note);
+  const auto it = windows_.find(note);
+  return it != windows_.end() && !it->second.restoring && !discarded_ && !runFailed_ &&
+         !(writer_ && writer_->failed()) && !note->Loading();
 }
 
 void RecordJournal::Watch(TFrmNote* note) {
   Window& w = windows_[note];
   w.note = note;
+  w.windowId = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+               QByteArray::number(QRandomGenerator::system()->generate64(), 16);
   w.caption = note->windowTitle();
   w.fileName = note->FileName;
   connect(note->Memo, &TextView::edited, this, [this, note](const TextEdit& edit) { Edited(note, edit); });
@@ -151,6 +157,8 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
   w->known = state.known;
   w->nextCheck = 0;
   QByteArray records;
+  if (state.windowId.isEmpty()) records += journal::WindowIdRecord(w->windowId);
+  else w->windowId = state.windowId;
   if (state.closed) records += FlagRecord(RecordType::Closed, false);
   records += Metadata(*w);
   Append(*w, records);
@@ -159,7 +167,7 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
   if (!EnsureRun()) return true;
-  const JournalState state = StateOf(w.note, w.modified);
+  const JournalState state = StateOf(w.note, w.windowId, w.modified);
   Known(w, state);
   w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   w.fileBase = false;
@@ -273,7 +281,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   QByteArray records;
   if (w.id < 0) {
     if (!EnsureRun()) return;
-    const JournalState state = StateOf(note, false, &file);
+    const JournalState state = StateOf(note, w.windowId, false, &file);
     Known(w, state);
     w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   } else {
@@ -329,7 +337,7 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 }
 
 void RecordJournal::CompactToSnapshot(Window& w) {
-  const JournalState state = StateOf(w.note, w.modified);
+  const JournalState state = StateOf(w.note, w.windowId, w.modified);
   Known(w, state);
   const qint64 stateBytes = state.snapshot.size() * 2 + 4096;
   writer_->compact(w.id, [state](qint64) { return journal::EncodeJournal(state); });
@@ -400,10 +408,12 @@ bool RecordJournal::ReopenClosed() {
 }
 
 TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead& read, QString* why) {
-  restoring_ = true;
+  // Only this window waits for its journal: the others (one reopened meanwhile, one typed in)
+  // go on being journaled. Events run while a file is read.
   TFrmNote* note = main_->NewRecordWindow();
+  if (Window* w = Find(note)) w->restoring = true;
   const bool filled = FillFromJournal(note, read.state, path, why);
-  restoring_ = false;
+  if (Window* w = Find(note)) w->restoring = false;
   if (!filled) {
     Forget(note);
     disconnect(note->Memo, nullptr, this, nullptr);

@@ -74,6 +74,8 @@ class RecordJournal : public QObject {
     QString fileName;
     TextEncoding encoding = TextEncoding::Cp936;
     journal::KnownFile known;
+    QByteArray windowId;     // names the window in its journal for good
+    bool restoring = false;  // being filled from its journal: nothing of it is journaled yet
   };
 
   Window* Find(TFrmNote* note);
@@ -110,7 +112,6 @@ class RecordJournal : public QObject {
   std::deque<QString> closed_;  // journals of closed windows, most recent first
   int serial_ = 0;
   bool runFailed_ = false;
-  bool restoring_ = false;
   bool discarded_ = false;
 };
 

@@ -15,7 +15,7 @@ namespace {
 bool Same(const JournalState& a, const JournalState& b) {
   return a.base == b.base && a.snapshot == b.snapshot && a.file == b.file && a.edits == b.edits &&
          a.caption == b.caption && a.fileName == b.fileName && a.encoding == b.encoding && a.known == b.known &&
-         a.baseCopy == b.baseCopy && a.modified == b.modified && a.closed == b.closed;
+         a.baseCopy == b.baseCopy && a.windowId == b.windowId && a.modified == b.modified && a.closed == b.closed;
 }
 }  // namespace
 

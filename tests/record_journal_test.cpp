@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProcess>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +68,14 @@ std::vector<Window> AllWindows() {
   std::vector<Window> windows;
   for (TFrmNote* note : FrmMain->RecordWindows()) windows.push_back(Seen(note));
   return windows;
+}
+
+// The texts of all record windows, sorted: restored windows come in no set order.
+QStringList SortedTexts() {
+  QStringList texts;
+  for (TFrmNote* note : FrmMain->RecordWindows()) texts << kv::MemoText(note->Memo);
+  texts.sort();
+  return texts;
 }
 
 // Every journal file under the folder, damaged ones included.
@@ -556,6 +566,50 @@ TEST_F(JournalTest, DamageInTheMiddleRestoresUpToItNamesTheWindowAndKeepsTheJour
   ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), later);
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join('\n').toStdString();
+}
+
+// Reopening a closed window while the start-up restore reads a file, or a run folder copied
+// beside the original, never gives a window two journals: the next start offers each once.
+TEST_F(JournalTest, AWindowIsNeverJournaledOrOfferedTwice) {
+  WriteBytes(files.filePath("f.txt"), "file text\r\n");
+  Start();
+  TFrmNote* closing = FrmMain->NewRecordWindow();
+  closing->AppendLine(QStringLiteral("关闭的窗口"));
+  closing->CloseFile();
+  FlushDeletes();
+  TFrmNote* onFile = Open(files.filePath("f.txt"));
+  onFile->AppendLine(QStringLiteral("文件上的修改"));
+  FrmMain->RecordWindows()[0]->AppendLine(QStringLiteral("记录"));
+  Restart();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 3);
+
+  // Ctrl+Shift+T while the window on the file is being read again.
+  ClearShown();
+  kv::DestroyForms();
+  kv::CreateForms();
+  QTimer::singleShot(0, [] { FrmMain->MnuReopenClosed->trigger(); });
+  Start();
+  QApplication::processEvents();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 4);
+  const QStringList shown = SortedTexts();
+  EXPECT_TRUE(shown.contains(QStringLiteral("关闭的窗口\n"))) << shown.join('|').toStdString();
+  ClearShown();
+  Restart();
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(3)});
+  EXPECT_EQ(SortedTexts(), shown);
+
+  // The run folder copied: one of each, the copies put aside.
+  kv::DestroyForms();
+  const QStringList runs = QDir(state.path()).entryList({"run-*"}, QDir::Dirs);
+  for (const QString& run : runs)
+    ASSERT_EQ(QProcess::execute("cp", {"-a", state.filePath(run), state.filePath("run-copy-" + run.mid(4))}), 0);
+  kv::CreateForms();
+  ClearShown();
+  Start();
+  EXPECT_EQ(Questions(), QStringList{kAfterClose.arg(3)});
+  EXPECT_EQ(SortedTexts(), shown);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(JournalFiles(state.filePath("damaged")).size(), 3) << ui.boxes[0].text.toStdString();
 }
 
 // Another instance's folder is locked for as long as it runs (as a second program below).

@@ -46,6 +46,7 @@ class Fields {
     return out;
   }
   bool done() const { return at_ == size_; }
+  qsizetype left() const { return size_ - at_; }
 
  private:
   const char* data_;
@@ -119,6 +120,12 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
         state.baseCopy = *copy;
       return true;
     }
+    case RecordType::WindowId: {
+      const qsizetype size = f.left();
+      if (size < 1 || size > 64) return false;
+      state.windowId = *f.bytes(size);
+      return true;
+    }
     case RecordType::KnownFile: {
       const auto device = f.i64();
       const auto inode = f.i64();
@@ -169,7 +176,7 @@ bool RecordAt(const QByteArray& bytes, qsizetype at) {
   const char* data = bytes.constData() + at;
   const quint32 payload = qFromLittleEndian<quint32>(data);
   const quint8 type = quint8(data[4]);
-  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::BaseCopy)) return false;
+  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::WindowId)) return false;
   if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) return false;
   return Crc32(data + 4, qsizetype(payload) + 1) == qFromLittleEndian<quint32>(data + 5 + payload);
 }
@@ -260,6 +267,7 @@ QByteArray EncodeJournal(const JournalState& state) {
   out += TextRecord(RecordType::FileName, state.fileName);
   if (state.encoding != TextEncoding::Cp936) out += EncodingRecord(state.encoding);
   if (state.known.size >= 0) out += KnownFileRecord(state.known);
+  if (!state.windowId.isEmpty()) out += WindowIdRecord(state.windowId);
   out += FlagRecord(RecordType::Modified, state.modified);
   if (state.closed) out += FlagRecord(RecordType::Closed, true);
   return out;

@@ -32,6 +32,7 @@ struct JournalState {
   QString fileName;
   TextEncoding encoding = TextEncoding::Cp936;
   KnownFile known;
+  QByteArray windowId;  // empty in a journal written before windows were named
   // For a file base: the copy of the file beside the journal (path and identity of the file it
   // copies, the copy's digest); size -1 when there is none.
   FileIdentity baseCopy;

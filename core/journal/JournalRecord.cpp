@@ -145,6 +145,12 @@ QByteArray EncodingRecord(TextEncoding encoding) {
 
 QByteArray MarkRecord(RecordType type) { return Framed(Started(0), type); }
 
+QByteArray WindowIdRecord(const QByteArray& id) {
+  QByteArray record = Started(id.size());
+  record.append(id);
+  return Framed(std::move(record), RecordType::WindowId);
+}
+
 QByteArray KnownFileRecord(const KnownFile& file) {
   QByteArray record = Started(32 + file.path.size() * 2);
   PutI64(record, qint64(file.device));

@@ -47,6 +47,9 @@ enum class RecordType : quint8 {
   // (an edit or a snapshot written in pieces); without its Commit none of it counts
   UnitBegin = 12,
   Commit = 13,
+  // payload: 1 to 64 bytes naming the window for good, so that two journals of one window (a
+  // copied folder) are told for what they are
+  WindowId = 14,
 };
 
 // A file as the journal names it: the window's text is this file's content read as the window
@@ -94,6 +97,7 @@ QByteArray FlagRecord(RecordType type, bool on);
 QByteArray EncodingRecord(TextEncoding encoding);
 QByteArray KnownFileRecord(const KnownFile& file);
 QByteArray MarkRecord(RecordType type);  // UnitBegin, Commit
+QByteArray WindowIdRecord(const QByteArray& id);
 // A snapshot or an edit of a text of any length: one record, or for a text longer than
 // maxUnits a unit of the first piece and insertions of the rest, each where the one before
 // ended.
