@@ -151,8 +151,12 @@ QString OfferLine(const Offer& offer) {
   const std::optional<qint64> length = journal::RestoredTextLength(state);
   const QString size = length ? QStringLiteral("%L1个字符").arg(*length)
                               : QStringLiteral("文件%1及其后的修改").arg(state.file.path);
-  return QStringLiteral("  %1（%2，最后修改于%3）")
-      .arg(Caption(state), size, offer.changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  // The journal's end was cut off (a crash while it was written, a full disk): say what is lost.
+  const QString cut = offer.read.droppedBytes > 0 && !offer.read.damaged
+                          ? QStringLiteral("；最后的修改没有完整写入日志，不能恢复")
+                          : QString();
+  return QStringLiteral("  %1（%2，最后修改于%3%4）")
+      .arg(Caption(state), size, offer.changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), cut);
 }
 
 QString RestoreQuestionText(const std::vector<Offer>& offers, bool byAccident) {
@@ -208,7 +212,10 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
     journal.EnsureRun();  // refused as well, and says why once
     return;
   }
-  if (ended.empty() || !journal.EnsureRun()) return;
+  if (ended.empty()) return;
+  // A state folder that cannot be written to still gives its windows back; they are not
+  // journaled in this run, and their journals stay to be offered again.
+  const bool journaling = journal.EnsureRun();
   std::vector<Offer> offers;
   std::vector<std::pair<QDateTime, QString>> closed;
   QStringList failures;
@@ -234,6 +241,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   // last is the window, the others are put aside.
   std::stable_sort(found.begin(), found.end(), [](const Offer& a, const Offer& b) { return a.changed > b.changed; });
   QSet<QByteArray> seen;
+  std::vector<bool> keep(ended.size(), false);  // run folders that still hold a journal to keep
   for (Offer& candidate : found) {
     const QByteArray& id = candidate.read.state.windowId;
     if (!id.isEmpty() && seen.contains(id)) {
@@ -245,6 +253,7 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
       // Into this run's folder, to be reopened in this run.
       const QString mine = journal.NewJournalPath();
       if (MoveJournal(candidate.path, mine)) closed.push_back({candidate.changed, mine});
+      else keep[candidate.run] = true;
       continue;
     }
     if (!ended[candidate.run]->endedByClose()) byAccident = true;
@@ -261,7 +270,8 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   const Answer answer = offers.empty() ? Answer::Discard : AskAboutOffers(main, offers, byAccident);
   // A journal stays where it is until the answer; on 恢复 it moves into this run's folder, so
   // that a restore cut short by a crash or a kill offers it again whole at the next start.
-  std::vector<bool> keep(ended.size(), answer == Answer::Later);
+  if (answer == Answer::Later)
+    for (const Offer& offer : offers) keep[offer.run] = true;
   if (answer == Answer::Restore) {
     for (Offer& offer : offers) {
       const QString mine = journal.NewJournalPath();
@@ -284,6 +294,9 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
       }
     }
   }
+  if (!journaling && answer != Answer::Later && !offers.empty())
+    failures << QStringLiteral("记录窗口的日志文件夹%1不能写入：本次运行不保存日志，上次的日志都保留着，下次启动时还会询问。")
+                    .arg(journal.stateFolder());
   if (!failures.isEmpty()) MessageBox(main, failures.join(QLatin1Char('\n')), NoticeCaption(), MsgIcon::Warning);
 }
 

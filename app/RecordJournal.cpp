@@ -117,10 +117,14 @@ RecordJournal::Window* RecordJournal::Find(TFrmNote* note) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool RecordJournal::Journaled(TFrmNote* note) const {
+bool RecordJournal::Journaled(TFrmNote* note) {
   const auto it = windows_.find(note);
-  return it != windows_.end() && !it->second.restoring && !discarded_ && !runFailed_ &&
-         !(writer_ && writer_->failed()) && !note->Loading();
+  if (it == windows_.end() || it->second.restoring || discarded_ || runFailed_ || note->Loading()) return false;
+  if (writer_ && writer_->failed()) {
+    if (it->second.id >= 0) writer_->missed(it->second.id);
+    return false;
+  }
+  return true;
 }
 
 void RecordJournal::Watch(TFrmNote* note) {
@@ -141,7 +145,7 @@ void RecordJournal::Watch(TFrmNote* note) {
 
 void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
   Window* w = Find(note);
-  if (!w) return;
+  if (!w || !writer_) return;
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
   w->fileBase = state.base == JournalState::Base::File;

@@ -86,8 +86,9 @@ class RecordJournal : public QObject {
   void Closed(TFrmNote* note);
   void Forget(TFrmNote* note);
   void TrimClosed();
-  // False when the window is not journaled now (restoring, loading, journaling failed).
-  bool Journaled(TFrmNote* note) const;
+  // False when the window's change is not journaled (restoring, loading, journaling failed); a
+  // journal that stopped is marked as missing it.
+  bool Journaled(TFrmNote* note);
   // Makes the window's journal when it has none, of the window as it is now. True when the
   // change at hand needs no record of its own: the new journal holds it, or there is none.
   bool EnsureFile(Window& w);

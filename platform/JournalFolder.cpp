@@ -98,7 +98,8 @@ void RemoveRunFolder(int state, const QByteArray& name, int folder) {
 // The run's lock, taken without waiting; -1 when another run holds it or it is not the user's
 // own file.
 int TakeLock(int folder, bool create) {
-  const int fd = OpenOwnFile(folder, kLockName, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
+  // Read-only when taken from an ended run: a lock is taken on a read-only file system too.
+  const int fd = OpenOwnFile(folder, kLockName, create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

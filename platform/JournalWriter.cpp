@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/journal/JournalRecord.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@ struct JournalWriter::File {
   int fd = -1;  // the number stays for the file's life: a rewrite takes it over with dup2
   qint64 size = 0;
   bool closed = false;
+  bool stopped = false;  // journaling stopped with changes of it left out (markStopped)
   // A rewrite is queued: the next is asked for only after it, so that its mark is in this file.
   bool compactionQueued = false;
   std::atomic<bool> dirty{false};
@@ -144,7 +147,9 @@ JournalWriter::Id JournalWriter::adopt(const QString& path, qint64 end) {
 
 bool JournalWriter::write(File& file, const QByteArray& bytes) {
   if (!WriteAll(file.fd, bytes.constData(), bytes.size())) {
-    fail(Failure("write", file.path, errno));
+    const int error = errno;
+    markStopped(file);
+    fail(Failure("write", file.path, error));
     return false;
   }
   file.size += bytes.size();
@@ -152,10 +157,33 @@ bool JournalWriter::write(File& file, const QByteArray& bytes) {
   return true;
 }
 
-void JournalWriter::append(Id id, const QByteArray& records) {
-  if (records.isEmpty() || failed()) return;
+// The journal ends where its last whole record ends, and with an open unit after it, so that the
+// next start tells the window's last changes are missing. The mark is tiny and fits where the
+// cut-off write's bytes were; when it does not, the journal still ends with its last whole record.
+void JournalWriter::markStopped(File& file) {
+  if (file.stopped) return;
+  file.stopped = true;
+  if (::ftruncate(file.fd, file.size) != 0 || ::lseek(file.fd, file.size, SEEK_SET) != file.size) return;
+  const QByteArray mark = journal::MarkRecord(journal::RecordType::UnitBegin);
+  if (WriteAll(file.fd, mark.constData(), mark.size())) file.dirty = true;
+  else (void)::ftruncate(file.fd, file.size);
+}
+
+void JournalWriter::missed(Id id) {
   const std::shared_ptr<File> file = find(id);
   if (!file) return;
+  std::lock_guard lock(file->mutex);
+  if (!file->closed) markStopped(*file);
+}
+
+void JournalWriter::append(Id id, const QByteArray& records) {
+  if (records.isEmpty()) return;
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return;
+  if (failed()) {
+    missed(id);
+    return;
+  }
   {
     std::lock_guard lock(file->mutex);
     if (file->closed || !write(*file, records)) return;

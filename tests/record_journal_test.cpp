@@ -1122,7 +1122,10 @@ TEST_F(JournalTest, AStateFolderThatCannotBeMadeGivesOneWarning) {
   EXPECT_EQ(RecordText(), QStringLiteral("照常记录\n第二条\n"));
 }
 
-TEST_F(JournalTest, AFullDiskGivesOneWarningAndTheProgramGoesOn) {
+// A full disk: one warning, the program goes on, and the next start gives the window back as it
+// was at its last whole change and says the later changes are missing. A state folder that
+// became read-only still gives the windows back, keeps their journals and says so.
+TEST_F(JournalTest, AFullOrReadOnlyDiskSaysWhatWasKeptAndWhatWasNot) {
   const QString disk = files.filePath("disk");
   QDir().mkpath(disk);
   if (::mount("kelvora-journal-test", QFile::encodeName(disk).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -1134,11 +1137,13 @@ TEST_F(JournalTest, AFullDiskGivesOneWarningAndTheProgramGoesOn) {
   } unmount{disk};
   kv::StartRecordJournal(disk + "/kelvora");
   TFrmNote* note = FrmMain->RecordWindows()[0];
+  QStringList steps = {QString()};
   QString expected;
   for (int i = 0; i < 200; ++i) {
     const QString record = QStringLiteral("记录%1 ").arg(i).repeated(40);
     note->AppendLine(record);
     expected += record + '\n';
+    steps << expected;
     QApplication::processEvents();
   }
   QTest::qWait(500);  // the flusher's failures are reported too, and only once
@@ -1147,6 +1152,36 @@ TEST_F(JournalTest, AFullDiskGivesOneWarningAndTheProgramGoesOn) {
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
   EXPECT_TRUE(ui.boxes[0].text.contains(disk)) << ui.boxes[0].text.toStdString();
   EXPECT_EQ(RecordText(), expected);
+
+  kv::DestroyForms();
+  kv::CreateForms();
+  ClearShown();
+  kv::StartRecordJournal(disk + "/kelvora");
+  ASSERT_EQ(ui.choices.size(), 1u);
+  EXPECT_TRUE(ui.choices[0].text.contains(QStringLiteral("最后的修改没有完整写入日志，不能恢复")))
+      << ui.choices[0].text.toStdString();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  const QString restored = RecordText(FrmMain->RecordWindows()[1]);
+  const qsizetype step = steps.indexOf(restored);
+  EXPECT_GT(step, 0) << restored.size() << " characters, no whole record";
+  EXPECT_LT(step, steps.size() - 1);
+
+  // Read-only now: the window still comes back, and its journal stays for the next start.
+  kv::DestroyForms();
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  for (int start = 0; start < 2; ++start) {
+    kv::CreateForms();
+    ClearShown();
+    kv::StartRecordJournal(disk + "/kelvora");
+    QApplication::processEvents();
+    EXPECT_EQ(ui.choices.size(), 1u) << start;
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << start;
+    EXPECT_EQ(RecordText(FrmMain->RecordWindows()[1]), restored) << start;
+    EXPECT_TRUE(ui.texts().join('\n').contains(QStringLiteral("上次的日志都保留着"))) << ui.texts().join('\n').toStdString();
+    kv::DestroyForms();
+  }
+  kv::CreateForms();
 }
 
 }  // namespace

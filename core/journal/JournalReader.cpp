@@ -216,13 +216,17 @@ JournalRead ReadJournal(const QByteArray& bytes) {
     if (Crc32(typed, qsizetype(payload) + 1) != crc) break;
     const auto type = RecordType(quint8(typed[0]));
     if (type == RecordType::UnitBegin || type == RecordType::Commit) {
-      // A unit is never begun inside another, nor committed outside one.
-      if (payload != 0 || (type == RecordType::UnitBegin) == beforeUnit.has_value()) return read;
-      if (type == RecordType::UnitBegin) {
+      // A unit is never committed outside one. One begun inside another abandons that one
+      // (the writer marks so where it had to stop).
+      if (payload != 0 || (type == RecordType::Commit && !beforeUnit)) return read;
+      if (type == RecordType::Commit) {
+        beforeUnit.reset();
+      } else if (beforeUnit) {
+        read.state = *beforeUnit;
+        hasBase = hadBase;
+      } else {
         beforeUnit = read.state;
         hadBase = hasBase;
-      } else {
-        beforeUnit.reset();
       }
     } else if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) {
       // A whole record of a type this reader does not know, or of one whose fields do not fit,

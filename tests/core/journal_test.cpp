@@ -234,13 +234,16 @@ TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
   // A snapshot in pieces cut short is no base at all.
   const QByteArray pieces = SnapshotRecords(QStringLiteral("abcdef"), 2);
   EXPECT_EQ(ReadJournal(Magic() + pieces.left(pieces.size() - 1)).status, JournalRead::Status::Corrupt);
-  // Marks out of place are another program's.
+  // A commit outside a unit is another program's; a unit begun inside another abandons that one.
   const QByteArray begin = MarkRecord(RecordType::UnitBegin);
   const QByteArray commit = MarkRecord(RecordType::Commit);
   const QByteArray base = Magic() + SnapshotRecord(QStringLiteral("x"));
+  const QByteArray edit = EditRecord({{0, 1}, {0, 1}, "y"});
   EXPECT_EQ(ReadJournal(base + commit).status, JournalRead::Status::Corrupt);
-  EXPECT_EQ(ReadJournal(base + begin + begin).status, JournalRead::Status::Corrupt);
-  EXPECT_EQ(ReadJournal(base + begin + commit).status, JournalRead::Status::Ok);
+  const JournalRead abandoned = ReadJournal(base + begin + edit + begin + edit + edit + commit);
+  ASSERT_EQ(abandoned.status, JournalRead::Status::Ok);
+  EXPECT_EQ(Replayed(abandoned.state), QStringLiteral("xyy"));
+  EXPECT_EQ(abandoned.droppedBytes, 0);
 }
 
 TEST(Journal, AnEditOutsideTheTextIsRefused) {
