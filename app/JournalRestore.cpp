@@ -7,7 +7,12 @@
 #include <QSet>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <exception>
 #include <vector>
 
@@ -65,11 +70,42 @@ bool SameContent(const journal::FileIdentity& recorded, const journal::FileIdent
   return now.size == recorded.size && now.mtimeNs == recorded.mtimeNs;
 }
 
+// How long the restore waits for a file to be looked at (read whole for its digest) before it
+// takes the file for one that cannot be reached.
+constexpr qint64 kFileCheckBoundMs = 20000;
+
+// The file's identity with its digest, worked out off the GUI thread while the program answers;
+// nothing when the file did not answer in time (a file system that stopped answering: the
+// worker is left to it).
+std::optional<journal::FileIdentity> IdentifyInTime(const QString& path) {
+  struct Check {
+    std::atomic<bool> done{false};
+    journal::FileIdentity result;
+  };
+  const auto check = std::make_shared<Check>();
+  std::thread([check, path] {
+    check->result = IdentifyFile(path);
+    check->done.store(true, std::memory_order_release);
+  }).detach();
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (check->done.load(std::memory_order_acquire) || clock.elapsed() > kFileCheckBoundMs) loop.quit();
+  });
+  poll.start(2);
+  if (!check->done.load(std::memory_order_acquire)) loop.exec();
+  if (!check->done.load(std::memory_order_acquire)) return std::nullopt;
+  return check->result;
+}
+
 // Whether the copy beside the journal holds what the window read from its file.
 bool GoodCopy(const journal::JournalState& state, const QString& copy) {
   if (state.baseCopy.size < 0) return false;
   if (!state.file.digest.isEmpty() && state.baseCopy.digest != state.file.digest) return false;
-  return IdentifyFile(copy).digest == state.baseCopy.digest;
+  const std::optional<journal::FileIdentity> now = IdentifyInTime(copy);
+  return now && now->digest == state.baseCopy.digest;
 }
 
 FileIdentity ToIdentity(const journal::KnownFile& known) {
@@ -93,7 +129,8 @@ QString RestoreFailure(const QString& journal, const QString& aside, const QStri
   return QStringLiteral("不能恢复记录窗口的日志%1（%2），%3。").arg(journal, why, kept);
 }
 
-bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal, QString* why) {
+FillResult FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal,
+                           QString* why) {
   // The file as the journal knew it, so that a save still sees another program's changes; one
   // the journal knew nothing of (a file changed since its base) never matches the file now.
   FileIdentity known = state.known.size >= 0 && state.known.path == state.fileName ? ToIdentity(state.known)
@@ -103,33 +140,37 @@ bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, const Q
     if (state.base == journal::JournalState::Base::File) {
       const QString& path = state.file.path;
       const QString copy = BaseCopyPath(journal);
-      if (SameContent(state.file, IdentifyFile(path))) {
+      const std::optional<journal::FileIdentity> now = IdentifyInTime(path);
+      if (now && SameContent(state.file, *now)) {
         store = ReadFileText(note->window(), path, path);
         if (state.fileName == path) known = IdentityOfPath(path);  // as if the window had just read it
       } else if (GoodCopy(state, copy)) {
         store = ReadFileText(note->window(), copy, path);
         if (!known.known() && state.fileName == path) known = {0, 0, state.file.size, state.file.mtimeNs};
+      } else if (!now) {
+        *why = QStringLiteral("文件%1没有响应").arg(path);
+        return FillResult::Unreachable;
       } else {
         *why = QStringLiteral("文件%1已被改变或不能读取").arg(path);
-        return false;
+        return FillResult::Failed;
       }
     } else {
       store = TextStore::fromText(state.snapshot);
     }
     if (!journal::ReplayEdits(store, state.edits)) {
       *why = QStringLiteral("日志中的修改与文本不符");
-      return false;
+      return FillResult::Failed;
     }
     note->Memo->setStore(std::move(store));
   } catch (const std::exception& error) {
     *why = QString::fromUtf8(error.what());
-    return false;
+    return FillResult::Failed;
   }
   if (!state.caption.isEmpty()) note->setWindowTitle(state.caption);
   note->FileName = state.fileName;
   note->SetEncoding(state.encoding);
   note->KnowFileAs(known);
-  return true;
+  return FillResult::Filled;
 }
 
 namespace {
@@ -171,12 +212,6 @@ QString RestoreQuestionText(const std::vector<Offer>& offers, bool byAccident) {
 
 enum class Answer { Restore, Later, Discard };
 
-// A journal and the copy of its file beside it, moved together.
-bool MoveJournal(const QString& from, const QString& to) {
-  if (!QFile::rename(from, to)) return false;
-  if (QFileInfo::exists(BaseCopyPath(from))) QFile::rename(BaseCopyPath(from), BaseCopyPath(to));
-  return true;
-}
 
 // The question, with 放弃 asked once more; Esc or closing the box is 以后再说.
 Answer AskAboutOffers(TFrmMain* main, const std::vector<Offer>& offers, bool byAccident) {
@@ -273,27 +308,27 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   if (answer == Answer::Later)
     for (const Offer& offer : offers) keep[offer.run] = true;
   if (answer == Answer::Restore) {
-    for (Offer& offer : offers) {
-      const QString mine = journal.NewJournalPath();
-      if (MoveJournal(offer.path, mine)) offer.path = mine;
-      else keep[offer.run] = true;
+    // Each journal moves into this run's folder once its window is filled from it: a restore cut
+    // short by a crash or a kill offers every window again whole at the next start.
+    for (const Offer& offer : offers) {
+      const QString damagedCopy =
+          offer.read.damaged ? CopyJournalAside(journal.stateFolder(), offer.path) : QString();
+      const RecordJournal::Restored restored = journal.Restore(offer.path, journal.NewJournalPath(), offer.read);
+      if (restored.note) {
+        if (restored.journal == offer.path) keep[offer.run] = true;
+        if (offer.read.damaged) failures << DamagedJournal(Caption(offer.read.state), damagedCopy);
+      } else if (restored.unreachable) {
+        keep[offer.run] = true;
+        failures << QStringLiteral("记录窗口“%1”没有恢复：%2。它的日志保留着，下次启动时还会询问。")
+                        .arg(Caption(offer.read.state), restored.why);
+      } else {
+        putAside(offer.path, restored.why);
+      }
     }
   }
   for (size_t run = 0; run < ended.size(); ++run)
     if (!keep[run]) ended[run]->remove();
   ended.clear();
-  if (answer == Answer::Restore) {
-    for (const Offer& offer : offers) {
-      QString why;
-      const QString damagedCopy =
-          offer.read.damaged ? CopyJournalAside(journal.stateFolder(), offer.path) : QString();
-      if (!journal.Restore(offer.path, offer.read, &why)) {
-        putAside(offer.path, why);
-      } else if (offer.read.damaged) {
-        failures << DamagedJournal(Caption(offer.read.state), damagedCopy);
-      }
-    }
-  }
   if (!journaling && answer != Answer::Later && !offers.empty())
     failures << QStringLiteral("记录窗口的日志文件夹%1不能写入：本次运行不保存日志，上次的日志都保留着，下次启动时还会询问。")
                     .arg(journal.stateFolder());

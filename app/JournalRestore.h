@@ -24,7 +24,11 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal);
 // Gives the window the text, caption and file name the journal at `journal` recorded, and the
 // file as the journal knew it; false and why when it cannot (its file has changed and no copy of
 // it was kept, an edit does not fit the text).
-bool FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal, QString* why);
+// Unreachable: its file did not answer in time (it is looked at off the GUI thread, the program
+// answering meanwhile), and no copy of it was kept; the journal is kept for the next start.
+enum class FillResult { Filled, Failed, Unreachable };
+FillResult FillFromJournal(TFrmNote* note, const journal::JournalState& state, const QString& journal,
+                           QString* why);
 
 // What is wrong with a journal that could not be read.
 QString UnreadableJournal(const journal::JournalRead& read);

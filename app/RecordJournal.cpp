@@ -397,7 +397,9 @@ bool RecordJournal::ReopenClosed() {
     const journal::JournalRead read = bytes ? journal::ReadJournal(*bytes) : journal::JournalRead{};
     if (read.status == journal::JournalRead::Status::Ok) {
       const QString damagedCopy = read.damaged ? CopyJournalAside(stateFolder_, path) : QString();
-      if (Restore(path, read, &why)) {
+      const Restored restored = Restore(path, path, read);
+      why = restored.why;
+      if (restored.note) {
         if (read.damaged)
           MessageBox(main_, DamagedJournal(read.state.caption, damagedCopy), NoticeCaption(), MsgIcon::Warning);
         return true;
@@ -411,23 +413,28 @@ bool RecordJournal::ReopenClosed() {
   return false;
 }
 
-TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead& read, QString* why) {
+RecordJournal::Restored RecordJournal::Restore(const QString& from, const QString& to, const journal::JournalRead& read) {
+  Restored restored;
+  restored.journal = from;
   // Only this window waits for its journal: the others (one reopened meanwhile, one typed in)
   // go on being journaled. Events run while a file is read.
   TFrmNote* note = main_->NewRecordWindow();
   if (Window* w = Find(note)) w->restoring = true;
-  const bool filled = FillFromJournal(note, read.state, path, why);
+  const FillResult filled = FillFromJournal(note, read.state, from, &restored.why);
   if (Window* w = Find(note)) w->restoring = false;
-  if (!filled) {
+  if (filled != FillResult::Filled) {
+    restored.unreachable = filled == FillResult::Unreachable;
     Forget(note);
     disconnect(note->Memo, nullptr, this, nullptr);
     disconnect(note, nullptr, this, nullptr);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->close();
-    return nullptr;
+    return restored;
   }
-  Adopt(note, path, read);
-  return note;
+  if (MoveJournal(from, to)) restored.journal = to;
+  Adopt(note, restored.journal, read);
+  restored.note = note;
+  return restored;
 }
 
 void RecordJournal::Discard() {

@@ -45,9 +45,17 @@ class RecordJournal : public QObject {
   // Journals a window restored from the journal at `path` (now in this run's folder), which
   // records the window as `read` says, and goes on writing it.
   void Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read);
-  // A new window as the journal at `path` (in this run's folder) recorded it, journaled from
-  // now on by that journal; nullptr and why when it cannot be restored.
-  TFrmNote* Restore(const QString& path, const journal::JournalRead& read, QString* why);
+  // A new window as the journal at `from` recorded it; once it is filled the journal moves to
+  // `to` (in this run's folder; it stays when that fails or `to` is empty) and goes on
+  // journaling it. No window, and why, when it cannot be restored; unreachable when its file did
+  // not answer (the journal is to be kept).
+  struct Restored {
+    TFrmNote* note = nullptr;
+    QString why;
+    bool unreachable = false;
+    QString journal;  // where the journal is now
+  };
+  Restored Restore(const QString& from, const QString& to, const journal::JournalRead& read);
   // Keeps the journal of a window closed in an ended run (now in this run's folder) to be
   // reopened after the windows closed before it; beyond the last 20 it goes.
   void KeepClosed(const QString& path);

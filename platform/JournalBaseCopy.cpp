@@ -51,6 +51,13 @@ bool HashAndCopy(int from, int to, QCryptographicHash& hash) {
 
 QString BaseCopyPath(const QString& journal) { return journal + QStringLiteral(".base"); }
 
+bool MoveJournal(const QString& from, const QString& to) {
+  if (to.isEmpty() || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    return false;
+  ::rename(QFile::encodeName(BaseCopyPath(from)).constData(), QFile::encodeName(BaseCopyPath(to)).constData());
+  return true;
+}
+
 journal::FileIdentity CopyFileBase(const journal::FileIdentity& file, const QString& copy) {
   journal::FileIdentity none;
   none.path = file.path;

@@ -14,6 +14,9 @@ namespace kv {
 // Where the copy for the journal at `journal` goes.
 QString BaseCopyPath(const QString& journal);
 
+// Moves a journal and the copy beside it together; false when the journal could not be moved.
+bool MoveJournal(const QString& from, const QString& to);
+
 // Copies the file `file` names to `copy` (replacing what is there), when the file still holds
 // what `file` says: its digest when known, else its size and modification time. The copy's
 // identity (`file` with the copy's digest), or size -1 when it could not be made.

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -950,6 +951,7 @@ TEST_F(JournalTest, ASecondProgramLeavesARunningOnesJournals) {
 TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
   std::vector<QString> texts;
   for (int w = 0; w < 3; ++w) texts.push_back(Record(w, 60'000, 30));
+  std::sort(texts.begin(), texts.end());
   auto plant = [&](const QString& folder) {
     const QString run = folder + "/run-1-1-1";
     QDir().mkpath(run);
@@ -998,8 +1000,10 @@ TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
     ClearShown();
     kv::StartRecordJournal(folder.path());
     EXPECT_EQ(Questions().size(), 1) << "killed after " << killAfterUs << " us";
+    // Each once, in whatever order the journals now lie in.
     std::vector<QString> restored;
     for (TFrmNote* note : FrmMain->RecordWindows().mid(1)) restored.push_back(RecordText(note));
+    std::sort(restored.begin(), restored.end());
     EXPECT_EQ(restored, texts) << "killed after " << killAfterUs << " us";
     EXPECT_TRUE(JournalFiles(folder.filePath("damaged")).isEmpty());
   }
