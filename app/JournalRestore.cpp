@@ -302,28 +302,29 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   std::sort(closed.begin(), closed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [at, path] : closed) journal.KeepClosed(path);
 
+  // With nothing to offer, what is left of those runs (journals of windows saved) goes.
   const Answer answer = offers.empty() ? Answer::Discard : AskAboutOffers(main, offers, byAccident);
-  // A journal stays where it is until the answer; on 恢复 it moves into this run's folder, so
-  // that a restore cut short by a crash or a kill offers it again whole at the next start.
+  // A journal stays where it is until the answer, and on 以后再说 after it.
   if (answer == Answer::Later)
     for (const Offer& offer : offers) keep[offer.run] = true;
   if (answer == Answer::Restore) {
     // Each journal moves into this run's folder once its window is filled from it: a restore cut
     // short by a crash or a kill offers every window again whole at the next start.
-    for (const Offer& offer : offers) {
+    for (Offer& offer : offers) {
+      const QString caption = Caption(offer.read.state);
       const QString damagedCopy =
           offer.read.damaged ? CopyJournalAside(journal.stateFolder(), offer.path) : QString();
       const RecordJournal::Restored restored = journal.Restore(offer.path, journal.NewJournalPath(), offer.read);
       if (restored.note) {
         if (restored.journal == offer.path) keep[offer.run] = true;
-        if (offer.read.damaged) failures << DamagedJournal(Caption(offer.read.state), damagedCopy);
+        if (offer.read.damaged) failures << DamagedJournal(caption, damagedCopy);
       } else if (restored.unreachable) {
         keep[offer.run] = true;
-        failures << QStringLiteral("记录窗口“%1”没有恢复：%2。它的日志保留着，下次启动时还会询问。")
-                        .arg(Caption(offer.read.state), restored.why);
+        failures << QStringLiteral("记录窗口“%1”没有恢复：%2。它的日志保留着，下次启动时还会询问。").arg(caption, restored.why);
       } else {
         putAside(offer.path, restored.why);
       }
+      offer.read = {};  // its text is the window's now: never held twice
     }
   }
   for (size_t run = 0; run < ended.size(); ++run)
