@@ -65,6 +65,21 @@ QString Replayed(const JournalState& state) {
   return store.text();
 }
 
+// The standard CRC-32 (its check value), however the bytes are split and wherever they start.
+TEST(Journal, TheCheckIsCrc32WhereverTheBytesStartAndEnd) {
+  const QByteArray check("123456789");
+  EXPECT_EQ(Crc32(check.constData(), check.size()), 0xCBF43926u);
+  QByteArray bytes;
+  for (int i = 0; i < 100; ++i) bytes += char(i * 37 + 11);
+  for (qsizetype from = 0; from < 9; ++from) {
+    const QByteArray part = bytes.mid(from);
+    const quint32 whole = Crc32(part.constData(), part.size());
+    for (qsizetype split = 0; split <= part.size(); split += 7)
+      EXPECT_EQ(Crc32(part.constData() + split, part.size() - split, Crc32(part.constData(), split)), whole)
+          << from << '/' << split;
+  }
+}
+
 TEST(Journal, ReadsBackWhatItRecorded) {
   for (quint32 seed : {1u, 2u, 3u}) {
     const Recording r = Session(seed, 300);
