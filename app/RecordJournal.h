@@ -2,8 +2,9 @@
 // Keeps a journal of every record window, so that no record is lost when the program does not
 // end through 退出本软件: each edit, record output, file opened or saved, caption and file name
 // goes to the window's journal as it happens (platform/JournalWriter.h writes and flushes it).
-// A window on a file unchanged since it was opened or saved keeps no copy of it: its journal
-// names the file and holds the edits since. The last 20 windows the user closed stay in the
+// A window on a file unchanged since it was opened or saved keeps no copy of it in its journal:
+// the journal names the file and holds the edits since, and from the first edit a copy of the
+// file lies beside it (platform/JournalBaseCopy.h), so that the edits never depend on the file. The last 20 windows the user closed stay in the
 // journal and can be reopened. A confirmed exit removes the run's journals.
 #include <QObject>
 #include <QPointer>
