@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 #include <exception>
+#include <future>
 #include <vector>
 
 #include "app/RecordJournal.h"
@@ -258,19 +259,38 @@ void RestoreEndedRuns(TFrmMain* main, RecordJournal& journal) {
   auto putAside = [&](const QString& path, const QString& why) {
     failures << RestoreFailure(path, PutJournalAside(journal.stateFolder(), path), why);
   };
-  std::vector<Offer> found;
-  for (size_t run = 0; run < ended.size(); ++run) {
-    for (const QString& path : ended[run]->journals()) {
+  // The journals are read and checked a few at a time side by side: faster than one by one,
+  // and only those few are held twice (their bytes and their state) at once.
+  struct Reading {
+    QString path;
+    size_t run;
+    std::future<std::optional<journal::JournalRead>> read;
+  };
+  std::vector<Reading> readings;
+  for (size_t run = 0; run < ended.size(); ++run)
+    for (const QString& path : ended[run]->journals()) readings.push_back({path, run, {}});
+  constexpr size_t kReadAtOnce = 4;
+  auto start = [&](size_t i) {
+    if (i >= readings.size()) return;
+    readings[i].read = std::async(std::launch::async, [path = readings[i].path]() -> std::optional<journal::JournalRead> {
       const std::optional<QByteArray> bytes = ReadOwnFile(path);
-      if (!bytes) continue;  // not the user's own file: left alone
-      journal::JournalRead read = journal::ReadJournal(*bytes);
-      if (read.status != journal::JournalRead::Status::Ok) {
-        putAside(path, UnreadableJournal(read));
-        continue;
-      }
-      if (!read.state.closed && !read.state.modified) continue;
-      found.push_back({path, std::move(read), QFileInfo(path).lastModified(), run});
+      if (!bytes) return std::nullopt;
+      return journal::ReadJournal(*bytes);
+    });
+  };
+  for (size_t i = 0; i < kReadAtOnce; ++i) start(i);
+  std::vector<Offer> found;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    Reading& reading = readings[i];
+    std::optional<journal::JournalRead> read = reading.read.get();
+    start(i + kReadAtOnce);
+    if (!read) continue;  // not the user's own file: left alone
+    if (read->status != journal::JournalRead::Status::Ok) {
+      putAside(reading.path, UnreadableJournal(*read));
+      continue;
     }
+    if (!read->state.closed && !read->state.modified) continue;
+    found.push_back({reading.path, std::move(*read), QFileInfo(reading.path).lastModified(), reading.run});
   }
   // Two journals of one window (a run folder copied, a journal left behind): the one changed
   // last is the window, the others are put aside.
