@@ -50,6 +50,11 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   // For a window given back its file's text read elsewhere.
   void SetEncoding(kv::TextEncoding encoding) { encoding_ = encoding; }
 
+  // The file as the window last read or wrote it, which a save checks for another program's
+  // changes; a window restored from its journal is given the file as the journal knew it.
+  const kv::FileIdentity& KnownFile() const { return fileIdentity_; }
+  void KnowFileAs(const kv::FileIdentity& identity) { fileIdentity_ = identity; }
+
   // The memo's lines as the printer's paper shows them: a long paragraph gives one line per row
   // wrapped at the printable width.
   QStringList PrintedLines(kv::PrinterDevice& printer);

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include "platform/Ui.h"
 #include "support/AppFixture.h"
 #include "support/Wait.h"
@@ -389,6 +391,39 @@ TEST(QtMessageBox, ShowsPlainTextAndTranslatedStandardButtons) {
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_TRUE(closedByKey) << int(c.key);
     EXPECT_EQ(result, c.result) << int(c.key);
+  }
+}
+
+// A question with buttons of its own: they appear in their order; Enter chooses the default
+// button; Esc and the close button choose the escape button, never another.
+TEST(QtChoice, EnterChoosesTheDefaultAndEscOrClosingTheEscapeButton) {
+  struct Case {
+    const char* name;
+    std::function<void(QMessageBox*)> act;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 0},
+      {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+      {"the close button", [](QMessageBox* box) { box->close(); }, 1},
+      {"a click on the third", [](QMessageBox* box) { box->buttons().value(2)->click(); }, 2},
+  };
+  for (const Case& c : cases) {
+    QStringList labels;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_TRUE(box);
+      for (QAbstractButton* button : box->buttons()) labels << button->text();
+      c.act(box);
+    });
+    kv::ChoiceRequest request;
+    request.text = QStringLiteral("有2个记录窗口的内容没有保存");
+    request.caption = QStringLiteral("系统提示");
+    request.buttons = {QStringLiteral("恢复"), QStringLiteral("以后再说"), QStringLiteral("放弃")};
+    request.defaultButton = 0;
+    request.escapeButton = 1;
+    EXPECT_EQ(kv::QtUi().choose(request), c.chosen) << c.name;
+    EXPECT_EQ(labels, request.buttons) << c.name;
   }
 }
 
