@@ -118,6 +118,10 @@ FileIdentity ToIdentity(const journal::KnownFile& known) {
   identity.inode = known.inode;
   identity.size = known.size;
   identity.modifiedNs = known.mtimeNs;
+  identity.changedNs = known.ctimeNs;
+  identity.folderDevice = known.folderDevice;
+  identity.folderInode = known.folderInode;
+  identity.digest = known.digest;
   return identity;
 }
 

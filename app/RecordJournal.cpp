@@ -36,7 +36,8 @@ QByteArray RereadAsState(const QString& path, qint64 mark) {
 
 journal::KnownFile KnownFileOf(const TFrmNote* note) {
   const FileIdentity& known = note->KnownFile();
-  return {note->FileName, known.device, known.inode, known.size, known.modifiedNs};
+  return {note->FileName,    known.device,       known.inode,       known.size, known.modifiedNs,
+          known.changedNs,   known.folderDevice, known.folderInode, known.digest};
 }
 
 // What a fresh journal of the window holds: its text (or, given `file`, the file it shows

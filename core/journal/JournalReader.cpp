@@ -131,9 +131,16 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       const auto inode = f.i64();
       const auto size = f.i64();
       const auto mtime = f.i64();
+      const auto ctime = f.i64();
+      const auto folderDevice = f.i64();
+      const auto folderInode = f.i64();
+      const auto digestSize = f.u8();
+      if (!device || !inode || !size || !mtime || !ctime || !folderDevice || !folderInode || !digestSize) return false;
+      const auto digest = f.bytes(*digestSize);
       const auto path = f.text();
-      if (!device || !inode || !size || !mtime || !path) return false;
-      state.known = {*path, quint64(*device), quint64(*inode), *size, *mtime};
+      if (!digest || !path) return false;
+      state.known = {*path,         quint64(*device),       quint64(*inode),       *size, *mtime,
+                     *ctime,        quint64(*folderDevice), quint64(*folderInode), *digest};
       return true;
     }
     case RecordType::Edit: {

@@ -165,11 +165,17 @@ QByteArray WindowIdRecord(const QByteArray& id) {
 }
 
 QByteArray KnownFileRecord(const KnownFile& file) {
-  QByteArray record = Started(32 + file.path.size() * 2);
+  const QByteArray digest = file.digest.left(255);
+  QByteArray record = Started(57 + digest.size() + file.path.size() * 2);
   PutI64(record, qint64(file.device));
   PutI64(record, qint64(file.inode));
   PutI64(record, file.size);
   PutI64(record, file.mtimeNs);
+  PutI64(record, file.ctimeNs);
+  PutI64(record, qint64(file.folderDevice));
+  PutI64(record, qint64(file.folderInode));
+  record.append(char(quint8(digest.size())));
+  record.append(digest);
   PutText(record, file.path);
   return Framed(std::move(record), RecordType::KnownFile);
 }

@@ -69,6 +69,10 @@ struct KnownFile {
   quint64 inode = 0;
   qint64 size = -1;
   qint64 mtimeNs = 0;
+  qint64 ctimeNs = 0;
+  quint64 folderDevice = 0;
+  quint64 folderInode = 0;
+  QByteArray digest;  // empty where the times tell a change
   friend bool operator==(const KnownFile&, const KnownFile&) = default;
 };
 
