@@ -190,6 +190,14 @@ class TextView : public QAbstractScrollArea {
   int visibleRows() const;
 
   // Estimated rows, for the scroll bar.
+  // A line's rows from its size hint, or from its measured width when it is a long one.
+  qsizetype estimatedLineRows(qsizetype line, qsizetype sizeHint) const;
+  // Measures a long line whose width is not known yet (TextViewLongRows.cpp).
+  void measureLongLine(qsizetype line, QStringView text);
+  // After an edit within the line, which is now text: so many units removed, inserted put in.
+  void adjustLongLine(qsizetype line, QStringView text, qsizetype removed, QStringView inserted);
+  qreal textAdvance(QStringView text);
+  void longLineRemeasured(qsizetype line);
   void refreshRowIndex();
   qsizetype estimatedRows(qsizetype units) const;
   qsizetype estimatedRowOf(const RowPos& pos);
@@ -287,7 +295,13 @@ class TextView : public QAbstractScrollArea {
   std::vector<qsizetype> chunkRows_;
   std::vector<qsizetype> chunkRowStarts_;
   qsizetype rowWidthChars_ = 0;
+  int rowIndexWidth_ = 0;
   bool rowIndexDirty_ = true;
+  // The width of each long line in pixels, measured when it was first fetched, and the
+  // characters' advances that measure it (-1 until looked up).
+  std::unordered_map<qsizetype, qreal> longLineWidths_;
+  std::vector<float> advances_;
+  bool rowsRemeasured_ = false;
 
   // Selecting with the mouse: by characters, words (double click) or lines (triple click).
   enum class Unit { Char, Word, Line };

@@ -19,6 +19,7 @@ constexpr size_t kMaxLayouts = 3000;
 void TextView::forgetLayouts(qsizetype fromLine) {
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line >= fromLine; });
   std::erase_if(lines_, [&](const auto& entry) { return entry.first >= fromLine; });
+  std::erase_if(longLineWidths_, [&](const auto& entry) { return entry.first >= fromLine; });
 }
 
 void TextView::forgetLayoutsOf(qsizetype line) {

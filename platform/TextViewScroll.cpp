@@ -18,9 +18,13 @@ qsizetype TextView::estimatedRows(qsizetype units) const {
 
 void TextView::refreshRowIndex() {
   const qsizetype perRow = std::max(1, lineWidth() / std::max(1, fontMetrics().averageCharWidth()));
-  if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
-  const bool widthChanged = perRow != rowWidthChars_;
+  if (!rowIndexDirty_ && perRow == rowWidthChars_ && lineWidth() == rowIndexWidth_ &&
+      qsizetype(chunkSerials_.size()) == store_.chunkCount()) {
+    return;
+  }
+  const bool widthChanged = perRow != rowWidthChars_ || lineWidth() != rowIndexWidth_;
   rowWidthChars_ = perRow;
+  rowIndexWidth_ = lineWidth();
   const qsizetype count = store_.chunkCount();
   // The chunks before the first one that changed keep their figures and places as they are
   // (after an append, all but the last); of the others, the figures of chunks that did not
@@ -48,7 +52,8 @@ void TextView::refreshRowIndex() {
       rows = it->second;
     } else {
       store_.chunkLineSizes(k, sizes);
-      for (qsizetype size : sizes) rows += estimatedRows(size);
+      const qsizetype first = store_.chunkInfo(k).firstLine;
+      for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
     }
     chunkSerials_[size_t(k)] = serial;
     chunkRows_[size_t(k)] = rows;
@@ -64,12 +69,12 @@ qsizetype TextView::estimatedRowOf(const RowPos& pos) {
   std::vector<qsizetype> sizes;
   store_.chunkLineSizes(k, sizes);
   const qsizetype first = store_.chunkInfo(k).firstLine;
-  for (qsizetype line = first; line < pos.line; ++line) row += estimatedRows(sizes[size_t(line - first)]);
+  for (qsizetype line = first; line < pos.line; ++line) row += estimatedLineRows(line, sizes[size_t(line - first)]);
   const LineInfo& info = lineInfo(pos.line);
   if (info.text.isEmpty()) return row;
   const qsizetype start = segmentBegin(pos.line, pos.segment), end = segmentEnd(pos.line, pos.segment);
   const qsizetype unit = start + (end - start) * pos.row / rowCount(pos.line, pos.segment);
-  const qsizetype lineRows = estimatedRows(sizes[size_t(pos.line - first)]);
+  const qsizetype lineRows = estimatedLineRows(pos.line, sizes[size_t(pos.line - first)]);
   return row + std::min(lineRows - 1, qsizetype(double(unit) / double(info.text.size()) * double(lineRows)));
 }
 
@@ -83,7 +88,7 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
   qsizetype rest = row - chunkRowStarts_[size_t(k)];
   const qsizetype first = store_.chunkInfo(k).firstLine;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    const qsizetype rows = estimatedRows(sizes[i]);
+    const qsizetype rows = estimatedLineRows(first + qsizetype(i), sizes[i]);
     if (rest >= rows && i + 1 < sizes.size()) {
       rest -= rows;
       continue;
@@ -293,7 +298,11 @@ void TextView::relayoutKeepingTop() {
 
 void TextView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) relayoutKeepingTop();
+  if (event->type() == QEvent::FontChange) {
+    longLineWidths_.clear();
+    advances_.clear();
+    relayoutKeepingTop();
+  }
 }
 
 }  // namespace kv

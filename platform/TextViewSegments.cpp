@@ -100,6 +100,7 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
   LineInfo& info = it->second;
   info.text = store_.line(line);
   info.hasText = true;
+  adjustLongLine(line, info.text, oldEnd - from, QStringView(info.text).mid(from, newEnd - from));
   const std::vector<qsizetype> old = std::move(info.starts);
   qsizetype restart = 0, kept = -1;
   info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
@@ -128,6 +129,7 @@ void TextView::resegmentLines(const TextEdit& edit) {
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
   forgetLayouts(edit.from.line + 1);
   lines_.erase(edit.from.line);
+  longLineWidths_.erase(edit.from.line);
   qsizetype restart = 0, kept = -1;
   // The layouts of the segments before the edit stay where their text and their next cut did.
   qsizetype keptLayouts = 0;
@@ -146,6 +148,7 @@ void TextView::resegmentLines(const TextEdit& edit) {
                   info.begins.begin());
       keptLayouts = std::max<qsizetype>(0, restart);
     }
+    measureLongLine(line, info.text);
     lines_.emplace(line, std::move(info));
   }
   std::erase_if(layouts_, [&](const auto& entry) {
@@ -174,6 +177,7 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
     if (!it->second.hasText) {
       it->second.text = store_.line(line);
       it->second.hasText = true;
+      measureLongLine(line, it->second.text);
     }
     return it->second;
   }
@@ -182,6 +186,7 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
   info.text = store_.line(line);
   info.hasText = true;
   info.starts = Segments(info.text);
+  measureLongLine(line, info.text);
   return lines_.emplace(line, std::move(info)).first->second;
 }
 

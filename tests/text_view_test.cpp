@@ -23,6 +23,7 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include "core/Cp936.h"
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
 #include "support/FakeUi.h"
@@ -547,6 +548,42 @@ TEST_F(TextViewTest, RowsAfterEditsInALongLineAreThoseOfTheWholeLine) {
     QApplication::processEvents();
     ASSERT_EQ(ShownRows(view), PlainTextEditRows(view, view.toPlainText())) << "step " << step << ": " << names[what] << " at line " << line << ", column " << column;
   }
+}
+
+// One long line of mixed Chinese and ASCII read from code page 936 bytes: the scroll bar's
+// range is the rows the line lays out, and its handle anywhere shows the text at that place
+// on a full page, which a click and a key then move in.
+TEST_F(TextViewTest, TheScrollBarMapsALongMixedLineEvenly) {
+  QString mixed;
+  while (mixed.size() < 300000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  const QByteArray bytes = kv::EncodeCp936(mixed);
+  kv::TextStoreBuilder builder;
+  for (qsizetype at = 0; at < bytes.size(); at += 1 << 16) builder.feed(bytes.mid(at, 1 << 16));
+  builder.finish();
+  view.takeFrom(builder);
+  QApplication::processEvents();
+  ASSERT_EQ(view.store().lineCount(), 1);
+  QScrollBar* bar = view.verticalScrollBar();
+  const double rows = double(ShownRows(view).size());
+  EXPECT_NEAR(bar->maximum() + bar->pageStep(), rows, 0.05 * rows) << "the range against the rows laid out";
+  const int pageRows = view.viewport()->height() / view.fontMetrics().height();
+  const QPoint top(TextView::kMargin, 2), bottom(TextView::kMargin, (pageRows - 1) * view.fontMetrics().height());
+  for (const double place : {0.1, 0.25, 0.5, 0.69, 0.75, 0.9, 0.99}) {
+    bar->setValue(int(place * bar->maximum()));
+    QApplication::processEvents();
+    const TextCursor first = view.cursorAtPoint(top), last = view.cursorAtPoint(bottom);
+    EXPECT_NEAR(double(first.column) / double(mixed.size()), place * bar->maximum() / (bar->maximum() + bar->pageStep()), 0.02) << place;
+    const auto [from, to] = view.rowAround(first);
+    EXPECT_GT(last.column - first.column, (to.column - from.column) * (pageRows - 3)) << "a full page at " << place;
+  }
+  bar->setValue(int(0.8 * bar->maximum()));
+  QApplication::processEvents();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(40, view.viewport()->height() / 2));
+  const TextCursor clicked = view.caret();
+  EXPECT_NEAR(double(clicked.column) / double(mixed.size()), 0.8, 0.03);
+  Key(Qt::Key_Down);
+  EXPECT_GT(view.caret().column, clicked.column + 10);
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
 }
 
 TEST_F(TextViewTest, AClickEndsComposing) {
