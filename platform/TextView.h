@@ -70,6 +70,11 @@ class TextView : public QAbstractScrollArea {
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool on) { tabChangesFocus_ = on; }
 
+  // What the layouts kept for the rows hold in memory, estimated; between events no more than
+  // kLayoutBytes.
+  qsizetype layoutCacheBytes() const;
+  static constexpr qsizetype kLayoutBytes = qsizetype(64) << 20;
+
   // The rows as the screen shows them at the current width, for printing.
   QStringList displayedLines();
   // Where the caret is drawn, in the viewport's coordinates.
@@ -149,6 +154,7 @@ class TextView : public QAbstractScrollArea {
     // follows is laid out to the next cut, and the last row there is the next segment's first.
     int rows = 0;
     quint64 used = 0;
+    qsizetype bytes = 0;  // what it holds in memory, estimated
   };
   struct Key {
     qsizetype line;
@@ -169,6 +175,8 @@ class TextView : public QAbstractScrollArea {
   };
   const LineInfo& lineInfo(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
+  void dropLeastRecentLayouts();
+  void dropFarthestLayouts();
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
   qsizetype segmentBegin(qsizetype line, qsizetype segment);
@@ -288,6 +296,9 @@ class TextView : public QAbstractScrollArea {
 
   std::unordered_map<Key, Layout, KeyHash> layouts_;
   quint64 useCounter_ = 0;
+  // At least what the layouts hold: their bytes when last counted and those made since.
+  qsizetype layoutBytesBound_ = 0;
+  bool layoutsTrimPosted_ = false;
   std::unordered_map<qsizetype, LineInfo> lines_;
 
   // Per chunk of the store: its serial and its estimated rows at rowWidthChars_.

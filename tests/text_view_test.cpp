@@ -586,6 +586,42 @@ TEST_F(TextViewTest, TheScrollBarMapsALongMixedLineEvenly) {
   EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
 }
 
+// Scrolled page by page through a line whose layouts would hold far more, the view keeps at
+// most its bound of them between events, and each page follows the last.
+TEST_F(TextViewTest, LayoutsKeptStayWithinTheirBoundWhateverIsScrolled) {
+  view.resize(420, 900);
+  QString mixed;
+  while (mixed.size() < 2000000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  view.setPlainText(mixed);
+  QApplication::processEvents();
+  const QPoint corner(TextView::kMargin, 2);
+  qsizetype most = 0;
+  for (TextCursor top = view.cursorAtPoint(corner);;) {
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QApplication::processEvents();
+    most = std::max(most, view.layoutCacheBytes());
+    ASSERT_LE(view.layoutCacheBytes(), TextView::kLayoutBytes) << "at column " << top.column;
+    const TextCursor next = view.cursorAtPoint(corner);
+    if (next == top) break;
+    ASSERT_GT(next, top);
+    top = next;
+  }
+  EXPECT_GT(most, TextView::kLayoutBytes / 2) << "the bound was reached";
+  // Back at the top, the rows dropped and laid out again are those of a view that never scrolled.
+  view.verticalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  TextView fresh;
+  fresh.resize(view.size());
+  fresh.show();
+  fresh.setPlainText(mixed);
+  TextCursor at{0, 0};
+  for (int row = 0; row < 100; ++row) {
+    const auto shown = view.rowAround(at), expected = fresh.rowAround(at);
+    ASSERT_EQ(shown, expected) << "row " << row;
+    at = shown.second;
+  }
+}
+
 TEST_F(TextViewTest, AClickEndsComposing) {
   view.setPlainText("ab\ncd");
   view.setCaret({1, 1});
