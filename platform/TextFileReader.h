@@ -59,8 +59,9 @@ class TextFileReader : public QObject {
   // After finished(): the file was read as UTF-8, but bytes further on are no UTF-8.
   bool misjudged() const { return misjudged_; }
 
-  // How much memory a text of this many bytes needs while it is opened and shown.
-  static qint64 MemoryFor(qint64 bytes);
+  // How much memory a text of this many bytes and about this many lines needs while it is
+  // opened and shown.
+  static qint64 MemoryFor(qint64 bytes, qint64 lines);
 
  signals:
   // From the worker: new lines are in the builder. At most every few hundredths of a second,
@@ -81,6 +82,7 @@ class TextFileReader : public QObject {
   int fd_ = -1;
   qint64 size_ = -1;
   qint64 budget_ = 0;
+  double lineBreaksPerByte_ = 0;
   struct stat opened_ {};
   TextStoreBuilder builder_;
   std::atomic<qint64> read_{0};

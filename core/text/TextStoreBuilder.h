@@ -34,6 +34,9 @@ class TextStoreBuilder {
   void decodeAsUtf8() { utf8_ = true; }
   // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
   bool feedText(QStringView text);
+  // The memory for a store of so many bytes (kv::StoreBytes) was found there before the build
+  // began: it grows that far without asking again, so that the same text gets the same answer.
+  void granted(qint64 bytes) { growth_.granted(bytes); }
   void finish();
   bool finished() const;
 
