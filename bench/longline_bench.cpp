@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <malloc.h>
 
@@ -32,9 +34,19 @@ double HeapMiB() {
   return double(info.uordblks + info.hblkhd) / double(1 << 20);
 }
 
+// Until the view has nothing more to do while idle (it finds where the long line's rows begin).
+void LetIdleWorkFinish(kv::TextView& view) {
+  for (;;) {
+    QApplication::processEvents();
+    const QList<QTimer*> timers = view.findChildren<QTimer*>();
+    if (std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); })) return;
+  }
+}
+
 // The scroll bar moved to a place of the line not shown before, in a view that has shown only
-// the line's start: where that place's rows begin is not known yet.
-void FirstJump(benchmark::State& state, const QByteArray& bytes) {
+// the line's start: right after it was opened, or once the window has been idle long enough to
+// know where every row begins.
+void FirstJump(benchmark::State& state, const QByteArray& bytes, bool idle) {
   const double places[] = {0.37, 0.88, 0.61, 0.13, 0.95};
   size_t next = 0;
   for (auto _ : state) {
@@ -45,6 +57,7 @@ void FirstJump(benchmark::State& state, const QByteArray& bytes) {
     view->setStore(kv::TextStore::fromCp936(bytes));
     view->viewport()->repaint();
     QApplication::processEvents();
+    if (idle) LetIdleWorkFinish(*view);
     QScrollBar* bar = view->verticalScrollBar();
     const int value = int(places[next++ % std::size(places)] * bar->maximum());
     state.ResumeTiming();
@@ -56,8 +69,22 @@ void FirstJump(benchmark::State& state, const QByteArray& bytes) {
   }
 }
 
-void FirstJumpMixed(benchmark::State& state) { FirstJump(state, MixedLine()); }
-void FirstJumpWords(benchmark::State& state) { FirstJump(state, WordsLine()); }
+void FirstJumpMixed(benchmark::State& state) { FirstJump(state, MixedLine(), false); }
+void FirstJumpWords(benchmark::State& state) { FirstJump(state, WordsLine(), false); }
+void IdleJumpMixed(benchmark::State& state) { FirstJump(state, MixedLine(), true); }
+void IdleJumpWords(benchmark::State& state) { FirstJump(state, WordsLine(), true); }
+
+// How long the window works while idle after opening the line, in slices between its events.
+void IdleWorkMixed(benchmark::State& state) {
+  for (auto _ : state) {
+    kv::TextView view;
+    view.resize(800, 600);
+    view.show();
+    view.setStore(kv::TextStore::fromCp936(MixedLine()));
+    view.viewport()->repaint();
+    LetIdleWorkFinish(view);
+  }
+}
 
 // Page by page from the start of the line to its end, each page painted and the events that
 // follow it handled: the layouts the view then holds by its own count and by the heap, and the
@@ -95,6 +122,12 @@ void RegisterAll() {
       ->Unit(kMillisecond)->UseRealTime()->Iterations(5);
   benchmark::RegisterBenchmark("first jump into a line of 8M characters in words:kv_text", FirstJumpWords)
       ->Unit(kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("jump into a mixed line of 8M characters once idle:kv_text", IdleJumpMixed)
+      ->Unit(kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("jump into a line of 8M characters in words once idle:kv_text", IdleJumpWords)
+      ->Unit(kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("open a mixed line of 8M characters until idle:kv_text", IdleWorkMixed)
+      ->Unit(kMillisecond)->UseRealTime()->Iterations(1);
   benchmark::RegisterBenchmark("scroll page by page through a mixed line of 8M characters:kv_text", ScrollThroughMixedLine)
       ->Unit(kMillisecond)->UseRealTime()->Iterations(1);
 }

@@ -19,6 +19,7 @@
 #include "core/text/TextStore.h"
 
 class QMenu;
+class QTimer;
 
 namespace kv {
 
@@ -172,6 +173,11 @@ class TextView : public QAbstractScrollArea {
     std::vector<qsizetype> starts;  // each segment's first column, cut by the text alone
     // Where each segment's rows begin at the current width (see segmentBegin), -1 until known.
     std::vector<qsizetype> begins;
+    // begins up to this segment are those the whole line laid out at once would have; beyond,
+    // a known one may have been guessed from a few segments before it (see rowStartsStep).
+    qsizetype exactBegins = 0;
+    // After an edit, where the segments after it began before, moved by the edit (-1: unknown).
+    std::vector<qsizetype> shiftedBegins;
   };
   const LineInfo& lineInfo(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
@@ -184,6 +190,10 @@ class TextView : public QAbstractScrollArea {
   qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
   qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
   void forgetSegmentBegins();
+  // Finds where every segment's rows begin in the long lines while the window is idle
+  // (TextViewRowStarts.cpp), so that a jump anywhere lays out only the segments it shows.
+  void startRowStarts();
+  void rowStartsStep();
   // The layout's position of a column of the segment, and back.
   int toLayout(const Layout& layout, qsizetype column) const;
   qsizetype fromLayout(const Layout& layout, int position) const;
@@ -300,6 +310,7 @@ class TextView : public QAbstractScrollArea {
   qsizetype layoutBytesBound_ = 0;
   bool layoutsTrimPosted_ = false;
   std::unordered_map<qsizetype, LineInfo> lines_;
+  QTimer* rowStarts_ = nullptr;
 
   // Per chunk of the store: its serial and its estimated rows at rowWidthChars_.
   std::vector<quint64> chunkSerials_;

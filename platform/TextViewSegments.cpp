@@ -112,19 +112,36 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
          info.starts[size_t(same)] <= from) {
     ++same;
   }
+  // The segments whose cuts are the old ones moved by the edit begin their rows where they did,
+  // moved too, from the first one whose rows begin so again on (TextViewRowStarts.cpp).
+  info.shiftedBegins.assign(info.starts.size(), -1);
+  if (kept >= 0) {
+    const qsizetype delta = newEnd - oldEnd;
+    const qsizetype offset =
+        qsizetype(std::lower_bound(old.begin(), old.end(), info.starts[size_t(kept)] - delta) - old.begin()) - kept;
+    for (qsizetype j = kept; j < qsizetype(info.starts.size()); ++j) {
+      const qsizetype o = j + offset;
+      if (o > info.exactBegins || o >= qsizetype(info.begins.size()) || info.begins[size_t(o)] < 0) break;
+      info.shiftedBegins[size_t(j)] = info.begins[size_t(o)] + delta;
+    }
+  }
+  info.exactBegins = std::min(info.exactBegins, same - 1);
   info.begins.resize(info.starts.size(), -1);
   std::fill(info.begins.begin() + std::min<qsizetype>(same, qsizetype(info.begins.size())), info.begins.end(), -1);
   // So does the layout of a segment that ends where one of those begins.
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment + 1 >= same; });
+  if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
 }
 
 // After an edit that ended or joined lines: the lines it left at its two ends are cut from
 // the segments of the old lines there; the lines after it are looked at afresh.
 void TextView::resegmentLines(const TextEdit& edit) {
   std::vector<qsizetype> first, last, firstBegins;
+  qsizetype firstExact = 0;
   if (auto it = lines_.find(edit.from.line); it != lines_.end()) {
     first = it->second.starts;
     firstBegins = it->second.begins;
+    firstExact = it->second.exactBegins;
   }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
   forgetLayouts(edit.from.line + 1);
@@ -147,8 +164,10 @@ void TextView::resegmentLines(const TextEdit& edit) {
       std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)) + 1, firstBegins.size(), info.begins.size()}),
                   info.begins.begin());
       keptLayouts = std::max<qsizetype>(0, restart);
+      info.exactBegins = std::min(firstExact, keptLayouts);
     }
     measureLongLine(line, info.text);
+    if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
     lines_.emplace(line, std::move(info));
   }
   std::erase_if(layouts_, [&](const auto& entry) {
@@ -187,6 +206,7 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
   info.hasText = true;
   info.starts = Segments(info.text);
   measureLongLine(line, info.text);
+  if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
   return lines_.emplace(line, std::move(info)).first->second;
 }
 
@@ -231,7 +251,12 @@ qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment, bool keep) {
 }
 
 void TextView::forgetSegmentBegins() {
-  for (auto& [line, info] : lines_) info.begins.clear();
+  for (auto& [line, info] : lines_) {
+    info.begins.clear();
+    info.shiftedBegins.clear();
+    info.exactBegins = 0;
+    if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
+  }
 }
 
 qsizetype TextView::segmentOf(qsizetype line, qsizetype column) {

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
 
 #ifdef KV_PLATFORM_ACCESSIBILITY
 #include <private/qguiapplication_p.h>
@@ -619,6 +621,68 @@ TEST_F(TextViewTest, LayoutsKeptStayWithinTheirBoundWhateverIsScrolled) {
     const auto shown = view.rowAround(at), expected = fresh.rowAround(at);
     ASSERT_EQ(shown, expected) << "row " << row;
     at = shown.second;
+  }
+}
+
+// Where every row of a line begins, walked from its start.
+std::vector<qsizetype> RowStarts(TextView& view, qsizetype line) {
+  std::vector<qsizetype> starts;
+  for (TextCursor at{line, 0};;) {
+    const auto [from, to] = view.rowAround(at);
+    starts.push_back(from.column);
+    if (to.column >= view.store().lineLength(line) || to.column <= at.column) return starts;
+    at = to;
+  }
+}
+
+// Lets the view finish what it does while idle; fails after a long wait.
+bool IdleWorkDone(TextView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QApplication::processEvents();
+    const QList<QTimer*> timers = view.findChildren<QTimer*>();
+    if (std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); })) return true;
+    if (waited.elapsed() > 20000) return false;
+  }
+}
+
+// Jumps deep into lines of hundreds of segments show the rows the whole line lays out, also
+// where a row begins at no cut and no break (one run of letters), and after an edit near the
+// start has moved every row after it.
+TEST_F(TextViewTest, JumpsDeepIntoALongLineShowItsOwnRows) {
+  QString words;
+  std::mt19937 rng(7);
+  while (words.size() < 300000) words += QString(qsizetype(1 + rng() % 12), QChar(char16_t(u'a' + rng() % 26))) + u' ';
+  QString mixed;
+  while (mixed.size() < 300000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {{"one run of letters", QString(300000, u'a')}, {"words", words}, {"Chinese and ASCII", mixed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.setPlainText(c.text);
+    for (const bool edited : {false, true}) {
+      if (edited) {
+        view.setCaret({0, 1000});
+        view.insertText(QStringLiteral("xyz "));
+      }
+      ASSERT_TRUE(IdleWorkDone(view));
+      TextView fresh;
+      fresh.resize(view.size());
+      fresh.show();
+      fresh.setPlainText(view.toPlainText());
+      const std::vector<qsizetype> rows = RowStarts(fresh, 0);
+      ASSERT_GT(rows.size(), 2000u);
+      for (const double place : {0.97, 0.64, 0.31}) {
+        view.verticalScrollBar()->setValue(int(place * view.verticalScrollBar()->maximum()));
+        QApplication::processEvents();
+        const qsizetype top = view.rowAround(view.cursorAtPoint(QPoint(TextView::kMargin, 2))).first.column;
+        EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), top)) << "the row at " << top << (edited ? " after the edit" : "");
+        EXPECT_GT(top, qsizetype(place * 0.8 * double(c.text.size())));
+      }
+    }
   }
 }
 
