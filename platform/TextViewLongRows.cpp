@@ -32,21 +32,34 @@ qsizetype TextView::estimatedLineRows(qsizetype line, qsizetype sizeHint) const 
   return estimatedRows(sizeHint);
 }
 
+// Character by character up to a few thousand; beyond, the start of every stretch of that many
+// stands for the stretch, which is close enough for an estimate and keeps a line of millions
+// of characters to a millisecond or two.
 qreal TextView::textAdvance(QStringView text) {
   if (advances_.empty()) advances_.assign(size_t(1) << 16, -1.0f);
   const QFontMetricsF metrics(font());
-  qreal width = 0;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    float& advance = advances_[u];
-    if (advance < 0) {
-      if (u == u'\t') advance = float(kTabAdvance);
-      // A pair's first half stands for the character, as wide as a Chinese one; its second adds nothing.
-      else if (c.isHighSurrogate()) advance = float(metrics.horizontalAdvance(QChar(0x4E00)));
-      else if (c.isLowSurrogate()) advance = 0;
-      else advance = float(metrics.horizontalAdvance(c));
+  float* const table = advances_.data();
+  const auto measure = [&](QStringView part) {
+    float width = 0;
+    for (const QChar c : part) {
+      const char16_t u = c.unicode();
+      if (table[u] < 0) {
+        if (u == u'\t') table[u] = float(kTabAdvance);
+        // A pair's first half stands for the character, as wide as a Chinese one; its second adds nothing.
+        else if (c.isHighSurrogate()) table[u] = float(metrics.horizontalAdvance(QChar(0x4E00)));
+        else if (c.isLowSurrogate()) table[u] = 0;
+        else table[u] = float(metrics.horizontalAdvance(c));
+      }
+      width += table[u];
     }
-    width += advance;
+    return qreal(width);
+  };
+  constexpr qsizetype kStretch = 4096, kSample = 64;
+  if (text.size() <= kStretch) return measure(text);
+  qreal width = 0;
+  for (qsizetype at = 0; at < text.size(); at += kStretch) {
+    const qsizetype stretch = std::min(kStretch, text.size() - at), sample = std::min(kSample, stretch);
+    width += measure(text.mid(at, sample)) * qreal(stretch) / qreal(sample);
   }
   return width;
 }

@@ -34,6 +34,28 @@ void TextView::refreshRowIndex() {
     const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
     while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
   }
+  std::vector<qsizetype> sizes;
+  const auto countRows = [&](qsizetype k) {
+    store_.chunkLineSizes(k, sizes);
+    const qsizetype first = store_.chunkInfo(k).firstLine;
+    qsizetype rows = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
+    return rows;
+  };
+  if (!widthChanged && count == qsizetype(chunkSerials_.size())) {
+    // The chunks are where they were (an edit within lines, a keystroke): those whose serial
+    // changed are counted again, the places after the first of them moved.
+    for (qsizetype k = same; k < count; ++k) {
+      const quint64 serial = store_.chunkInfo(k).serial;
+      if (serial != chunkSerials_[size_t(k)]) {
+        chunkSerials_[size_t(k)] = serial;
+        chunkRows_[size_t(k)] = countRows(k);
+      }
+      chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + chunkRows_[size_t(k)];
+    }
+    rowIndexDirty_ = false;
+    return;
+  }
   std::unordered_map<quint64, qsizetype> known;
   if (!widthChanged) {
     known.reserve(chunkSerials_.size() - size_t(same));
@@ -42,19 +64,11 @@ void TextView::refreshRowIndex() {
   chunkSerials_.resize(size_t(count));
   chunkRows_.resize(size_t(count));
   chunkRowStarts_.resize(size_t(count) + 1);
-  std::vector<qsizetype> sizes;
   chunkRowStarts_[0] = 0;
   for (qsizetype k = same; k < count; ++k) {
     const quint64 serial = store_.chunkInfo(k).serial;
     const auto it = known.find(serial);
-    qsizetype rows = 0;
-    if (it != known.end()) {
-      rows = it->second;
-    } else {
-      store_.chunkLineSizes(k, sizes);
-      const qsizetype first = store_.chunkInfo(k).firstLine;
-      for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
-    }
+    const qsizetype rows = it != known.end() ? it->second : countRows(k);
     chunkSerials_[size_t(k)] = serial;
     chunkRows_[size_t(k)] = rows;
     chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + rows;
