@@ -4,8 +4,9 @@
 // a line of millions of characters cut into segments that are laid out one by one. It keeps
 // the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
 // steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
-// TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
-// TextViewCopy.cpp (big selections), TextViewAccessible.
+// TextViewSegments.cpp, TextViewRowStarts.cpp (where a long line's rows begin), TextViewRows.cpp
+// (layouts), TextViewScroll.cpp, TextViewLongRows.cpp (a long line's rows for the scroll bar),
+// TextViewPaint.cpp, TextViewCopy.cpp (big selections), TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>

@@ -1,5 +1,5 @@
-// The rows of a TextView: each segment's layout, kept in a cache of the most recently used,
-// and the walk from one row to the next.
+// The rows of a TextView: each segment's layout, kept in a cache bounded by what its layouts
+// hold (those farthest from the screen go first), and the walk from one row to the next.
 #include <QTextLine>
 #include <QTimer>
 

@@ -214,7 +214,8 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
 // text to the cut, and its last row (which may be short) goes to this one instead. So every
 // row is one the whole line would lay out too, and no cut leaves a short row. The rows of the
 // segment before depend on where it began in turn; at most kChainedSegments are laid out for
-// that, beyond them a segment begins at its cut.
+// that, beyond them a segment begins at its cut until the walk through the line while the
+// window is idle has found where it begins (TextViewRowStarts.cpp).
 qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
   lineInfo(line);
   LineInfo& info = lines_.find(line)->second;
