@@ -180,6 +180,11 @@ class TextView : public QAbstractScrollArea {
     // After an edit, where the segments after it began before, moved by the edit (-1: unknown).
     std::vector<qsizetype> shiftedBegins;
   };
+  // A long line's width in pixels, of so many units.
+  struct LongLine {
+    qreal width = 0;
+    qsizetype units = 0;
+  };
   const LineInfo& lineInfo(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
   void dropLeastRecentLayouts();
@@ -215,6 +220,11 @@ class TextView : public QAbstractScrollArea {
   void measureLongLine(qsizetype line, QStringView text);
   // After an edit within the line, which is now text: so many units removed, inserted put in.
   void adjustLongLine(qsizetype line, QStringView text, qsizetype removed, QStringView inserted);
+  // After an edit that ended or joined lines: the new line, which is text, holds the text of the
+  // old line `before` up to fromColumn, then text put in up to insertedEnd, then the rest of the
+  // old line `after`; the old text counts as wide as its line was on average.
+  void joinLongLine(qsizetype line, QStringView text, std::optional<LongLine> before, qsizetype fromColumn,
+                    qsizetype insertedEnd, std::optional<LongLine> after);
   qreal textAdvance(QStringView text);
   void longLineRemeasured(qsizetype line);
   void refreshRowIndex();
@@ -322,7 +332,7 @@ class TextView : public QAbstractScrollArea {
   bool rowIndexDirty_ = true;
   // The width of each long line in pixels, measured when it was first fetched, and the
   // characters' advances that measure it (-1 until looked up).
-  std::unordered_map<qsizetype, qreal> longLineWidths_;
+  std::unordered_map<qsizetype, LongLine> longLineWidths_;
   std::vector<float> advances_;
   bool rowsRemeasured_ = false;
 

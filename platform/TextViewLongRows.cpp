@@ -26,7 +26,7 @@ constexpr qreal kTabAdvance = 40;
 qsizetype TextView::estimatedLineRows(qsizetype line, qsizetype sizeHint) const {
   if (sizeHint >= kLongLine && !longLineWidths_.empty()) {
     if (const auto it = longLineWidths_.find(line); it != longLineWidths_.end()) {
-      return std::max<qsizetype>(1, qsizetype(std::ceil(it->second / qreal(std::max(1, rowIndexWidth_)))));
+      return std::max<qsizetype>(1, qsizetype(std::ceil(it->second.width / qreal(std::max(1, rowIndexWidth_)))));
     }
   }
   return estimatedRows(sizeHint);
@@ -66,7 +66,7 @@ qreal TextView::textAdvance(QStringView text) {
 
 void TextView::measureLongLine(qsizetype line, QStringView text) {
   if (text.size() < kLongLine || longLineWidths_.count(line)) return;
-  longLineWidths_.emplace(line, textAdvance(text));
+  longLineWidths_.emplace(line, LongLine{textAdvance(text), text.size()});
   longLineRemeasured(line);
 }
 
@@ -79,9 +79,23 @@ void TextView::adjustLongLine(qsizetype line, QStringView text, qsizetype remove
     longLineWidths_.erase(it);
     return longLineRemeasured(line);
   }
-  const qsizetype before = text.size() - inserted.size() + removed;
-  const qreal average = before > 0 ? it->second / qreal(before) : 0;
-  it->second = std::max<qreal>(0, it->second - average * qreal(removed) + textAdvance(inserted));
+  const qreal average = it->second.units > 0 ? it->second.width / qreal(it->second.units) : 0;
+  it->second.width = std::max<qreal>(0, it->second.width - average * qreal(removed) + textAdvance(inserted));
+  it->second.units = text.size();
+}
+
+void TextView::joinLongLine(qsizetype line, QStringView text, std::optional<LongLine> before, qsizetype fromColumn,
+                            qsizetype insertedEnd, std::optional<LongLine> after) {
+  longLineWidths_.erase(line);
+  if (text.size() < kLongLine) return;
+  const auto average = [](const std::optional<LongLine>& old) { return old->units > 0 ? old->width / qreal(old->units) : 0; };
+  const qsizetype tail = text.size() - insertedEnd;
+  if ((fromColumn > 0 && !before) || (tail > 0 && !after)) return measureLongLine(line, text);
+  qreal width = textAdvance(text.mid(fromColumn, insertedEnd - fromColumn));
+  if (fromColumn > 0) width += average(before) * qreal(fromColumn);
+  if (tail > 0) width += average(after) * qreal(tail);
+  longLineWidths_.emplace(line, LongLine{width, text.size()});
+  longLineRemeasured(line);
 }
 
 // The figures of the line's chunk are counted again, and the scroll bar is set anew once the

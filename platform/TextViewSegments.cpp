@@ -144,6 +144,11 @@ void TextView::resegmentLines(const TextEdit& edit) {
     firstExact = it->second.exactBegins;
   }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
+  const auto longLine = [&](qsizetype line) -> std::optional<LongLine> {
+    const auto it = longLineWidths_.find(line);
+    return it == longLineWidths_.end() ? std::nullopt : std::optional<LongLine>(it->second);
+  };
+  const std::optional<LongLine> firstWidth = longLine(edit.from.line), lastWidth = longLine(edit.oldEnd.line);
   forgetLayouts(edit.from.line + 1);
   lines_.erase(edit.from.line);
   longLineWidths_.erase(edit.from.line);
@@ -166,7 +171,8 @@ void TextView::resegmentLines(const TextEdit& edit) {
       keptLayouts = std::max<qsizetype>(0, restart);
       info.exactBegins = std::min(firstExact, keptLayouts);
     }
-    measureLongLine(line, info.text);
+    joinLongLine(line, info.text, firstWidth, starting ? edit.from.column : 0, ending ? edit.newEnd.column : info.text.size(),
+                 lastWidth);
     if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
     lines_.emplace(line, std::move(info));
   }

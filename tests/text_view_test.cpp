@@ -586,6 +586,14 @@ TEST_F(TextViewTest, TheScrollBarMapsALongMixedLineEvenly) {
   Key(Qt::Key_Down);
   EXPECT_GT(view.caret().column, clicked.column + 10);
   EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  // Split in two, typed into, joined again: the range follows the rows.
+  view.setCaret({0, 150000});
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_X, Qt::Key_Home, Qt::Key_Backspace}) {
+    Key(key);
+    QApplication::processEvents();
+    const double now = double(ShownRows(view).size());
+    EXPECT_NEAR(bar->maximum() + bar->pageStep(), now, 0.05 * now) << "after key " << key;
+  }
 }
 
 // Scrolled page by page through a line whose layouts would hold far more, the view keeps at
