@@ -73,6 +73,7 @@ void TextView::afterReset() {
   preedit_.clear();
   layouts_.clear();
   lines_.clear();
+  longLineWidths_.clear();
   rowIndexDirty_ = true;
   sampledUnits_ = -1;
   updateScrollBar();

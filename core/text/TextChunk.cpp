@@ -242,6 +242,8 @@ void Chunk::makeUtf16() {
   bytes_ = QByteArray();
   utf16_ = true;
   ascii_ = true;
+  // Its lines' size hints are units now instead of bytes: a view's figures for it are out of date.
+  newSerial();
 }
 
 qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {

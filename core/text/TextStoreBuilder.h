@@ -42,6 +42,9 @@ class TextStoreBuilder {
   bool madeLoneBreak() const { return madeLoneBreak_ || pendingCr_; }
   // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
   bool feedText(QStringView text);
+  // The memory for a store of so many bytes (kv::StoreBytes) was found there before the build
+  // began: it grows that far without asking again, so that the same text gets the same answer.
+  void granted(qint64 bytes) { growth_.granted(bytes); }
   void finish();
   bool finished() const;
 

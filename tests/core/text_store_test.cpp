@@ -11,6 +11,7 @@
 #include "core/text/TextStore.h"
 #include "core/ByteEscape.h"
 #include "core/Cp936.h"
+#include "core/MemoryBudget.h"
 #include "core/text/TextCapacity.h"
 
 #include "support/FailingAlloc.h"
@@ -404,7 +405,8 @@ TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
     }
     return build(100) == -1 ? 0 : 2;  // 400 MiB
   };
-  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB, check), 0) << "a child killed by a signal ends with 100 and more";
+  // 256 MiB beside what the threads' stacks count for.
+  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB + kv::kThreadStacksBytes, check), 0) << "a child killed by a signal ends with 100 and more";
   const std::optional<int> inGroup = kvtest::UnderControlGroup(256 * kMiB, check);
   if (!inGroup) GTEST_SKIP() << "cannot make a control group with a memory limit here";
   EXPECT_EQ(*inGroup, 0) << "in a control group";
