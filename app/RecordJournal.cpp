@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "app/JournalRestore.h"
 #include "app/UMain.h"
 #include "core/journal/JournalCompaction.h"
 #include "platform/Application.h"
 #include "platform/FileFingerprint.h"
+#include "platform/JournalBaseCopy.h"
 #include "platform/TextView.h"
 #include "record/UFrmNote.h"
 
@@ -31,6 +33,33 @@ QByteArray RereadAsState(const QString& path, qint64 mark) {
   const QByteArray log = file.read(mark);
   return log.size() == mark ? journal::CompactedJournal(log) : QByteArray();
 }
+
+journal::KnownFile KnownFileOf(const TFrmNote* note) {
+  const FileIdentity& known = note->KnownFile();
+  return {note->FileName,    known.device,       known.inode,       known.size, known.modifiedNs,
+          known.changedNs,   known.folderDevice, known.folderInode, known.digest};
+}
+
+// What a fresh journal of the window holds: its text (or, given `file`, the file it shows
+// unchanged), caption, file name, the encoding its file is written back in and whether it is
+// modified. Every journal written whole starts from this.
+JournalState StateOf(const TFrmNote* note, const QByteArray& windowId, bool modified,
+                     const journal::FileIdentity* file = nullptr) {
+  JournalState state;
+  state.windowId = windowId;
+  if (file) {
+    state.base = JournalState::Base::File;
+    state.file = *file;
+  } else {
+    state.snapshot = note->Memo->toPlainText();
+  }
+  state.caption = note->windowTitle();
+  state.fileName = note->FileName;
+  state.encoding = note->Encoding();
+  state.known = KnownFileOf(note);
+  state.modified = modified;
+  return state;
+}
 }  // namespace
 
 RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
@@ -41,11 +70,17 @@ RecordJournal::RecordJournal(TFrmMain* main, const QString& stateFolder)
 bool RecordJournal::EnsureRun() {
   if (run_) return true;
   if (runFailed_) return false;
-  run_ = RunFolder::Create(stateFolder_);
+  QString refusal;
+  run_ = RunFolder::Create(stateFolder_, &refusal);
   if (!run_) {
     runFailed_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { ShowFailure(stateFolder_); }, Qt::QueuedConnection);
+        this,
+        [this, refusal] {
+          if (refusal.isEmpty()) ShowFailure(stateFolder_);
+          else MessageBox(main_, refusal, NoticeCaption(), MsgIcon::Warning);
+        },
+        Qt::QueuedConnection);
     return false;
   }
   // Reported from the writer's threads; the box is shown by the event loop, never inside an edit.
@@ -58,6 +93,9 @@ bool RecordJournal::EnsureRun() {
 
 RecordJournal::~RecordJournal() {
   writer_.reset();  // flushed before the run's lock goes
+  // The program ends by its own close (the main window's close button, a logout): the next
+  // start says so instead of telling of a crash.
+  if (run_) run_->markEndedByClose();
 }
 
 void RecordJournal::ShowFailure(const QString& what) {
@@ -80,14 +118,21 @@ RecordJournal::Window* RecordJournal::Find(TFrmNote* note) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool RecordJournal::Journaled(TFrmNote* note) const {
-  return !restoring_ && !discarded_ && !runFailed_ && !(writer_ && writer_->failed()) && !note->Loading() &&
-         windows_.count(note);
+bool RecordJournal::Journaled(TFrmNote* note) {
+  const auto it = windows_.find(note);
+  if (it == windows_.end() || it->second.restoring || discarded_ || runFailed_ || note->Loading()) return false;
+  if (writer_ && writer_->failed()) {
+    if (it->second.id >= 0) writer_->missed(it->second.id);
+    return false;
+  }
+  return true;
 }
 
 void RecordJournal::Watch(TFrmNote* note) {
   Window& w = windows_[note];
   w.note = note;
+  w.windowId = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+               QByteArray::number(QRandomGenerator::system()->generate64(), 16);
   w.caption = note->windowTitle();
   w.fileName = note->FileName;
   connect(note->Memo, &TextView::edited, this, [this, note](const TextEdit& edit) { Edited(note, edit); });
@@ -101,10 +146,12 @@ void RecordJournal::Watch(TFrmNote* note) {
 
 void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
   Window* w = Find(note);
-  if (!w) return;
+  if (!w || !writer_) return;
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
   w->fileBase = state.base == JournalState::Base::File;
+  w->file = state.file;
+  w->baseCopied = state.baseCopy.size >= 0;
   w->fileSize = state.file.size;
   w->editBytes = 0;
   for (const Edit& edit : state.edits) w->editBytes += journal::kFrameSize + 32 + edit.text.size() * 2;
@@ -112,8 +159,11 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
   w->caption = note->windowTitle();
   w->fileName = note->FileName;
   w->encoding = note->Encoding();
+  w->known = state.known;
   w->nextCheck = 0;
   QByteArray records;
+  if (state.windowId.isEmpty()) records += journal::WindowIdRecord(w->windowId);
+  else w->windowId = state.windowId;
   if (state.closed) records += FlagRecord(RecordType::Closed, false);
   records += Metadata(*w);
   Append(*w, records);
@@ -122,17 +172,20 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
   if (!EnsureRun()) return true;
-  JournalState state;
-  state.snapshot = w.note->Memo->toPlainText();
-  state.caption = w.caption = w.note->windowTitle();
-  state.fileName = w.fileName = w.note->FileName;
-  state.encoding = w.encoding = w.note->Encoding();
-  state.modified = w.modified;
+  const JournalState state = StateOf(w.note, w.windowId, w.modified);
+  Known(w, state);
   w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   w.fileBase = false;
   w.editBytes = 0;
   w.nextCheck = 0;
   return true;
+}
+
+void RecordJournal::Known(Window& w, const JournalState& state) {
+  w.caption = state.caption;
+  w.fileName = state.fileName;
+  w.encoding = state.encoding;
+  w.known = state.known;
 }
 
 QByteArray RecordJournal::Metadata(Window& w) {
@@ -149,6 +202,10 @@ QByteArray RecordJournal::Metadata(Window& w) {
     w.encoding = w.note->Encoding();
     records += journal::EncodingRecord(w.encoding);
   }
+  if (KnownFileOf(w.note) != w.known) {
+    w.known = KnownFileOf(w.note);
+    records += journal::KnownFileRecord(w.known);
+  }
   return records;
 }
 
@@ -163,23 +220,29 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   const bool wasModified = w.modified;
   w.modified = true;
   if (EnsureFile(w)) return;  // its snapshot holds the edit
+  if (w.fileBase && !w.baseCopied) KeepBaseCopy(w);
   QByteArray records = Metadata(w);
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
   // A large edit (a generated record of millions of lines) goes in a few thousand lines at a
   // time, each piece inserted after the one before, so that it never needs a copy of its whole
-  // text: the first piece replaces what the edit removed.
+  // text: the first piece replaces what the edit removed. The pieces are one unit: without its
+  // commit mark (a kill half way) none of it comes back.
   const TextStore& store = note->Memo->store();
+  const bool pieces = edit.newEnd.line - edit.from.line > kLinesAPiece;
+  if (pieces) records += journal::MarkRecord(RecordType::UnitBegin);
   TextCursor at = edit.from;
   TextCursor removedTo = edit.oldEnd;
   do {
     const TextCursor to = edit.newEnd.line - at.line > kLinesAPiece ? TextCursor{at.line + kLinesAPiece, 0} : edit.newEnd;
-    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)});
+    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)},
+                                                   journal::kMaxRecordUnits, pieces);
     w.editBytes += change.size();
     records += change;
     Append(w, std::move(records));
     records.clear();
     at = removedTo = to;
   } while (at != edit.newEnd);
+  if (pieces) Append(w, journal::MarkRecord(RecordType::Commit));
   ConsiderCompaction(w);
 }
 
@@ -216,17 +279,15 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   }
   w.modified = false;
   w.fileBase = true;
+  w.file = file;
+  w.baseCopied = false;
   w.fileSize = file.size;
   w.editBytes = 0;
   QByteArray records;
   if (w.id < 0) {
     if (!EnsureRun()) return;
-    JournalState state;
-    state.base = JournalState::Base::File;
-    state.file = file;
-    state.caption = w.caption = note->windowTitle();
-    state.fileName = w.fileName = note->FileName;
-    state.encoding = w.encoding = note->Encoding();
+    const JournalState state = StateOf(note, w.windowId, false, &file);
+    Known(w, state);
     w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   } else {
     records += journal::FileRecord(file);
@@ -241,6 +302,16 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
   });
   w.nextCheck = 0;
   ConsiderCompaction(w);
+}
+
+void RecordJournal::KeepBaseCopy(Window& w) {
+  w.baseCopied = true;
+  const journal::FileIdentity file = w.file;
+  const QString copy = BaseCopyPath(writer_->path(w.id));
+  writer_->appendLater(w.id, [file, copy] {
+    const journal::FileIdentity copied = CopyFileBase(file, copy);
+    return copied.size < 0 ? QByteArray() : journal::FileRecord(copied, RecordType::BaseCopy);
+  });
 }
 
 void RecordJournal::ConsiderCompaction(Window& w) {
@@ -271,11 +342,8 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 }
 
 void RecordJournal::CompactToSnapshot(Window& w) {
-  JournalState state;
-  state.snapshot = w.note->Memo->toPlainText();
-  state.caption = w.caption;
-  state.fileName = w.fileName;
-  state.modified = w.modified;
+  const JournalState state = StateOf(w.note, w.windowId, w.modified);
+  Known(w, state);
   const qint64 stateBytes = state.snapshot.size() * 2 + 4096;
   writer_->compact(w.id, [state](qint64) { return journal::EncodeJournal(state); });
   w.fileBase = false;
@@ -316,6 +384,7 @@ void RecordJournal::KeepClosed(const QString& path) {
 void RecordJournal::TrimClosed() {
   while (closed_.size() > size_t(kClosedKept)) {
     QFile::remove(closed_.back());
+    QFile::remove(BaseCopyPath(closed_.back()));
     closed_.pop_back();
   }
 }
@@ -325,12 +394,17 @@ bool RecordJournal::ReopenClosed() {
     const QString path = closed_.front();
     closed_.pop_front();
     QString why;
-    QFile file(path);
-    const journal::JournalRead read =
-        file.open(QIODevice::ReadOnly) ? journal::ReadJournal(file.readAll()) : journal::JournalRead{};
-    file.close();
+    const std::optional<QByteArray> bytes = ReadOwnFile(path);
+    const journal::JournalRead read = bytes ? journal::ReadJournal(*bytes) : journal::JournalRead{};
     if (read.status == journal::JournalRead::Status::Ok) {
-      if (Restore(path, read, &why)) return true;
+      const QString damagedCopy = read.damaged ? CopyJournalAside(stateFolder_, path) : QString();
+      const Restored restored = Restore(path, path, read);
+      why = restored.why;
+      if (restored.note) {
+        if (read.damaged)
+          MessageBox(main_, DamagedJournal(read.state.caption, damagedCopy), NoticeCaption(), MsgIcon::Warning);
+        return true;
+      }
     } else {
       why = UnreadableJournal(read);
     }
@@ -340,21 +414,28 @@ bool RecordJournal::ReopenClosed() {
   return false;
 }
 
-TFrmNote* RecordJournal::Restore(const QString& path, const journal::JournalRead& read, QString* why) {
-  restoring_ = true;
+RecordJournal::Restored RecordJournal::Restore(const QString& from, const QString& to, const journal::JournalRead& read) {
+  Restored restored;
+  restored.journal = from;
+  // Only this window waits for its journal: the others (one reopened meanwhile, one typed in)
+  // go on being journaled. Events run while a file is read.
   TFrmNote* note = main_->NewRecordWindow();
-  const bool filled = FillFromJournal(note, read.state, why);
-  restoring_ = false;
-  if (!filled) {
+  if (Window* w = Find(note)) w->restoring = true;
+  const FillResult filled = FillFromJournal(note, read.state, from, &restored.why);
+  if (Window* w = Find(note)) w->restoring = false;
+  if (filled != FillResult::Filled) {
+    restored.unreachable = filled == FillResult::Unreachable;
     Forget(note);
     disconnect(note->Memo, nullptr, this, nullptr);
     disconnect(note, nullptr, this, nullptr);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->close();
-    return nullptr;
+    return restored;
   }
-  Adopt(note, path, read);
-  return note;
+  if (MoveJournal(from, to)) restored.journal = to;
+  Adopt(note, restored.journal, read);
+  restored.note = note;
+  return restored;
 }
 
 void RecordJournal::Discard() {

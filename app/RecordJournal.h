@@ -2,8 +2,9 @@
 // Keeps a journal of every record window, so that no record is lost when the program does not
 // end through 退出本软件: each edit, record output, file opened or saved, caption and file name
 // goes to the window's journal as it happens (platform/JournalWriter.h writes and flushes it).
-// A window on a file unchanged since it was opened or saved keeps no copy of it: its journal
-// names the file and holds the edits since. The last 20 windows the user closed stay in the
+// A window on a file unchanged since it was opened or saved keeps no copy of it in its journal:
+// the journal names the file and holds the edits since, and from the first edit a copy of the
+// file lies beside it (platform/JournalBaseCopy.h), so that the edits never depend on the file. The last 20 windows the user closed stay in the
 // journal and can be reopened. A confirmed exit removes the run's journals.
 #include <QObject>
 #include <QPointer>
@@ -45,9 +46,17 @@ class RecordJournal : public QObject {
   // Journals a window restored from the journal at `path` (now in this run's folder), which
   // records the window as `read` says, and goes on writing it.
   void Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read);
-  // A new window as the journal at `path` (in this run's folder) recorded it, journaled from
-  // now on by that journal; nullptr and why when it cannot be restored.
-  TFrmNote* Restore(const QString& path, const journal::JournalRead& read, QString* why);
+  // A new window as the journal at `from` recorded it; once it is filled the journal moves to
+  // `to` (in this run's folder; it stays when that fails or `to` is empty) and goes on
+  // journaling it. No window, and why, when it cannot be restored; unreachable when its file did
+  // not answer (the journal is to be kept).
+  struct Restored {
+    TFrmNote* note = nullptr;
+    QString why;
+    bool unreachable = false;
+    QString journal;  // where the journal is now
+  };
+  Restored Restore(const QString& from, const QString& to, const journal::JournalRead& read);
   // Keeps the journal of a window closed in an ended run (now in this run's folder) to be
   // reopened after the windows closed before it; beyond the last 20 it goes.
   void KeepClosed(const QString& path);
@@ -64,6 +73,8 @@ class RecordJournal : public QObject {
     QPointer<TFrmNote> note;
     JournalWriter::Id id = -1;
     bool fileBase = false;
+    journal::FileIdentity file;  // the base, when it is a file
+    bool baseCopied = false;     // a copy of that file is kept (or asked for) beside the journal
     qint64 fileSize = 0;
     qint64 editBytes = 0;  // edits since the base
     qint64 nextCheck = 0;  // the journal's size at which compaction is considered again
@@ -71,6 +82,9 @@ class RecordJournal : public QObject {
     QString caption;
     QString fileName;
     TextEncoding encoding = TextEncoding::Cp936;
+    journal::KnownFile known;
+    QByteArray windowId;     // names the window in its journal for good
+    bool restoring = false;  // being filled from its journal: nothing of it is journaled yet
   };
 
   Window* Find(TFrmNote* note);
@@ -81,14 +95,21 @@ class RecordJournal : public QObject {
   void Closed(TFrmNote* note);
   void Forget(TFrmNote* note);
   void TrimClosed();
-  // False when the window is not journaled now (restoring, loading, journaling failed).
-  bool Journaled(TFrmNote* note) const;
+  // False when the window's change is not journaled (restoring, loading, journaling failed); a
+  // journal that stopped is marked as missing it.
+  bool Journaled(TFrmNote* note);
   // Makes the window's journal when it has none, of the window as it is now. True when the
   // change at hand needs no record of its own: the new journal holds it, or there is none.
   bool EnsureFile(Window& w);
   void Append(Window& w, QByteArray records);
+  // The journal holds the window's caption, file name, encoding and known file as `state` has
+  // them.
+  void Known(Window& w, const journal::JournalState& state);
   // The records that bring the journal's caption, file name and modified flag up to the window.
   QByteArray Metadata(Window& w);
+  // At the first edit on a file: its copy is made beside the journal, so that the edits never
+  // depend on the file staying as it was.
+  void KeepBaseCopy(Window& w);
   void ConsiderCompaction(Window& w);
   void CompactToSnapshot(Window& w);
   void ShowFailure(const QString& what);
@@ -101,7 +122,6 @@ class RecordJournal : public QObject {
   std::deque<QString> closed_;  // journals of closed windows, most recent first
   int serial_ = 0;
   bool runFailed_ = false;
-  bool restoring_ = false;
   bool discarded_ = false;
 };
 

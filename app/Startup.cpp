@@ -7,6 +7,7 @@
 #include "app/RecordJournal.h"
 #include "app/UAbout.h"
 #include "app/UMain.h"
+#include "core/MemoryBudget.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/JournalFolder.h"
@@ -59,6 +60,7 @@ void DestroyForms() {
 }
 
 int RunApplication(int argc, char** argv) {
+  ShareOneHeapUnderAddressLimit();
   KelvoraApplication app(argc, argv);
   InstallTranslations();
   InstallFonts();

@@ -244,7 +244,7 @@ void TFrmMain::BuildMenus() {
   MnuWinMin = AddItem(MnuWindows, "MnuWinMin", QStringLiteral("窗体最小化(&Min)"), this);
   N3 = MnuWindows->addSeparator();
   N3->setObjectName(QStringLiteral("N3"));
-  MnuMoreWindows = new QAction(QStringLiteral("其他窗口(&M)…"), this);
+  MnuMoreWindows = new QAction(QStringLiteral("其他窗口(&O)…"), this);
   MnuMoreWindows->setObjectName(QStringLiteral("MnuMoreWindows"));
   connect(MnuWindows, &QMenu::aboutToShow, this, &TFrmMain::RebuildWindowList);
 

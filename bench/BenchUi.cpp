@@ -30,6 +30,12 @@ kv::MsgResult BenchUi::messageBox(const kv::MessageBoxRequest& request) {
   return request.buttons == kv::MsgButtons::YesNo ? kv::MsgResult::Yes : kv::MsgResult::Ok;
 }
 
+int BenchUi::choose(const kv::ChoiceRequest& request) {
+  ++boxes;
+  lastBox = request.text;
+  return request.defaultButton;
+}
+
 std::optional<QString> BenchUi::openFileName(const kv::FileDialogRequest&) {
   if (openPath.isEmpty()) return std::nullopt;
   return openPath;

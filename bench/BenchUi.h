@@ -18,6 +18,7 @@ class BenchUi final : public kv::UiServices {
   ~BenchUi() override;
 
   kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
+  int choose(const kv::ChoiceRequest& request) override;  // the default button
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
   std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& request,

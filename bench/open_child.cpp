@@ -36,6 +36,7 @@
 #include "Child.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
+#include "core/MemoryBudget.h"
 #include "platform/Fonts.h"
 #include "platform/Memo.h"
 #include "platform/TextView.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kvbench::PrepareEnvironment();
+  kv::ShareOneHeapUnderAddressLimit();
   QApplication app(argc, argv);
   kv::InstallFonts();
   const QString path = QString::fromLocal8Bit(argv[2]);

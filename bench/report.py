@@ -32,6 +32,10 @@ GOALS = [
     ("open the 8M-character line", None, "time", 1000.0),
     ("open 300 MiB until indexed (Xvfb)", "gvim", "time", 0.5),
     ("open 300 MiB until indexed (Xvfb)", "glogg", "time", 0.5),
+    ("jump into a mixed line of 8M characters once idle", None, "time", 16.0),
+    ("jump into a line of 8M characters in words once idle", None, "time", 16.0),
+    ("first jump into a mixed line of 8M characters", None, "time", 16.0),
+    ("first jump into a line of 8M characters in words", None, "time", 16.0),
 ]
 # Ten million generated lines: at most half seq's time, 400 MiB, and 1.2 times that when the memo
 # is then saved or recorded (absolute peaks in MiB).

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,51 @@ void OpenHugeLineView(benchmark::State& state) {
   }
 }
 
+// A typed letter in the middle of a text of short lines, with the repaint: 200 lines, and the
+// 300 MiB of the mixed corpus (7 M lines); the caret on the screen's middle line.
+void KeystrokeInLines(benchmark::State& state, const QByteArray& bytes) {
+  kv::TextView view;
+  view.resize(800, 600);
+  view.show();
+  view.setStore(kv::TextStore::fromCp936(bytes));
+  const qsizetype line = view.store().lineCount() / 2;
+  view.setCaret({line, view.store().lineLength(line) / 2});
+  view.setFocus();
+  view.viewport()->repaint();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&view, &press);
+    view.viewport()->repaint();
+  }
+}
+
+const QByteArray& TwoHundredLines() {
+  static const QByteArray bytes = File300MiB().left(File300MiB().indexOf('\n', 200 * 60) + 1);
+  return bytes;
+}
+
+void KeystrokeTwoHundredLinesView(benchmark::State& state) { KeystrokeInLines(state, TwoHundredLines()); }
+void Keystroke300MiBView(benchmark::State& state) { KeystrokeInLines(state, File300MiB()); }
+
+// The floor: the same key in a bare editor holding the same short lines.
+void KeystrokeTwoHundredLinesPlainTextEdit(benchmark::State& state) {
+  QPlainTextEdit edit;
+  edit.resize(800, 600);
+  edit.show();
+  edit.setPlainText(kv::DecodeCp936(TwoHundredLines()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  QTextCursor cursor = edit.textCursor();
+  cursor.setPosition(edit.document()->characterCount() / 2);
+  edit.setTextCursor(cursor);
+  edit.setFocus();
+  edit.viewport()->repaint();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&edit, &press);
+    edit.viewport()->repaint();
+  }
+  state.counters["lines"] = double(edit.document()->blockCount());
+}
+
 // The floor of both: the same key in a bare editor holding the line.
 void KeystrokeHugeLinePlainTextEdit(benchmark::State& state) {
   QPlainTextEdit edit;
@@ -262,6 +308,9 @@ void RegisterAll() {
   Register("keystroke in a line of 8M characters:kv_text", KeystrokeHugeLineView, kMicrosecond, 200);
   Register("Enter and Backspace in a line of 8M characters:kv_text", SplitAndJoinHugeLineView, kMillisecond, 20);
   Register("keystroke in a line of 8M characters:QPlainTextEdit", KeystrokeHugeLinePlainTextEdit, kMillisecond, 3);
+  Register("keystroke in 200 lines:kv_text", KeystrokeTwoHundredLinesView, kMicrosecond, 500);
+  Register("keystroke in 200 lines:QPlainTextEdit", KeystrokeTwoHundredLinesPlainTextEdit, kMicrosecond, 500);
+  Register("keystroke in 300 MiB of lines:kv_text", Keystroke300MiBView, kMicrosecond, 200);
 }
 
 }  // namespace

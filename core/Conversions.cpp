@@ -189,6 +189,19 @@ bool RoundToExtended(u128 q, int exp2, bool sticky, long double* out) {
 
 bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
+// An input method in full-width mode types "２．５Ｅ－３": the forms U+FF01 to U+FF5E read as
+// the ASCII characters they stand for (their NFKC forms), the ideographic space and every other
+// character as they are.
+QString WithFullWidthAsAscii(const QString& typed) {
+  constexpr char16_t kFirst = 0xFF01, kLast = 0xFF5E, kToAscii = 0xFF01 - 0x21;
+  QString text = typed;  // shared until a full-width form is found
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (c >= kFirst && c <= kLast) text[i] = QChar(char16_t(c - kToAscii));
+  }
+  return text;
+}
+
 // Significant digits beyond this many are replaced by one sticky digit: every midpoint between
 // two extended values has fewer significant digits, so the rounding cannot change.
 constexpr int kMaxSignificantDigits = 12000;
@@ -236,7 +249,8 @@ bool DecimalToExtended(const std::vector<char>& digits, long long exp10, long do
 
 }  // namespace
 
-long double StrToExtended(const QString& text) {
+long double StrToExtended(const QString& typed) {
+  const QString text = WithFullWidthAsAscii(typed);
   const int n = static_cast<int>(text.size());
   int p = 0;
   while (p < n && text[p] == QLatin1Char(' ')) ++p;
@@ -270,7 +284,7 @@ long double StrToExtended(const QString& text) {
     mantissa = true;
     for (++p; p < n && IsDigit(text[p]); ++p) takeDigit(static_cast<char>(text[p].unicode()), true);
   }
-  if (!mantissa) FloatError(text);
+  if (!mantissa) FloatError(typed);
   if (p < n && (text[p] == QLatin1Char('E') || text[p] == QLatin1Char('e'))) {
     ++p;
     bool expNegative = false;
@@ -284,7 +298,7 @@ long double StrToExtended(const QString& text) {
     exp10 += expNegative ? -e : e;
   }
   while (p < n && text[p] == QLatin1Char(' ')) ++p;
-  if (p != n) FloatError(text);
+  if (p != n) FloatError(typed);
 
   long double value = 0.0L;
   if (!digits.empty()) {
@@ -296,14 +310,15 @@ long double StrToExtended(const QString& text) {
       digits.pop_back();
       ++exp10;
     }
-    if (!DecimalToExtended(digits, exp10, &value)) FloatError(text);
+    if (!DecimalToExtended(digits, exp10, &value)) FloatError(typed);
   }
   return negative ? -value : value;
 }
 
 double StrToFloat(const QString& text) { return StoreDouble(StrToExtended(text)); }
 
-int StrToInt(const QString& text) {
+int StrToInt(const QString& typed) {
+  const QString text = WithFullWidthAsAscii(typed);
   const int n = static_cast<int>(text.size());
   int p = 0;
   while (p < n && text[p] == QLatin1Char(' ')) ++p;
@@ -317,7 +332,7 @@ int StrToInt(const QString& text) {
     hexStart = p + 2;
   if (hexStart >= 0) {
     const int count = n - hexStart;
-    if (count < 1 || count > 8) IntError(text);
+    if (count < 1 || count > 8) IntError(typed);
     std::uint32_t v = 0;
     for (int i = hexStart; i < n; ++i) {
       const char16_t c = text[i].unicode();
@@ -329,7 +344,7 @@ int StrToInt(const QString& text) {
       else if (c >= 'A' && c <= 'F')
         d = c - 'A' + 10;
       else
-        IntError(text);
+        IntError(typed);
       v = (v << 4) | static_cast<std::uint32_t>(d);
     }
     return static_cast<int>(v);
@@ -339,15 +354,15 @@ int StrToInt(const QString& text) {
     negative = text[p] == QLatin1Char('-');
     ++p;
   }
-  if (p == n) IntError(text);
+  if (p == n) IntError(typed);
   long long v = 0;
   for (; p < n; ++p) {
-    if (!IsDigit(text[p])) IntError(text);
+    if (!IsDigit(text[p])) IntError(typed);
     v = v * 10 + (text[p].unicode() - '0');
-    if (v > 2147483648LL) IntError(text);
+    if (v > 2147483648LL) IntError(typed);
   }
   if (negative) v = -v;
-  if (v > 2147483647LL) IntError(text);
+  if (v > 2147483647LL) IntError(typed);
   return static_cast<int>(v);
 }
 

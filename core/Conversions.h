@@ -1,6 +1,8 @@
 #pragma once
 // Number text of the calculators: reading field texts as numbers and writing numbers back.
-// Independent of the process locale: the decimal separator is always ".".
+// Independent of the process locale: the decimal separator is always ".". The readers take the
+// full-width forms an input method types ("２．５", "－３", "＄ＦＦ") as their ASCII
+// characters; the error messages quote the text as typed.
 #include <QString>
 #include <QtGlobal>
 #include <cfloat>

@@ -7,6 +7,7 @@
 #include <limits>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr qint64 kMargin = qint64(64) << 20;
 
 // The figures are read before every large allocation, so plainly.
-QByteArray ReadSmallFile(const char* path) {
+QByteArray ReadSmallFile(const char* path, qsizetype most = qsizetype(1) << 16) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   char buffer[8192];
@@ -26,18 +27,45 @@ QByteArray ReadSmallFile(const char* path) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || bytes.size() + got > (1 << 16)) break;
+    if (got <= 0 || bytes.size() + got > most) break;
     bytes.append(buffer, got);
   }
   ::close(fd);
   return bytes;
 }
 
+// The address space mapped, the threads' stacks counted as kThreadStacksBytes however many
+// threads there happen to be (up to that much): a thread's stack is a writable mapping of no
+// file right above a guard mapping without access.
 qint64 AddressSpaceUsed() {
-  const QList<QByteArray> fields = ReadSmallFile("/proc/self/statm").split(' ');
-  bool ok = false;
-  const qint64 pages = fields.value(0).toLongLong(&ok);
-  return ok ? pages * ::sysconf(_SC_PAGESIZE) : -1;
+  const QByteArray maps = ReadSmallFile("/proc/self/maps", qsizetype(16) << 20);
+  if (maps.isEmpty()) return -1;
+  qint64 total = 0, stacks = 0, guardSize = 0;
+  quint64 guardEnd = 0;
+  for (qsizetype at = 0; at < maps.size();) {
+    qsizetype end = maps.indexOf('\n', at);
+    if (end < 0) end = maps.size();
+    // "start-end perms offset dev inode [path]"
+    const QList<QByteArray> fields = maps.mid(at, end - at).simplified().split(' ');
+    at = end + 1;
+    if (fields.size() < 5) continue;
+    const qsizetype dash = fields[0].indexOf('-');
+    bool okStart = false, okEnd = false;
+    const quint64 from = fields[0].left(dash).toULongLong(&okStart, 16);
+    const quint64 to = fields[0].mid(dash + 1).toULongLong(&okEnd, 16);
+    if (dash < 0 || !okStart || !okEnd || to < from) continue;
+    const qint64 size = qint64(to - from);
+    total += size;
+    const bool anonymous = fields.size() == 5 && fields[4] == "0";
+    if (anonymous && fields[1] == "---p" && size <= (qint64(1) << 20)) {
+      guardEnd = to;
+      guardSize = size;
+      continue;
+    }
+    if (anonymous && fields[1] == "rw-p" && guardEnd == from) stacks += size + guardSize;
+    guardEnd = 0;
+  }
+  return total - stacks + std::max(stacks, kThreadStacksBytes);
 }
 
 qint64 AddressSpaceRoom() {
@@ -136,6 +164,11 @@ qint64 AllocatableBytes() {
   for (const qint64 figure : {room.addressSpace, room.controlGroup, room.available})
     if (figure >= 0) least = std::min(least, figure);
   return least;
+}
+
+void ShareOneHeapUnderAddressLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
 }
 
 bool CanAllocate(qint64 bytes) { return bytes >= 0 && bytes <= AllocatableBytes() - kMargin; }

@@ -8,7 +8,7 @@
 namespace kv {
 
 struct MemoryRoom {
-  qint64 addressSpace;  // what the address-space limit (RLIMIT_AS) leaves; -1: no limit
+  qint64 addressSpace;  // what the address-space limit (RLIMIT_AS) leaves (see kThreadStacksBytes); -1: no limit
   qint64 controlGroup;  // what the process's control groups leave (v1 or v2); -1: no limit
   qint64 available;     // the system's MemAvailable; -1: unknown
 };
@@ -21,8 +21,19 @@ MemoryRoom MeasureMemoryRoom();
 // at once. -1: no limit.
 qint64 ControlGroupRoomAt(const QByteArray& root);
 
+// What the threads' stacks count for in the address space used, however many threads there
+// are at the moment (up to that much): the same room for the same program, file and limit.
+inline constexpr qint64 kThreadStacksBytes = qint64(128) << 20;
+
 // The smallest of the known figures of MeasureMemoryRoom(), or a large number when none is known.
 qint64 AllocatableBytes();
+
+// Under an address-space limit, has every thread allocate from one heap, called at the start
+// before any thread is made. Otherwise the C library gives threads heaps of their own, each
+// reserving 64 MiB of address space or more as it is made, and how many there are depends on
+// how threads happened to meet: the room left, and so whether a large file fits, would differ
+// from one start to the next by hundreds of MiB. Without such a limit reserving costs nothing.
+void ShareOneHeapUnderAddressLimit();
 
 // Whether bytes more can be allocated and still leave a margin for the program to go on.
 bool CanAllocate(qint64 bytes);

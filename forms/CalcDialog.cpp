@@ -74,14 +74,36 @@ void CalcDialog::setVisible(bool visible) {
 void CalcDialog::FitToScreen() {
   const QRect available = AvailableArea();
   if (!scrollFrame_ || available.isEmpty()) return;
-  const QMargins frame = FrameMargins(this);
-  const QSize room = available.size().shrunkBy(frame);
+  fittedFrame_ = FrameAllowance();
+  const QSize room = available.size() - fittedFrame_;
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollFrame_);
   setFixedSize(FittedClientSize(designedSize_, room, bar));
 }
 
+QSize CalcDialog::FrameAllowance() {
+  if (frameGeometry() == geometry()) return FrameExtent(this);
+  ownFrame_ = ownFrame_.expandedTo(FrameExtent(this));
+  return ownFrame_;
+}
+
 void CalcDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  PlaceOnScreen();
+}
+
+bool CalcDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // What Qt knows of the frame is only sure once the window manager has activated the window.
+  const bool frameMayBeKnown = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
+  if (frameMayBeKnown && isVisible() && FrameAllowance() != fittedFrame_) {
+    const QSize before = size();
+    FitToScreen();
+    if (size() != before) PlaceOnScreen();
+  }
+  return handled;
+}
+
+void CalcDialog::PlaceOnScreen() {
   const QRect available = AvailableArea();
   if (available.isEmpty()) return;
   // The client area where it was designed, or centred; the whole window then kept on the screen.

@@ -5,6 +5,7 @@
 // controls scroll inside a frame that fits (forms/ScrollFit.h), and a dialog shown at its
 // designed position is moved only as far as it takes to stay on the screen.
 #include <QDialog>
+#include <QSize>
 #include <QPoint>
 #include <optional>
 
@@ -37,6 +38,10 @@ class CalcDialog : public QDialog {
 
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A dialog shown for the first time is fitted to the frame of the window it belongs to, which
+  // a maximised main window shows without borders: once the window manager has framed it, it is
+  // fitted and placed again by its own frame, as it is drawn.
+  bool event(QEvent* event) override;
 
  public:
   // Before the dialog appears: the frame's size for the screen it appears on.
@@ -44,8 +49,13 @@ class CalcDialog : public QDialog {
 
  private:
   void FitToScreen();
+  void PlaceOnScreen();
+  // The room the frame takes: the dialog's own once framed, else its owner's.
+  QSize FrameAllowance();
 
   QSize designedSize_;
+  QSize ownFrame_{0, 0};     // the largest extent of the dialog's own frame seen
+  QSize fittedFrame_{0, 0};  // the frame extent FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;
   QAbstractButton* cancelButton_ = nullptr;

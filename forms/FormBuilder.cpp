@@ -45,11 +45,25 @@ QGroupBox* AddGroup(QWidget* parent, const char* name, const QString& title, QRe
   return Place(new QGroupBox(title, parent), name, geometry);
 }
 
+void NameByCaption(QLabel* caption, QWidget* field) {
+  caption->setBuddy(field);
+  QString name = caption->text();
+  while (name.endsWith(u'：') || name.endsWith(u':') || name.endsWith(u' ')) name.chop(1);
+  field->setAccessibleName(name);
+}
+
+QLabel* AddUnit(QWidget* parent, QWidget* field, const QString& unit, QRect geometry) {
+  field->setAccessibleName(field->accessibleName() + u'（' + unit + u'）');
+  return AddLabel(parent, nullptr, unit, geometry);
+}
+
 QLineEdit* AddField(QWidget* parent, const FieldColumns& columns, int top, const char* captionName,
                     const QString& caption, const char* name, const QString& text) {
-  AddLabel(parent, captionName, caption,
-           QRect(columns.captionLeft, top + columns.captionDrop, columns.captionWidth, columns.captionHeight));
-  return AddEdit(parent, name, text, QRect(columns.fieldLeft, top, columns.fieldWidth, 21));
+  QLabel* label = AddLabel(parent, captionName, caption,
+                           QRect(columns.captionLeft, top + columns.captionDrop, columns.captionWidth, columns.captionHeight));
+  QLineEdit* field = AddEdit(parent, name, text, QRect(columns.fieldLeft, top, columns.fieldWidth, 21));
+  NameByCaption(label, field);
+  return field;
 }
 
 int AddFields(QWidget* parent, const FieldColumns& columns, int top, int step, std::initializer_list<FieldRow> rows) {

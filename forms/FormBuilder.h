@@ -25,6 +25,14 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, Q
 QCheckBox* AddCheck(QWidget* parent, const char* name, const QString& text, QRect geometry, bool checked);
 QGroupBox* AddGroup(QWidget* parent, const char* name, const QString& title, QRect geometry);
 
+// A field is announced to screen readers by its caption (and its unit), as they are on screen;
+// without one Qt announces it by the title of the box around it, the same for every field of
+// the box. The caption becomes the field's label (its buddy) and its name without the closing
+// colon: "圆的直径：" names the field "圆的直径".
+void NameByCaption(QLabel* caption, QWidget* field);
+// A unit after a field ("克"), added to its name: "原子量（克）".
+QLabel* AddUnit(QWidget* parent, QWidget* field, const QString& unit, QRect geometry);
+
 // Where a form puts its labelled fields: a caption, then its field (21 pixels high) on the
 // same row.
 struct FieldColumns {
@@ -36,7 +44,8 @@ struct FieldColumns {
   int captionHeight = 21;
 };
 
-// A caption and its field on the row whose field starts at top; the caption first.
+// A caption and its field on the row whose field starts at top; the caption first, naming the
+// field.
 QLineEdit* AddField(QWidget* parent, const FieldColumns& columns, int top, const char* captionName,
                     const QString& caption, const char* name, const QString& text);
 

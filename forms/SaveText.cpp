@@ -34,16 +34,16 @@ void Take(SaveCheck& check, const ByteSink* sink, const char* data, qsizetype si
   check.bytes += size;
 }
 
-// The store in UTF-8, lines gathered into pieces of about 64 Ki characters; the mark first
+// The text in UTF-8, lines gathered into pieces of about 64 Ki characters; the mark first
 // when the file had one.
-SaveCheck EncodeUtf8(const TextStore& store, bool withMark, const ByteSink* sink, std::atomic<int>& permille) {
+SaveCheck EncodeUtf8(const TextSnapshot& text, bool withMark, const ByteSink* sink, std::atomic<int>& permille) {
   SaveCheck check;
   if (withMark) Take(check, sink, kUtf8Bom, kUtf8BomSize);
-  const qsizetype lines = store.lineCount();
+  const qsizetype lines = text.lineCount();
   QString piece;
   for (qsizetype i = 0; i < lines; ++i) {
     if (i > 0) piece += u'\n';
-    piece += store.line(i);
+    piece += text.line(i);
     if (piece.size() < (1 << 16) && i + 1 < lines) continue;
     const QByteArray bytes = EncodeText(piece, TextEncoding::Utf8);
     Take(check, sink, bytes.constData(), bytes.size());
@@ -53,15 +53,15 @@ SaveCheck EncodeUtf8(const TextStore& store, bool withMark, const ByteSink* sink
   return check;
 }
 
-// The store encoded into sink (none: only checked), with how far it is in permille: the store
+// The text encoded into sink (none: only checked), with how far it is in permille: the snapshot
 // hands over its text a chunk at a time.
-SaveCheck Encode(const TextStore& store, TextEncoding encoding, const ByteSink* sink, std::atomic<int>& permille) {
+SaveCheck Encode(const TextSnapshot& text, TextEncoding encoding, const ByteSink* sink, std::atomic<int>& permille) {
   permille = 0;
-  if (encoding != TextEncoding::Cp936) return EncodeUtf8(store, encoding == TextEncoding::Utf8WithBom, sink, permille);
+  if (encoding != TextEncoding::Cp936) return EncodeUtf8(text, encoding == TextEncoding::Utf8WithBom, sink, permille);
   SaveCheck check;
-  const qint64 chunks = std::max<qint64>(1, store.chunkCount());
+  const qint64 chunks = std::max<qint64>(1, text.chunkCount());
   qint64 pieces = 0;
-  check.unencodable = store.writeCp936([&](const char* data, qsizetype size) {
+  check.unencodable = text.writeCp936([&](const char* data, qsizetype size) {
     Take(check, sink, data, size);
     permille = int(std::min<qint64>(999, ++pieces * 1000 / chunks));
   });
@@ -109,7 +109,7 @@ std::optional<SaveTextChoice> ChooseSaveTextName(FileDialogRequest& dialog, QWid
 // checked first and written after the questions. Whether the file is still the one the window
 // knows is checked on the save's own descriptors, before anything is written and again before
 // the file is touched.
-std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextStore& store,
+std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, const TextSnapshot& text,
                                          TextEncoding encoding, const FileIdentity& known) {
   std::unique_ptr<TextFileSave> save;
   SaveCheck check;
@@ -117,7 +117,7 @@ std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, c
   bool prepared = false;
   bool changed = false;
   const auto prepare = [&] {
-    prepared = save->prepare([&](const ByteSink& sink) { check = Encode(store, encoding, &sink, permille); });
+    prepared = save->prepare([&](const ByteSink& sink) { check = Encode(text, encoding, &sink, permille); });
   };
   // The save ends on the worker too: closing the last descriptor of a replaced (or discarded)
   // file frees its blocks, which takes long for a large one.
@@ -150,7 +150,7 @@ std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, c
   const auto commit = [&] {
     changed = save->changed();
     if (changed) return;
-    written = save->commit([&](const ByteSink& sink) { Encode(store, encoding, &sink, permille); });
+    written = save->commit([&](const ByteSink& sink) { Encode(text, encoding, &sink, permille); });
     save.reset();
   };
   RunInBackground(parent, SavingLabel(path), commit, prepared ? nullptr : &permille);
@@ -162,7 +162,7 @@ std::optional<FileIdentity> SaveTextFile(QWidget* parent, const QString& path, c
 }
 
 bool SaveTextFile(QWidget* parent, const QString& path, const QString& text) {
-  return SaveTextFile(parent, path, TextStore::fromText(text)).has_value();
+  return SaveTextFile(parent, path, TextStore::fromText(text).snapshot()).has_value();
 }
 
 void OfferRewriteBackup(QWidget* parent, const QString& path) {

@@ -41,15 +41,32 @@ QScrollArea* PutInScrollFrame(QWidget* form, QSize designed) {
   return frame;
 }
 
+namespace {
+
+// The first of the window and the windows it belongs to that has a frame, or none.
+const QWidget* FramedWindow(const QWidget* window) {
+  for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    if (w->frameGeometry() != w->geometry()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
 QMargins FrameMargins(const QWidget* window) {
-  for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
-    const QRect outer = w->frameGeometry();
-    const QRect inner = w->geometry();
-    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                           outer.bottom() - inner.bottom());
-    if (!margins.isNull()) return margins;
-  }
-  return {};
+  const QWidget* framed = FramedWindow(window);
+  if (!framed) return {};
+  const QRect outer = framed->frameGeometry();
+  const QRect inner = framed->geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+QSize FrameExtent(const QWidget* window) {
+  const QWidget* framed = FramedWindow(window);
+  if (!framed) return {0, 0};
+  const QMargins sides = FrameMargins(framed);
+  const QSize drawn = framed->frameGeometry().size() - framed->geometry().size();
+  return drawn.expandedTo(QSize(sides.left() + sides.right(), sides.top() + sides.bottom()));
 }
 
 QPoint KeptOnScreen(QRect frame, QRect available) {

@@ -27,6 +27,10 @@ QScrollArea* PutInScrollFrame(QWidget* form, QSize designed);
 // belongs to, else none.
 QMargins FrameMargins(const QWidget* window);
 
+// The frame's whole width and height around the client area, of the window FrameMargins takes
+// it from: at a fractional scale the frame as drawn can be a pixel more than its sides add up to.
+QSize FrameExtent(const QWidget* window);
+
 // Where a window of `frame` (the frame's outer size and place) lies inside `available` once
 // moved as little as possible to keep its top-left corner, and as much as fits, on the screen.
 QPoint KeptOnScreen(QRect frame, QRect available);

@@ -1,6 +1,7 @@
 // The journal reader on any bytes: it never crashes; a journal it accepts ends where its last
-// whole record ends, reads the same cut there, rewritten as its state alone it reads as the same
-// state, and its edits replay onto its snapshot or are refused, never half applied in a crash.
+// whole record ends, reads the same (and undamaged) cut there, rewritten as its state alone it
+// reads as the same state, and its edits replay onto its snapshot or are refused, never half
+// applied in a crash.
 #include <cstdint>
 
 #include "FuzzCheck.h"
@@ -13,7 +14,8 @@ using namespace kv::journal;
 namespace {
 bool Same(const JournalState& a, const JournalState& b) {
   return a.base == b.base && a.snapshot == b.snapshot && a.file == b.file && a.edits == b.edits &&
-         a.caption == b.caption && a.fileName == b.fileName && a.modified == b.modified && a.closed == b.closed;
+         a.caption == b.caption && a.fileName == b.fileName && a.encoding == b.encoding && a.known == b.known &&
+         a.baseCopy == b.baseCopy && a.windowId == b.windowId && a.modified == b.modified && a.closed == b.closed;
 }
 }  // namespace
 
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const JournalRead cut = ReadJournal(bytes.left(read.wholeBytes));
   Require(cut.status == JournalRead::Status::Ok && cut.droppedBytes == 0, "cut at its end");
+  Require(!cut.damaged, "nothing after its end, so no damage");
+  Require(!read.damaged || read.droppedBytes >= kFrameSize, "damage is at least a frame");
   Require(Same(cut.state, read.state), "the same state cut at its end");
 
   const JournalRead again = ReadJournal(EncodeJournal(read.state));

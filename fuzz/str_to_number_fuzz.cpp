@@ -1,6 +1,6 @@
 // StrToFloat, StrToExtended and StrToInt on any text: never a crash, and either the exact error
-// or the value that an independent reading (grammar below, glibc's correctly rounded strtold and
-// strtoll) gives.
+// or the value that an independent reading (grammar below after the full-width forms' NFKC
+// forms, glibc's correctly rounded strtold and strtoll) gives.
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -20,6 +20,19 @@ using kvfuzz::Require;
 namespace {
 
 bool Digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// The text with each form of the Halfwidth and Fullwidth Forms block that stands for an ASCII
+// character (U+FF01 to U+FF5E) replaced by its compatibility (NFKC) form, which the readers take.
+QString AsciiForms(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+      out += QString(c).normalized(QString::NormalizationForm_KC);
+    else
+      out += c;
+  }
+  return out;
+}
 
 // blanks, sign, digits [. digits] (at least one digit or the point), [E|e [sign] digits], blanks.
 // Gives the number in a form strtold reads, or nothing when the text is no number.
@@ -93,7 +106,7 @@ QString Show(long double v) {
 
 void CheckFloat(const QString& text) {
   const QString invalid = QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value");
-  const std::optional<std::string> form = FloatForm(text);
+  const std::optional<std::string> form = FloatForm(AsciiForms(text));
   std::optional<long double> expected;
   if (form) {
     const long double v = std::strtold(form->c_str(), nullptr);
@@ -135,7 +148,7 @@ void CheckFloat(const QString& text) {
 }
 
 void CheckInt(const QString& text) {
-  const std::optional<std::int32_t> expected = IntValue(text);
+  const std::optional<std::int32_t> expected = IntValue(AsciiForms(text));
   try {
     const int got = kv::StrToInt(text);
     Require(expected.has_value(), "StrToInt accepts only integers", Escaped(text));

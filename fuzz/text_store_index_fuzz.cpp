@@ -1,9 +1,10 @@
 // The text store's line index on any bytes, fed in pieces of any sizes: its lines are exactly
 // the decoded text split at "\n", its lengths and positions agree with that text, the decoded
-// text fed as lines of text reads back the same, and an edit followed by its undo gives the
-// same lines back. With the line-break bytes kept (a file that is no text) only CR LF splits
-// lines, the rest decodes piece by piece around the kept bytes, and the store writes back
-// exactly the bytes fed. The first two bytes choose the piece size and the mode.
+// text fed as lines of text reads back the same, an edit followed by its undo gives the same
+// lines back, and a snapshot taken before the edits keeps the text. With the line-break bytes
+// kept (a file that is no text) only CR LF splits lines, the rest decodes piece by piece around
+// the kept bytes, and the store writes back exactly the bytes fed. The first two bytes choose
+// the piece size and the mode.
 #include <cstdint>
 
 #include "FuzzCheck.h"
@@ -79,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(written == kv::EncodeCp936(text), "written as EncodeCp936 writes");
   if (keepBreakBytes) Require(written == bytes, "written back byte for byte");
 
+  const kv::TextSnapshot before = store.snapshot();
   store.insert(middle, QStringLiteral("x\ny"));
   store.remove(0, std::min<qsizetype>(3, store.length()));
+  Require(before.text() == text, "snapshot kept through edits");
   store.undo();
   store.undo();
   Require(store.text() == text, "edits undone");

@@ -11,9 +11,10 @@ class QWidget;
 
 namespace kv {
 
-// Returns when work has finished; rethrows what it threw. work must not touch widgets. Where
-// permille is given, the work counts in it how far it is (0 to 1000) and the dialog shows it;
-// otherwise the dialog shows a busy bar.
+// Returns when work has finished; rethrows what it threw. work must not touch widgets, nor read
+// anything the window's thread may change meanwhile (a text store's snapshot, never the store).
+// Where permille is given, the work counts in it how far it is (0 to 1000) and the dialog shows
+// it; otherwise the dialog shows a busy bar.
 void RunInBackground(QWidget* owner, const QString& label, const std::function<void()>& work,
                      const std::atomic<int>* permille = nullptr);
 

@@ -48,7 +48,7 @@ journal::FileIdentity StatFile(const QString& path) {
 journal::FileIdentity IdentifyFile(const QString& path) {
   journal::FileIdentity none;
   none.path = path;
-  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a FIFO never blocks it
   if (fd < 0) return none;
   struct stat before;
   if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/journal/JournalRecord.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@ struct JournalWriter::File {
   int fd = -1;  // the number stays for the file's life: a rewrite takes it over with dup2
   qint64 size = 0;
   bool closed = false;
+  bool stopped = false;  // journaling stopped with changes of it left out (markStopped)
   // A rewrite is queued: the next is asked for only after it, so that its mark is in this file.
   bool compactionQueued = false;
   std::atomic<bool> dirty{false};
@@ -102,7 +105,7 @@ void JournalWriter::fail(const QString& what) {
 JournalWriter::Id JournalWriter::create(const QString& path, const QByteArray& initial) {
   if (failed()) return -1;
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     fail(Failure("open", path, errno));
     return -1;
@@ -125,7 +128,7 @@ JournalWriter::Id JournalWriter::create(const QString& path, const QByteArray& i
 JournalWriter::Id JournalWriter::adopt(const QString& path, qint64 end) {
   if (failed()) return -1;
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || ::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
@@ -144,7 +147,9 @@ JournalWriter::Id JournalWriter::adopt(const QString& path, qint64 end) {
 
 bool JournalWriter::write(File& file, const QByteArray& bytes) {
   if (!WriteAll(file.fd, bytes.constData(), bytes.size())) {
-    fail(Failure("write", file.path, errno));
+    const int error = errno;
+    markStopped(file);
+    fail(Failure("write", file.path, error));
     return false;
   }
   file.size += bytes.size();
@@ -152,10 +157,33 @@ bool JournalWriter::write(File& file, const QByteArray& bytes) {
   return true;
 }
 
-void JournalWriter::append(Id id, const QByteArray& records) {
-  if (records.isEmpty() || failed()) return;
+// The journal ends where its last whole record ends, and with an open unit after it, so that the
+// next start tells the window's last changes are missing. The mark is tiny and fits where the
+// cut-off write's bytes were; when it does not, the journal still ends with its last whole record.
+void JournalWriter::markStopped(File& file) {
+  if (file.stopped) return;
+  file.stopped = true;
+  if (::ftruncate(file.fd, file.size) != 0 || ::lseek(file.fd, file.size, SEEK_SET) != file.size) return;
+  const QByteArray mark = journal::MarkRecord(journal::RecordType::UnitBegin);
+  if (WriteAll(file.fd, mark.constData(), mark.size())) file.dirty = true;
+  else (void)::ftruncate(file.fd, file.size);
+}
+
+void JournalWriter::missed(Id id) {
   const std::shared_ptr<File> file = find(id);
   if (!file) return;
+  std::lock_guard lock(file->mutex);
+  if (!file->closed) markStopped(*file);
+}
+
+void JournalWriter::append(Id id, const QByteArray& records) {
+  if (records.isEmpty()) return;
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return;
+  if (failed()) {
+    missed(id);
+    return;
+  }
   {
     std::lock_guard lock(file->mutex);
     if (file->closed || !write(*file, records)) return;
@@ -240,7 +268,10 @@ void JournalWriter::taskLoop() {
     {
       std::unique_lock lock(mutex_);
       taskWake_.wait(lock, [this] { return stopTasks_ || !tasks_.empty(); });
-      if (stopTasks_) return;  // what is still queued can be done again from the journal
+      // At the end a rewrite still queued is left (the journal is whole without it); a record
+      // still to be made (a digest, the copy of a file) is made, as it cannot be made later.
+      while (stopTasks_ && !tasks_.empty() && tasks_.front().compaction) tasks_.pop_front();
+      if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
@@ -273,7 +304,7 @@ void JournalWriter::runCompaction(const Task& task) {
   if (fresh.isEmpty()) return;
   const QString temporary = file.path + QStringLiteral(".new");
   const QByteArray temporaryName = QFile::encodeName(temporary);
-  const int fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(temporaryName.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     fail(Failure("open", temporary, errno));
     return;
@@ -293,7 +324,7 @@ void JournalWriter::runCompaction(const Task& task) {
     return;
   }
   const QByteArray journalName = QFile::encodeName(file.path);
-  const int reader = ::open(journalName.constData(), O_RDONLY | O_CLOEXEC);
+  const int reader = ::open(journalName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (reader < 0) return abandon("open");
   std::vector<char> buffer(1 << 16);
   for (qint64 at = task.mark; at < file.size;) {

@@ -7,7 +7,8 @@
 // worker, while appends go on.
 //
 // The first write or flush that fails (a full disk, a read-only home) stops all journaling and
-// reports it once; the program goes on without journals.
+// reports it once; the program goes on without journals. A journal that then misses a change
+// ends with its last whole record and a mark saying so.
 #include <QByteArray>
 #include <QString>
 
@@ -27,7 +28,8 @@ class JournalWriter {
   using Id = int;
   // Called once, on any thread, with what failed.
   explicit JournalWriter(std::function<void(const QString& what)> failed);
-  // Flushes what was written and stops the workers; the files stay.
+  // Makes the records still asked for (appendLater), flushes what was written and stops the
+  // workers; a rewrite still queued is left. The files stay.
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
@@ -37,6 +39,8 @@ class JournalWriter {
   // An existing journal to write on at `end` (its last whole record; a torn tail is cut off).
   Id adopt(const QString& path, qint64 end);
   void append(Id id, const QByteArray& records);
+  // Once journaling has failed: the journal misses a change, and says so at its end.
+  void missed(Id id);
   // Rewrites the journal as what `fresh` returns (a whole journal of the state at this call,
   // when the journal was `mark` bytes long), followed by whatever is appended after this call.
   // `fresh` runs on the worker; nothing changes when it returns nothing.
@@ -60,6 +64,7 @@ class JournalWriter {
   std::shared_ptr<File> find(Id id) const;
   Id add(std::shared_ptr<File> file);
   bool write(File& file, const QByteArray& bytes);
+  void markStopped(File& file);
   void fail(const QString& what);
   void syncLoop();
   void taskLoop();

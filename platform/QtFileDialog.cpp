@@ -146,6 +146,12 @@ class WidenToContents final : public QObject {
 }  // namespace
 
 void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+  // Qt's own dialog titles itself "打开" or "另存为" when asked for no title, but hands the
+  // platform's dialog (GTK's) no title at all: it is given Qt's title here.
+  if (request.title.isEmpty()) {
+    const bool save = dialog.acceptMode() == QFileDialog::AcceptSave;
+    dialog.setWindowTitle(QCoreApplication::translate("QFileDialog", save ? "Save As" : "Open"));
+  }
   if (dialog.acceptMode() == QFileDialog::AcceptSave) OfferLastName(dialog, request);
   auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
   if (!tree) return;  // the platform's own dialog

@@ -1,7 +1,8 @@
 #pragma once
 // Qt's file dialog as the program's open and save dialogs show it: wide enough that no column
 // of the file list is cut, sizes and dates in the interface's (Chinese) locale rather than the
-// session's, the last name chosen offered again as it was, under the filter that shows it.
+// session's, the last name chosen offered again as it was, under the filter that shows it; and
+// titled as Qt titles its own ("打开", "另存为") also where the platform's dialog is shown.
 #include <QString>
 
 #include "platform/Ui.h"

@@ -24,11 +24,29 @@ constexpr std::chrono::milliseconds kSignalEvery{20};
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 }  // namespace
 
-qint64 TextFileReader::MemoryFor(qint64 bytes) {
-  // The least the store will cost and saving it afterwards; the builder asks for the rest as
-  // the lines come (kv::StoreGrowth).
-  return FileStoreBytes(bytes) + kSaveBytes;
+qint64 TextFileReader::MemoryFor(qint64 bytes, qint64 lines) {
+  // What the store will cost and saving it afterwards; the builder asks for it as the lines
+  // come (kv::StoreGrowth), so that lines beyond the guess are checked too.
+  return FileStoreBytes(bytes, lines) + kSaveBytes;
 }
+
+namespace {
+
+// Line breaks a byte of the file, as its first bytes have them: the same guess for the same file.
+double LineBreaksPerByte(int fd, qint64 size) {
+  constexpr qsizetype kSample = qsizetype(64) << 10;
+  QByteArray head(qsizetype(std::min<qint64>(size, kSample)), Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, size_t(head.size() - got), got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  return got > 0 ? double(head.left(got).count('\n')) / double(got) : 0;
+}
+
+}  // namespace
 
 TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> encoding, bool keepBreakBytes)
     : path_(path), keepsBreakBytes_(keepBreakBytes) {
@@ -49,10 +67,13 @@ TextFileReader::TextFileReader(const QString& path, std::optional<TextEncoding> 
   budget_ = AllocatableBytes();
   if (S_ISREG(opened_.st_mode)) {
     size_ = opened_.st_size;
-    if (!CanAllocate(MemoryFor(size_))) {
+    lineBreaksPerByte_ = LineBreaksPerByte(fd_, size_);
+    const qint64 lines = qint64(lineBreaksPerByte_ * double(size_)) + 1;
+    if (!CanAllocate(MemoryFor(size_, lines))) {
       ::close(fd_);
       throw EMemoCapacity();
     }
+    builder_.granted(FileStoreBytes(size_, lines));
   }
 }
 
@@ -161,7 +182,7 @@ void TextFileReader::Run() {
       }
       const qint64 total = read_ += got;
       // A file without a size, or one that grows while it is read, is held to the same rule.
-      if (MemoryFor(total) > budget_) throw EMemoCapacity();
+      if (MemoryFor(total, qint64(lineBreaksPerByte_ * double(total)) + 1) > budget_) throw EMemoCapacity();
       if (!inHead) {
         take(block.constData(), got);
         continue;

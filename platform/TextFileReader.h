@@ -70,8 +70,9 @@ class TextFileReader : public QObject {
   // After finished(): the file held a NUL; lone CR and LF bytes were kept in their lines.
   bool keepsBreakBytes() const { return keepsBreakBytes_; }
 
-  // How much memory a text of this many bytes needs while it is opened and shown.
-  static qint64 MemoryFor(qint64 bytes);
+  // How much memory a text of this many bytes and about this many lines needs while it is
+  // opened and shown.
+  static qint64 MemoryFor(qint64 bytes, qint64 lines);
 
  signals:
   // From the worker: new lines are in the builder. At most every few hundredths of a second,
@@ -92,6 +93,7 @@ class TextFileReader : public QObject {
   int fd_ = -1;
   qint64 size_ = -1;
   qint64 budget_ = 0;
+  double lineBreaksPerByte_ = 0;
   struct stat opened_ {};
   TextStoreBuilder builder_;
   std::atomic<qint64> read_{0};

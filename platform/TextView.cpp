@@ -73,6 +73,7 @@ void TextView::afterReset() {
   preedit_.clear();
   layouts_.clear();
   lines_.clear();
+  longLineWidths_.clear();
   rowIndexDirty_ = true;
   sampledUnits_ = -1;
   updateScrollBar();
@@ -281,7 +282,9 @@ void TextView::copy() { copySelection(); }
 
 void TextView::cut() {
   if (readOnly_ || !hasSelection()) return;
-  if (copySelection()) replaceSelection(QString(), TextStore::Merge::No);
+  // What a long copy gathered is the text as it was: it is removed only if it still is.
+  const quint64 serial = editSerial_;
+  if (copySelection() && editSerial_ == serial) replaceSelection(QString(), TextStore::Merge::No);
 }
 
 void TextView::paste() {

@@ -4,8 +4,9 @@
 // a line of millions of characters cut into segments that are laid out one by one. It keeps
 // the habits of QPlainTextEdit, the editor users know. Its parts: TextView.cpp (text, edits, undo
 // steps, clipboard), TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp,
-// TextViewSegments.cpp, TextViewRows.cpp (layouts), TextViewScroll.cpp, TextViewPaint.cpp,
-// TextViewCopy.cpp (big selections), TextViewZoom.cpp, TextViewAccessible.
+// TextViewSegments.cpp, TextViewRowStarts.cpp (where a long line's rows begin), TextViewRows.cpp
+// (layouts), TextViewScroll.cpp, TextViewLongRows.cpp (a long line's rows for the scroll bar),
+// TextViewPaint.cpp, TextViewCopy.cpp (big selections), TextViewZoom.cpp, TextViewAccessible.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 class QKeyEvent;
 class QMenu;
+class QTimer;
 
 namespace kv {
 
@@ -80,6 +82,11 @@ class TextView : public QAbstractScrollArea {
   void setReadOnly(bool readOnly);
   bool tabChangesFocus() const { return tabChangesFocus_; }
   void setTabChangesFocus(bool on) { tabChangesFocus_ = on; }
+
+  // What the layouts kept for the rows hold in memory, estimated; between events no more than
+  // kLayoutBytes.
+  qsizetype layoutCacheBytes() const;
+  static constexpr qsizetype kLayoutBytes = qsizetype(64) << 20;
 
   // The rows as the screen shows them at the current width.
   QStringList displayedLines();
@@ -162,6 +169,7 @@ class TextView : public QAbstractScrollArea {
     // follows is laid out to the next cut, and the last row there is the next segment's first.
     int rows = 0;
     quint64 used = 0;
+    qsizetype bytes = 0;  // what it holds in memory, estimated
   };
   struct Key {
     qsizetype line;
@@ -179,9 +187,22 @@ class TextView : public QAbstractScrollArea {
     std::vector<qsizetype> starts;  // each segment's first column, cut by the text alone
     // Where each segment's rows begin at the current width (see segmentBegin), -1 until known.
     std::vector<qsizetype> begins;
+    // begins up to this segment are those the whole line laid out at once would have; beyond,
+    // a known one may have been guessed from a few segments before it (see rowStartsStep).
+    qsizetype exactBegins = 0;
+    // After an edit, where the segments after it began before, moved by the edit (-1: unknown).
+    std::vector<qsizetype> shiftedBegins;
+  };
+  // A long line's width in pixels, of so many units.
+  struct LongLine {
+    qreal width = 0;
+    qsizetype units = 0;
   };
   const LineInfo& lineInfo(qsizetype line);
+  QString fetchLine(qsizetype line);
   Layout& layoutOf(qsizetype line, qsizetype segment);
+  void dropLeastRecentLayouts();
+  void dropFarthestLayouts();
   std::unique_ptr<QTextLayout> makeLayout(const QString& text, int preeditAt, const QString& preedit) const;
   qsizetype segmentOf(qsizetype line, qsizetype column);
   qsizetype segmentBegin(qsizetype line, qsizetype segment);
@@ -189,6 +210,10 @@ class TextView : public QAbstractScrollArea {
   qsizetype segmentEnd(qsizetype line, qsizetype segment) { return segmentBegin(line, segment + 1); }
   qsizetype segmentCount(qsizetype line) { return qsizetype(lineInfo(line).starts.size()); }
   void forgetSegmentBegins();
+  // Finds where every segment's rows begin in the long lines while the window is idle
+  // (TextViewRowStarts.cpp), so that a jump anywhere lays out only the segments it shows.
+  void startRowStarts();
+  void rowStartsStep();
   // The layout's position of a column of the segment, and back.
   int toLayout(const Layout& layout, qsizetype column) const;
   qsizetype fromLayout(const Layout& layout, int position) const;
@@ -203,6 +228,19 @@ class TextView : public QAbstractScrollArea {
   int visibleRows() const;
 
   // Estimated rows, for the scroll bar.
+  // A line's rows from its size hint, or from its measured width when it is a long one.
+  qsizetype estimatedLineRows(qsizetype line, qsizetype sizeHint) const;
+  // Measures a long line whose width is not known yet (TextViewLongRows.cpp).
+  void measureLongLine(qsizetype line, QStringView text);
+  // After an edit within the line, which is now text: so many units removed, inserted put in.
+  void adjustLongLine(qsizetype line, QStringView text, qsizetype removed, QStringView inserted);
+  // After an edit that ended or joined lines: the new line, which is text, holds the text of the
+  // old line `before` up to fromColumn, then text put in up to insertedEnd, then the rest of the
+  // old line `after`; the old text counts as wide as its line was on average.
+  void joinLongLine(qsizetype line, QStringView text, std::optional<LongLine> before, qsizetype fromColumn,
+                    qsizetype insertedEnd, std::optional<LongLine> after);
+  qreal textAdvance(QStringView text);
+  void longLineRemeasured(qsizetype line);
   void refreshRowIndex();
   qreal measuredUnitWidth();
   qsizetype estimatedRows(qsizetype units) const;
@@ -292,14 +330,18 @@ class TextView : public QAbstractScrollArea {
 
   // What assistive technology is told the edit under way removed.
   QString removedText_;
-  // Counts the changes of the text, so that a long copy notices one made meanwhile.
+  // Counts the changes of the text, so that a long cut notices one made while it copied.
   quint64 editSerial_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;
 
   std::unordered_map<Key, Layout, KeyHash> layouts_;
   quint64 useCounter_ = 0;
+  // At least what the layouts hold: their bytes when last counted and those made since.
+  qsizetype layoutBytesBound_ = 0;
+  bool layoutsTrimPosted_ = false;
   std::unordered_map<qsizetype, LineInfo> lines_;
+  QTimer* rowStarts_ = nullptr;
 
   // Per chunk of the store: its serial and its estimated rows at rowWidthChars_.
   std::vector<quint64> chunkSerials_;
@@ -309,7 +351,13 @@ class TextView : public QAbstractScrollArea {
   // What measuredUnitWidth found, and in how many units of the text (-1: to measure).
   qreal unitWidth_ = 1;
   qsizetype sampledUnits_ = -1;
+  int rowIndexWidth_ = 0;
   bool rowIndexDirty_ = true;
+  // The width of each long line in pixels, measured when it was first fetched, and the
+  // characters' advances that measure it (-1 until looked up).
+  std::unordered_map<qsizetype, LongLine> longLineWidths_;
+  std::vector<float> advances_;
+  bool rowsRemeasured_ = false;
 
   // Selecting with the mouse: by characters, words (double click) or lines (triple click).
   enum class Unit { Char, Word, Line };

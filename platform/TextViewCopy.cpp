@@ -1,7 +1,8 @@
 // Copying a selection of a text of any size. A short one goes to the clipboard at once; one of
-// many lines is gathered line by line into one string made to its size, behind a progress
-// dialog that can be cancelled, so that the window never stops without a word and the memory
-// the gathering took beyond the copy itself goes back to the system.
+// many lines is gathered line by line from a snapshot of the text into one string made to its
+// size, behind a progress dialog that can be cancelled, so that the window never stops without
+// a word, what is copied is the selection as it was asked for whatever happens meanwhile, and
+// the memory the gathering took beyond the copy itself goes back to the system.
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -44,33 +45,33 @@ std::optional<QString> TextView::gatherLargeSelection() {
   request.resetAtMaximum = false;
   std::unique_ptr<Progress> progress = Ui().progress(request);
   progress->setValue(0);
-  const quint64 serial = editSerial_;
   try {
+    const TextSnapshot text = store_.snapshot();
     // The lines' sizes as the store knows them without decoding: enough room for the copy.
     qsizetype size = 0;
     std::vector<qsizetype> sizes;
-    for (qsizetype k = store_.chunkOf(from.line); k <= store_.chunkOf(to.line); ++k) {
-      const TextStore::ChunkInfo chunk = store_.chunkInfo(k);
-      store_.chunkLineSizes(k, sizes);
+    for (qsizetype k = text.chunkOf(from.line); k <= text.chunkOf(to.line); ++k) {
+      const TextStore::ChunkInfo chunk = text.chunkInfo(k);
+      text.chunkLineSizes(k, sizes);
       for (qsizetype i = 0; i < chunk.lines; ++i) {
         const qsizetype line = chunk.firstLine + i;
         if (line >= from.line && line <= to.line) size += sizes[size_t(i)] + 1;
       }
     }
-    QString text;
-    text.reserve(size);
+    QString copy;
+    copy.reserve(size);
     for (qsizetype line = from.line; line <= to.line; ++line) {
-      const QString whole = store_.line(line);
+      const QString whole = text.line(line);
       const qsizetype start = line == from.line ? from.column : 0;
       const qsizetype end = line == to.line ? to.column : whole.size();
-      text += QStringView(whole).mid(start, end - start);
-      if (line < to.line) text += u'\n';
+      copy += QStringView(whole).mid(start, end - start);
+      if (line < to.line) copy += u'\n';
       if ((line - from.line) % kLinesBetweenProgress == 0) {
         progress->setValue(int((line - from.line) * kPermille / (to.line - from.line + 1)));
-        if (progress->wasCanceled() || editSerial_ != serial) return std::nullopt;
+        if (progress->wasCanceled()) return std::nullopt;
       }
     }
-    return text;
+    return copy;
   } catch (const std::bad_alloc&) {
   } catch (const EOutOfMemory&) {
   }

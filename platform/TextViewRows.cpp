@@ -1,6 +1,7 @@
-// The rows of a TextView: each segment's layout, kept in a cache of the most recently used,
-// and the walk from one row to the next.
+// The rows of a TextView: each segment's layout, kept in a cache bounded by what its layouts
+// hold (those farthest from the screen go first), and the walk from one row to the next.
 #include <QTextLine>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -13,12 +14,19 @@ namespace {
 // What QPlainTextEdit sets a tab to by default.
 constexpr qreal kTabStop = 80;
 constexpr size_t kMaxLayouts = 3000;
+// What a layout holds, measured with mallinfo2 over layouts of 4,096 units of mixed Chinese
+// and ASCII (48 bytes a unit) and of ASCII words (39): its text, the glyphs and their
+// advances, offsets and attributes, the clusters, and each row.
+constexpr qsizetype kLayoutBytesPerUnit = 52;
+constexpr qsizetype kLayoutBytesPerRow = 160;
+constexpr qsizetype kLayoutBytesEach = 1024;
 
 }  // namespace
 
 void TextView::forgetLayouts(qsizetype fromLine) {
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line >= fromLine; });
   std::erase_if(lines_, [&](const auto& entry) { return entry.first >= fromLine; });
+  std::erase_if(longLineWidths_, [&](const auto& entry) { return entry.first >= fromLine; });
 }
 
 void TextView::forgetLayoutsOf(qsizetype line) {
@@ -81,15 +89,8 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
     it->second.used = ++useCounter_;
     return it->second;
   }
-  if (layouts_.size() >= kMaxLayouts) {
-    // Keep the more recently used half.
-    std::vector<quint64> uses;
-    uses.reserve(layouts_.size());
-    for (const auto& entry : layouts_) uses.push_back(entry.second.used);
-    std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
-    const quint64 median = uses[uses.size() / 2];
-    std::erase_if(layouts_, [&](const auto& entry) { return entry.second.used < median; });
-  }
+  if (layoutBytesBound_ > 2 * kLayoutBytes) layoutBytesBound_ = layoutCacheBytes();
+  if (layouts_.size() >= kMaxLayouts || layoutBytesBound_ > 2 * kLayoutBytes) dropLeastRecentLayouts();
   lineInfo(line);
   LineInfo& info = lines_.find(line)->second;
   Layout entry;
@@ -111,7 +112,56 @@ TextView::Layout& TextView::layoutOf(qsizetype line, qsizetype segment) {
     entry.rows = entry.layout->lineCount();
   }
   entry.used = ++useCounter_;
+  entry.bytes = kLayoutBytesEach + kLayoutBytesPerUnit * entry.layout->text().size() +
+                kLayoutBytesPerRow * entry.layout->lineCount();
+  layoutBytesBound_ += entry.bytes;
+  if (layoutBytesBound_ > kLayoutBytes && !layoutsTrimPosted_) {
+    // Once the work under way is done: a caller may hold a layout until then.
+    layoutsTrimPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+      layoutsTrimPosted_ = false;
+      dropFarthestLayouts();
+    });
+  }
   return layouts_.emplace(key, std::move(entry)).first->second;
+}
+
+qsizetype TextView::layoutCacheBytes() const {
+  qsizetype bytes = 0;
+  for (const auto& entry : layouts_) bytes += entry.second.bytes;
+  return bytes;
+}
+
+// Within one piece of work (printing lays every row out) the more recently used half stays: the
+// layouts the work holds are among them.
+void TextView::dropLeastRecentLayouts() {
+  std::vector<quint64> uses;
+  uses.reserve(layouts_.size());
+  for (const auto& entry : layouts_) uses.push_back(entry.second.used);
+  std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
+  const quint64 median = uses[uses.size() / 2];
+  std::erase_if(layouts_, [&](const auto& entry) { return entry.second.used < median; });
+  layoutBytesBound_ = layoutCacheBytes();
+}
+
+// Between events the layouts farthest from the top row go until the rest hold at most three
+// quarters of kLayoutBytes: those the screen shows and those around it stay.
+void TextView::dropFarthestLayouts() {
+  layoutBytesBound_ = layoutCacheBytes();
+  if (layoutBytesBound_ <= kLayoutBytes) return;
+  const auto distance = [&](const Key& key) {
+    return std::pair(std::abs(key.line - top_.line), key.line == top_.line ? std::abs(key.segment - top_.segment) : key.segment);
+  };
+  std::vector<std::pair<std::pair<qsizetype, qsizetype>, Key>> byDistance;
+  byDistance.reserve(layouts_.size());
+  for (const auto& entry : layouts_) byDistance.emplace_back(distance(entry.first), entry.first);
+  std::sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [far, key] : byDistance) {
+    if (layoutBytesBound_ <= kLayoutBytes / 4 * 3) break;
+    const auto it = layouts_.find(key);
+    layoutBytesBound_ -= it->second.bytes;
+    layouts_.erase(it);
+  }
 }
 
 int TextView::toLayout(const Layout& layout, qsizetype column) const {

@@ -19,10 +19,11 @@ qsizetype TextView::estimatedRows(qsizetype units) const {
 
 // The width of a unit of the text as measured on its first lines, for the estimate: the average
 // character width of a font for Chinese and Latin alike is a Chinese character's, twice a Latin
-// letter's. Measured again while the text is shorter than the sample, and after a reset.
+// letter's. Measured again while the text is shorter than the sample, and after a reset; the
+// whole text is never counted for it.
 qreal TextView::measuredUnitWidth() {
   constexpr qsizetype kSample = 4096;
-  if (sampledUnits_ >= kSample || sampledUnits_ == store_.length()) return unitWidth_;
+  if (sampledUnits_ >= kSample) return unitWidth_;
   const QFontMetricsF metrics(font());
   qreal width = 0;
   qsizetype units = 0;
@@ -32,16 +33,20 @@ qreal TextView::measuredUnitWidth() {
     width += metrics.horizontalAdvance(text);
     units += text.size();
   }
-  sampledUnits_ = std::min(store_.length(), kSample);
+  sampledUnits_ = units;
   unitWidth_ = units > 0 ? width / qreal(units) : qreal(fontMetrics().averageCharWidth());
   return unitWidth_;
 }
 
 void TextView::refreshRowIndex() {
   const qsizetype perRow = std::max<qsizetype>(1, qsizetype(lineWidth() / std::max<qreal>(1, measuredUnitWidth())));
-  if (!rowIndexDirty_ && perRow == rowWidthChars_ && qsizetype(chunkSerials_.size()) == store_.chunkCount()) return;
-  const bool widthChanged = perRow != rowWidthChars_;
+  if (!rowIndexDirty_ && perRow == rowWidthChars_ && lineWidth() == rowIndexWidth_ &&
+      qsizetype(chunkSerials_.size()) == store_.chunkCount()) {
+    return;
+  }
+  const bool widthChanged = perRow != rowWidthChars_ || lineWidth() != rowIndexWidth_;
   rowWidthChars_ = perRow;
+  rowIndexWidth_ = lineWidth();
   const qsizetype count = store_.chunkCount();
   // The chunks before the first one that changed keep their figures and places as they are
   // (after an append, all but the last); of the others, the figures of chunks that did not
@@ -51,6 +56,28 @@ void TextView::refreshRowIndex() {
     const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
     while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
   }
+  std::vector<qsizetype> sizes;
+  const auto countRows = [&](qsizetype k) {
+    store_.chunkLineSizes(k, sizes);
+    const qsizetype first = store_.chunkInfo(k).firstLine;
+    qsizetype rows = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
+    return rows;
+  };
+  if (!widthChanged && count == qsizetype(chunkSerials_.size())) {
+    // The chunks are where they were (an edit within lines, a keystroke): those whose serial
+    // changed are counted again, the places after the first of them moved.
+    for (qsizetype k = same; k < count; ++k) {
+      const quint64 serial = store_.chunkInfo(k).serial;
+      if (serial != chunkSerials_[size_t(k)]) {
+        chunkSerials_[size_t(k)] = serial;
+        chunkRows_[size_t(k)] = countRows(k);
+      }
+      chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + chunkRows_[size_t(k)];
+    }
+    rowIndexDirty_ = false;
+    return;
+  }
   std::unordered_map<quint64, qsizetype> known;
   if (!widthChanged) {
     known.reserve(chunkSerials_.size() - size_t(same));
@@ -59,18 +86,11 @@ void TextView::refreshRowIndex() {
   chunkSerials_.resize(size_t(count));
   chunkRows_.resize(size_t(count));
   chunkRowStarts_.resize(size_t(count) + 1);
-  std::vector<qsizetype> sizes;
   chunkRowStarts_[0] = 0;
   for (qsizetype k = same; k < count; ++k) {
     const quint64 serial = store_.chunkInfo(k).serial;
     const auto it = known.find(serial);
-    qsizetype rows = 0;
-    if (it != known.end()) {
-      rows = it->second;
-    } else {
-      store_.chunkLineSizes(k, sizes);
-      for (qsizetype size : sizes) rows += estimatedRows(size);
-    }
+    const qsizetype rows = it != known.end() ? it->second : countRows(k);
     chunkSerials_[size_t(k)] = serial;
     chunkRows_[size_t(k)] = rows;
     chunkRowStarts_[size_t(k) + 1] = chunkRowStarts_[size_t(k)] + rows;
@@ -85,12 +105,12 @@ qsizetype TextView::estimatedRowOf(const RowPos& pos) {
   std::vector<qsizetype> sizes;
   store_.chunkLineSizes(k, sizes);
   const qsizetype first = store_.chunkInfo(k).firstLine;
-  for (qsizetype line = first; line < pos.line; ++line) row += estimatedRows(sizes[size_t(line - first)]);
+  for (qsizetype line = first; line < pos.line; ++line) row += estimatedLineRows(line, sizes[size_t(line - first)]);
   const LineInfo& info = lineInfo(pos.line);
   if (info.text.isEmpty()) return row;
   const qsizetype start = segmentBegin(pos.line, pos.segment), end = segmentEnd(pos.line, pos.segment);
   const qsizetype unit = start + (end - start) * pos.row / rowCount(pos.line, pos.segment);
-  const qsizetype lineRows = estimatedRows(sizes[size_t(pos.line - first)]);
+  const qsizetype lineRows = estimatedLineRows(pos.line, sizes[size_t(pos.line - first)]);
   return row + std::min(lineRows - 1, qsizetype(double(unit) / double(info.text.size()) * double(lineRows)));
 }
 
@@ -104,7 +124,7 @@ TextView::RowPos TextView::rowAtEstimate(qsizetype row) {
   qsizetype rest = row - chunkRowStarts_[size_t(k)];
   const qsizetype first = store_.chunkInfo(k).firstLine;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    const qsizetype rows = estimatedRows(sizes[i]);
+    const qsizetype rows = estimatedLineRows(first + qsizetype(i), sizes[i]);
     if (rest >= rows && i + 1 < sizes.size()) {
       rest -= rows;
       continue;
@@ -353,6 +373,8 @@ void TextView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
     sampledUnits_ = -1;
+    longLineWidths_.clear();
+    advances_.clear();
     relayoutKeepingTop();
   }
 }

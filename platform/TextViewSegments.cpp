@@ -98,8 +98,9 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
     return;
   }
   LineInfo& info = it->second;
-  info.text = store_.line(line);
+  info.text = fetchLine(line);
   info.hasText = true;
+  adjustLongLine(line, info.text, oldEnd - from, QStringView(info.text).mid(from, newEnd - from));
   const std::vector<qsizetype> old = std::move(info.starts);
   qsizetype restart = 0, kept = -1;
   info.starts = cutAgain(info.text, &old, from, &old, oldEnd, newEnd, &restart, &kept);
@@ -111,30 +112,53 @@ void TextView::resegment(qsizetype line, qsizetype from, qsizetype oldEnd, qsize
          info.starts[size_t(same)] <= from) {
     ++same;
   }
+  // The segments whose cuts are the old ones moved by the edit begin their rows where they did,
+  // moved too, from the first one whose rows begin so again on (TextViewRowStarts.cpp).
+  info.shiftedBegins.assign(info.starts.size(), -1);
+  if (kept >= 0) {
+    const qsizetype delta = newEnd - oldEnd;
+    const qsizetype offset =
+        qsizetype(std::lower_bound(old.begin(), old.end(), info.starts[size_t(kept)] - delta) - old.begin()) - kept;
+    for (qsizetype j = kept; j < qsizetype(info.starts.size()); ++j) {
+      const qsizetype o = j + offset;
+      if (o > info.exactBegins || o >= qsizetype(info.begins.size()) || info.begins[size_t(o)] < 0) break;
+      info.shiftedBegins[size_t(j)] = info.begins[size_t(o)] + delta;
+    }
+  }
+  info.exactBegins = std::min(info.exactBegins, same - 1);
   info.begins.resize(info.starts.size(), -1);
   std::fill(info.begins.begin() + std::min<qsizetype>(same, qsizetype(info.begins.size())), info.begins.end(), -1);
   // So does the layout of a segment that ends where one of those begins.
   std::erase_if(layouts_, [&](const auto& entry) { return entry.first.line == line && entry.first.segment + 1 >= same; });
+  if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
 }
 
 // After an edit that ended or joined lines: the lines it left at its two ends are cut from
 // the segments of the old lines there; the lines after it are looked at afresh.
 void TextView::resegmentLines(const TextEdit& edit) {
   std::vector<qsizetype> first, last, firstBegins;
+  qsizetype firstExact = 0;
   if (auto it = lines_.find(edit.from.line); it != lines_.end()) {
     first = it->second.starts;
     firstBegins = it->second.begins;
+    firstExact = it->second.exactBegins;
   }
   if (auto it = lines_.find(edit.oldEnd.line); it != lines_.end()) last = it->second.starts;
+  const auto longLine = [&](qsizetype line) -> std::optional<LongLine> {
+    const auto it = longLineWidths_.find(line);
+    return it == longLineWidths_.end() ? std::nullopt : std::optional<LongLine>(it->second);
+  };
+  const std::optional<LongLine> firstWidth = longLine(edit.from.line), lastWidth = longLine(edit.oldEnd.line);
   forgetLayouts(edit.from.line + 1);
   lines_.erase(edit.from.line);
+  longLineWidths_.erase(edit.from.line);
   qsizetype restart = 0, kept = -1;
   // The layouts of the segments before the edit stay where their text and their next cut did.
   qsizetype keptLayouts = 0;
   for (const qsizetype line : {edit.from.line, edit.newEnd.line}) {
     if (lines_.count(line)) continue;
     LineInfo info;
-    info.text = store_.line(line);
+    info.text = fetchLine(line);
     info.hasText = true;
     const bool starting = line == edit.from.line, ending = line == edit.newEnd.line;
     info.starts = cutAgain(info.text, starting ? &first : nullptr, edit.from.column, ending && !last.empty() ? &last : nullptr,
@@ -145,7 +169,11 @@ void TextView::resegmentLines(const TextEdit& edit) {
       std::copy_n(firstBegins.begin(), std::min<size_t>({size_t(std::max<qsizetype>(0, restart)) + 1, firstBegins.size(), info.begins.size()}),
                   info.begins.begin());
       keptLayouts = std::max<qsizetype>(0, restart);
+      info.exactBegins = std::min(firstExact, keptLayouts);
     }
+    joinLongLine(line, info.text, firstWidth, starting ? edit.from.column : 0, ending ? edit.newEnd.column : info.text.size(),
+                 lastWidth);
+    if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
     lines_.emplace(line, std::move(info));
   }
   std::erase_if(layouts_, [&](const auto& entry) {
@@ -168,20 +196,30 @@ void TextView::resegmentLines(const TextEdit& edit) {
   }
 }
 
+// The cache keeps the line's text; a long line's chunk is decoded once for all as well, since
+// what is near it is asked for again and again while it is shown.
+QString TextView::fetchLine(qsizetype line) {
+  store_.keepDecoded(line);
+  return store_.line(line);
+}
+
 const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
   auto it = lines_.find(line);
   if (it != lines_.end()) {
     if (!it->second.hasText) {
-      it->second.text = store_.line(line);
+      it->second.text = fetchLine(line);
       it->second.hasText = true;
+      measureLongLine(line, it->second.text);
     }
     return it->second;
   }
   if (lines_.size() >= kMaxLines) lines_.clear();
   LineInfo info;
-  info.text = store_.line(line);
+  info.text = fetchLine(line);
   info.hasText = true;
   info.starts = Segments(info.text);
+  measureLongLine(line, info.text);
+  if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
   return lines_.emplace(line, std::move(info)).first->second;
 }
 
@@ -189,7 +227,8 @@ const TextView::LineInfo& TextView::lineInfo(qsizetype line) {
 // text to the cut, and its last row (which may be short) goes to this one instead. So every
 // row is one the whole line would lay out too, and no cut leaves a short row. The rows of the
 // segment before depend on where it began in turn; at most kChainedSegments are laid out for
-// that, beyond them a segment begins at its cut.
+// that, beyond them a segment begins at its cut until the walk through the line while the
+// window is idle has found where it begins (TextViewRowStarts.cpp).
 qsizetype TextView::segmentBegin(qsizetype line, qsizetype segment) {
   lineInfo(line);
   LineInfo& info = lines_.find(line)->second;
@@ -226,7 +265,12 @@ qsizetype TextView::laidOutBegin(qsizetype line, qsizetype segment, bool keep) {
 }
 
 void TextView::forgetSegmentBegins() {
-  for (auto& [line, info] : lines_) info.begins.clear();
+  for (auto& [line, info] : lines_) {
+    info.begins.clear();
+    info.shiftedBegins.clear();
+    info.exactBegins = 0;
+    if (qsizetype(info.starts.size()) > kChainedSegments) startRowStarts();
+  }
 }
 
 qsizetype TextView::segmentOf(qsizetype line, qsizetype column) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 
 #include "platform/ListChoiceDialog.h"
@@ -72,6 +73,20 @@ class QtUiServices final : public UiServices {
     const int answer = box.exec();
     if (request.buttons == MsgButtons::YesNo) return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     return MsgResult::Ok;
+  }
+
+  int choose(const ChoiceRequest& request) override {
+    QWidget* parent = request.parent ? request.parent : QApplication::activeWindow();
+    QMessageBox box(ToQt(request.icon), request.caption, request.text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (const QString& text : request.buttons) buttons << box.addButton(text, QMessageBox::ActionRole);
+    if (buttons.isEmpty()) return -1;
+    box.setDefaultButton(buttons.value(request.defaultButton, buttons.front()));
+    box.setEscapeButton(buttons.value(request.escapeButton, buttons.front()));
+    box.exec();
+    const int chosen = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return chosen >= 0 ? chosen : request.escapeButton;
   }
 
   std::optional<QString> openFileName(const FileDialogRequest& request) override {

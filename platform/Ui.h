@@ -67,6 +67,18 @@ class PrinterDevice {
   virtual void paint(const std::function<void(QPainter&)>& draw) = 0;
 };
 
+// A question answered by one of several buttons, named in `buttons` in their order. Enter
+// chooses `defaultButton`; Esc and the box's close button choose `escapeButton`.
+struct ChoiceRequest {
+  QWidget* parent = nullptr;
+  QString text;
+  QString caption;
+  MsgIcon icon = MsgIcon::Question;
+  QStringList buttons;
+  int defaultButton = 0;
+  int escapeButton = 0;
+};
+
 // A modal progress dialog for a long run, made by UiServices::progress.
 struct ProgressRequest {
   QWidget* owner = nullptr;
@@ -110,6 +122,8 @@ class UiServices {
  public:
   virtual ~UiServices() = default;
   virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
+  // The index in request.buttons of the button chosen.
+  virtual int choose(const ChoiceRequest& request) = 0;
   // The chosen path, or nothing when the user cancels.
   virtual std::optional<QString> openFileName(const FileDialogRequest& request) = 0;
   virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;

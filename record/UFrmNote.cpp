@@ -275,10 +275,10 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
       Qt::QueuedConnection);
 }
 
-// The text is written from the store as it is held, on a worker thread; meanwhile the window
-// takes no command that could change it (the progress dialog is modal) and does not close.
-// A file is written back in the encoding it was read in; a name chosen in the dialog gets the
-// encoding chosen beside it.
+// The text is written from a snapshot of the store, on a worker thread: the file gets the text as
+// it was when the save began, whatever happens to the window meanwhile, and the window does not
+// close until the save has ended. A file is written back in the encoding it was read in; a name
+// chosen in the dialog gets the encoding chosen beside it.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding) {
   saving_ = true;
   struct Saved {
@@ -287,7 +287,7 @@ bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncodin
   } saved{saving_};
   std::optional<kv::FileIdentity> written;
   try {
-    written = kv::SaveTextFile(window(), path, Memo->store(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
+    written = kv::SaveTextFile(window(), path, Memo->store().snapshot(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
   } catch (...) {
     // A write that was attempted names the file in the window, even when it failed, so that the
     // next Save tries the same path without a dialog. A rewrite that failed put the old

@@ -50,6 +50,11 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   // For a window given back its file's text read elsewhere.
   void SetEncoding(kv::TextEncoding encoding) { encoding_ = encoding; }
 
+  // The file as the window last read or wrote it, which a save checks for another program's
+  // changes; a window restored from its journal is given the file as the journal knew it.
+  const kv::FileIdentity& KnownFile() const { return fileIdentity_; }
+  void KnowFileAs(const kv::FileIdentity& identity) { fileIdentity_ = identity; }
+
   // The memo's lines as the printer's paper shows them: a long paragraph gives one line per row
   // wrapped at the printable width.
   QStringList PrintedLines(kv::PrinterDevice& printer);
@@ -91,7 +96,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   QString loadFailure_;
   bool memoryBoxDue_ = false;
   kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
-  bool saving_ = false;  // the store is being written: nothing may change it or close the window
+  bool saving_ = false;  // a file is being written from the window's text: the window does not close
   // The file as this window last read or wrote it, to see another program's changes before a save.
   kv::FileIdentity fileIdentity_;
 };

@@ -14,12 +14,23 @@ kv_apt_get() {
   "${kv_sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$kv_apt_wait" "$@"
 }
 
+# The time in milliseconds, and a pause between tries; a test puts a clock of its own in their
+# place. (bash's SECONDS ticks in whole seconds, so a wait measured by it can lose most of one.)
+kv_apt_now_ms() {
+  local now=${EPOCHREALTIME/[.,]/}
+  echo $((now / 1000))
+}
+kv_apt_pause() {
+  sleep "$kv_apt_retry"
+}
+
 # apt-get update takes the lock of the package lists, for which apt has no wait of its own: while
 # another apt holds it, the update is tried again until kv_apt_wait has passed.
 kv_apt_update() {
-  local deadline=$((SECONDS + kv_apt_wait)) out told=
+  local deadline out told=
+  deadline=$(($(kv_apt_now_ms) + kv_apt_wait * 1000))
   until out=$(kv_apt_get update -qq 2>&1); do
-    if [[ $out != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+    if [[ $out != *"Could not get lock"* ]] || (($(kv_apt_now_ms) >= deadline)); then
       printf '%s\n' "$out" >&2
       return 1
     fi
@@ -27,7 +38,7 @@ kv_apt_update() {
       echo "Another package manager is updating the package lists; waiting up to $kv_apt_wait s for it."
       told=1
     fi
-    sleep "$kv_apt_retry"
+    kv_apt_pause
   done
   [[ -z $out ]] || printf '%s\n' "$out"
 }

@@ -14,7 +14,8 @@ tests=(libgtest-dev clang libclang-rt-14-dev cups poppler-utils appstream deskto
        imagemagick weston)
 # GTK desktops (GNOME, Xfce, MATE) tell Qt their interface font and its size through this theme.
 program+=(qt6-gtk-platformtheme)
-tests+=(xvfb openbox)  # scripts/openbox-check.sh: the windows under a framing window manager
+tests+=(xvfb openbox x11-utils)  # scripts/openbox-check.sh: the windows under a framing window manager
+tests+=(libtsan2)  # scripts/tsan.sh: gcc's ThreadSanitizer runtime
 tests+=(qt6-base-private-dev)  # the text view test switches the platform's accessibility on
 tests+=(btrfs-progs xfsprogs)  # the full-disk saves on btrfs and xfs loop devices
 packages=("${program[@]}")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kelvora and runs every test with CTest, then the fuzz targets,
-# the sanitizer build and (as root) the package check. Every build tree is under build/; what
+# the sanitizer builds and (as root) the package check. Every build tree is under build/; what
 # the run writes to the temporary folder goes to a private one that is removed at the end.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -21,4 +21,5 @@ bash "$root/scripts/wayland-check.sh"
 bash "$root/scripts/openbox-check.sh"
 bash "$root/scripts/fuzz.sh"
 bash "$root/scripts/sanitize.sh"
+bash "$root/scripts/tsan.sh"
 bash "$root/scripts/package-check.sh"

@@ -10,8 +10,10 @@ for need in weston; do
   command -v "$need" >/dev/null || { echo "wayland-check: $need is not installed" >&2; exit 1; }
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target wayland_check
+# The test programs are built whatever the tree was last configured for (scripts/build.sh
+# without --tests, as scripts/run.sh calls it, leaves them out).
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" -j"${KV_JOBS:-$(nproc)}" --target wayland_check
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-wayland-XXXXXX")
 chmod 0700 "$runtime"

@@ -13,6 +13,7 @@
 #include "support/AppFixture.h"
 #include "textgen/UFrmAGenStr.h"
 #include "textgen/UFrmGenStrs.h"
+#include "support/Wait.h"
 
 using kvtest::AppTest;
 
@@ -219,7 +220,7 @@ TEST_F(DesktopTest, TheWindowMenuNumbersNineWindowsAndListsTheRest) {
   QList<QAction*> entries = WindowListEntries();
   QStringList expected;
   for (int n = 1; n <= 8; ++n) expected << QStringLiteral("&%1 %2").arg(n).arg(n == 3 ? "a&&b.txt" : "记录文件");
-  expected << QStringLiteral("&9 o.log") << QStringLiteral("其他窗口(&M)…");
+  expected << QStringLiteral("&9 o.log") << QStringLiteral("其他窗口(&O)…");
   EXPECT_EQ(Texts(entries), expected);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(entries[i]->isChecked(), i == 8) << i;
 
@@ -252,6 +253,20 @@ TEST_F(DesktopTest, TheWindowMenuNumbersNineWindowsAndListsTheRest) {
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(" | ").toStdString();
 }
 
+// The list of all windows has a letter of its own in the open Window menu, which opens it; a
+// letter that two items share only moves between them.
+TEST_F(DesktopTest, TheWindowListHasALetterOfItsOwn) {
+  while (FrmMain->RecordWindows().size() < 10) FrmMain->NewRecordWindow();
+  QMenu* menu = FrmMain->MnuWindows;
+  menu->popup(FrmMain->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(kvtest::WaitFor([&] { return menu->isVisible(); }));
+  ASSERT_TRUE(menu->actions().contains(FrmMain->MnuMoreWindows));
+  const QString text = FrmMain->MnuMoreWindows->text();
+  const QChar letter = text.at(text.indexOf(u'&') + 1).toUpper();
+  QTest::keyClick(menu, Qt::Key(letter.unicode()));
+  EXPECT_TRUE(kvtest::WaitFor([&] { return ui.listRequests.size() == 1; })) << "typing " << letter.toLatin1();
+  EXPECT_FALSE(menu->isVisible());
+}
 
 namespace {
 int Step(const QMdiSubWindow* window) {

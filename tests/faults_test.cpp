@@ -126,6 +126,7 @@ class AfterDialog final : public kv::UiServices {
   AfterDialog& operator=(const AfterDialog&) = delete;
 
   kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override { return fake_.messageBox(request); }
+  int choose(const kv::ChoiceRequest& request) override { return fake_.choose(request); }
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override {
     return Then(fake_.openFileName(request));
   }
@@ -506,6 +507,7 @@ TEST_F(FaultsTest, PrintingWithNoPrinterInstalledShowsTheErrorAndChangesNothing)
     }
     ~RealPrinter() override { kv::SetUi(&fake_); }
     kv::MsgResult messageBox(const kv::MessageBoxRequest& r) override { return fake_.messageBox(r); }
+    int choose(const kv::ChoiceRequest& r) override { return fake_.choose(r); }
     std::optional<QString> openFileName(const kv::FileDialogRequest& r) override { return fake_.openFileName(r); }
     std::optional<QString> saveFileName(const kv::FileDialogRequest& r) override { return fake_.saveFileName(r); }
     std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& r, kv::TextEncoding e) override {

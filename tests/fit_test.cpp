@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "forms/ScrollFit.h"
+#include "support/Wait.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -120,6 +121,9 @@ TEST_F(FitTest, TheCapacitorDialogsButtonsAtItsFootCanBeReached) {
         const QRect onViewport(c.button->mapTo(scroll->viewport(), QPoint()), c.button->size());
         return scroll->viewport()->rect().contains(onViewport);
       };
+      // The dialog takes the focus once the window system has made it active, which a busy
+      // machine may not have done yet when its first event runs.
+      ASSERT_TRUE(kvtest::WaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
       // Tab as a user presses it: to the control that has the focus.
       for (int i = 0; i < 40 && QApplication::focusWidget() != c.button; ++i) {
         QWidget* focus = QApplication::focusWidget();

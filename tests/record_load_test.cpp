@@ -275,8 +275,8 @@ TEST_F(RecordLoadTest, TheFirstLinesShowAtOnceAndACancelPutsTheOldTextBack) {
 // Run in a child whose address space is limited: the window refuses a file it could not hold
 // before it touches anything, and a save afterwards still writes what the window had.
 TEST_F(RecordLoadTest, AFileBeyondTheMemoryLeftIsRefusedAndNothingIsLost) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   TFrmNote* note = WindowWithWork();
   const WindowState before = StateOf(note);
@@ -432,8 +432,8 @@ TEST_F(RecordLoadTest, WhatCannotBeAddedForWantOfMemoryIsReportedAndChangesNothi
 // the record window takes the memo's chunks instead of a copy, so the record goes in whole and
 // the dialog closes.
 TEST_F(RecordLoadTest, AGeneratedRecordGoesInWithoutACopyOfItsText) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   TFrmNote* note = WindowWithWork();
   const qsizetype linesBefore = note->Memo->store().lineCount();

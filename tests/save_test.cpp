@@ -617,7 +617,7 @@ TEST_F(SaveTest, ASaveOfAnOpenedFileWritesOnlyIntoTheFileOpened) {
       QByteArray report;
       try {
         const kv::TextStore store = kv::TextStore::fromText(c.when == When::WhileAsked ? u"new¥"_qs : u"new"_qs);
-        report = kv::SaveTextFile(nullptr, file, store, kv::TextEncoding::Cp936, opened) ? "saved" : "declined";
+        report = kv::SaveTextFile(nullptr, file, store.snapshot(), kv::TextEncoding::Cp936, opened) ? "saved" : "declined";
       } catch (const kv::Exception& error) {
         report = error.message().toUtf8();
       }
@@ -655,7 +655,7 @@ TEST_F(SaveTest, OverwritingALinkThatLeadsNowhereReplacesTheLink) {
   ASSERT_TRUE(QFile::link(path("elsewhere.txt"), file));
   kvtest::FakeUi ui;
   ui.answers = {kv::MsgResult::Yes};
-  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"new"_qs), kv::TextEncoding::Cp936, opened));
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"new"_qs).snapshot(), kv::TextEncoding::Cp936, opened));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "文件已被其他程序修改：" + file + "。是否仍然保存并覆盖这些修改？");
   EXPECT_FALSE(QFileInfo(file).isSymLink());
@@ -809,7 +809,7 @@ TEST_F(SaveTest, ASameSizeRewriteTheTimesCannotShowStillAsks) {
     bool sameSecond = false;
     kv::FileIdentity written;
     for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-      written = *kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"mine"_qs));
+      written = *kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"mine"_qs).snapshot());
       if (c.rewritten) WriteBytes(file, "MINE");
       struct stat status {};
       ASSERT_EQ(::stat(Name(file).constData(), &status), 0);
@@ -821,7 +821,7 @@ TEST_F(SaveTest, ASameSizeRewriteTheTimesCannotShowStillAsks) {
       sameSecond = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == written.modifiedNs;
     }
     ASSERT_TRUE(sameSecond) << "the rewrite never fell in the same second";
-    const auto saved = kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"ours"_qs), kv::TextEncoding::Cp936, written);
+    const auto saved = kv::SaveTextFile(nullptr, file, kv::TextStore::fromText(u"ours"_qs).snapshot(), kv::TextEncoding::Cp936, written);
     EXPECT_EQ(ui.boxes.size(), c.rewritten ? 1u : 0u);
     EXPECT_EQ(saved.has_value(), !c.rewritten);
     EXPECT_EQ(ReadBytes(file), c.rewritten ? "MINE" : "ours");
@@ -913,7 +913,7 @@ TEST_F(SaveTest, SavingAStoreNeedsNoCopyOfItsText) {
     if (::setrlimit(RLIMIT_AS, &address) != 0) return QByteArray("setrlimit failed");
     kvtest::FakeUi ui;
     try {
-      return kv::SaveTextFile(nullptr, file, store) ? QByteArray("saved") : QByteArray("declined");
+      return kv::SaveTextFile(nullptr, file, store.snapshot()) ? QByteArray("saved") : QByteArray("declined");
     } catch (const kv::Exception& error) {
       return error.message().toUtf8();
     }

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTextLayout>
+#include <QTimer>
 
 #ifdef KV_PLATFORM_ACCESSIBILITY
 #include <private/qguiapplication_p.h>
@@ -25,9 +26,11 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include "core/Cp936.h"
 #include "platform/PrintedRows.h"
 #include "platform/TextView.h"
 #include "support/FailingAlloc.h"
+#include "support/Wait.h"
 #include "support/FakeUi.h"
 
 namespace {
@@ -552,6 +555,148 @@ TEST_F(TextViewTest, RowsAfterEditsInALongLineAreThoseOfTheWholeLine) {
   }
 }
 
+// One long line of mixed Chinese and ASCII read from code page 936 bytes: the scroll bar's
+// range is the rows the line lays out, and its handle anywhere shows the text at that place
+// on a full page, which a click and a key then move in.
+TEST_F(TextViewTest, TheScrollBarMapsALongMixedLineEvenly) {
+  QString mixed;
+  while (mixed.size() < 300000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  const QByteArray bytes = kv::EncodeCp936(mixed);
+  kv::TextStoreBuilder builder;
+  for (qsizetype at = 0; at < bytes.size(); at += 1 << 16) builder.feed(bytes.mid(at, 1 << 16));
+  builder.finish();
+  view.takeFrom(builder);
+  QApplication::processEvents();
+  ASSERT_EQ(view.store().lineCount(), 1);
+  QScrollBar* bar = view.verticalScrollBar();
+  const double rows = double(ShownRows(view).size());
+  EXPECT_NEAR(bar->maximum() + bar->pageStep(), rows, 0.05 * rows) << "the range against the rows laid out";
+  const int pageRows = view.viewport()->height() / view.fontMetrics().height();
+  const QPoint top(TextView::kMargin, 2), bottom(TextView::kMargin, (pageRows - 1) * view.fontMetrics().height());
+  for (const double place : {0.1, 0.25, 0.5, 0.69, 0.75, 0.9, 0.99}) {
+    bar->setValue(int(place * bar->maximum()));
+    QApplication::processEvents();
+    const TextCursor first = view.cursorAtPoint(top), last = view.cursorAtPoint(bottom);
+    EXPECT_NEAR(double(first.column) / double(mixed.size()), place * bar->maximum() / (bar->maximum() + bar->pageStep()), 0.02) << place;
+    const auto [from, to] = view.rowAround(first);
+    EXPECT_GT(last.column - first.column, (to.column - from.column) * (pageRows - 3)) << "a full page at " << place;
+  }
+  bar->setValue(int(0.8 * bar->maximum()));
+  QApplication::processEvents();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(40, view.viewport()->height() / 2));
+  const TextCursor clicked = view.caret();
+  EXPECT_NEAR(double(clicked.column) / double(mixed.size()), 0.8, 0.03);
+  Key(Qt::Key_Down);
+  EXPECT_GT(view.caret().column, clicked.column + 10);
+  EXPECT_TRUE(view.viewport()->rect().contains(view.caretRect()));
+  // Split in two, typed into, joined again: the range follows the rows.
+  view.setCaret({0, 150000});
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_X, Qt::Key_Home, Qt::Key_Backspace}) {
+    Key(key);
+    QApplication::processEvents();
+    const double now = double(ShownRows(view).size());
+    EXPECT_NEAR(bar->maximum() + bar->pageStep(), now, 0.05 * now) << "after key " << key;
+  }
+}
+
+// Scrolled page by page through a line whose layouts would hold far more, the view keeps at
+// most its bound of them between events, and each page follows the last.
+TEST_F(TextViewTest, LayoutsKeptStayWithinTheirBoundWhateverIsScrolled) {
+  view.resize(420, 900);
+  QString mixed;
+  while (mixed.size() < 2000000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  view.setPlainText(mixed);
+  QApplication::processEvents();
+  const QPoint corner(TextView::kMargin, 2);
+  qsizetype most = 0;
+  for (TextCursor top = view.cursorAtPoint(corner);;) {
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QApplication::processEvents();
+    most = std::max(most, view.layoutCacheBytes());
+    ASSERT_LE(view.layoutCacheBytes(), TextView::kLayoutBytes) << "at column " << top.column;
+    const TextCursor next = view.cursorAtPoint(corner);
+    if (next == top) break;
+    ASSERT_GT(next, top);
+    top = next;
+  }
+  EXPECT_GT(most, TextView::kLayoutBytes / 2) << "the bound was reached";
+  // Back at the top, the rows dropped and laid out again are those of a view that never scrolled.
+  view.verticalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  TextView fresh;
+  fresh.resize(view.size());
+  fresh.show();
+  fresh.setPlainText(mixed);
+  TextCursor at{0, 0};
+  for (int row = 0; row < 100; ++row) {
+    const auto shown = view.rowAround(at), expected = fresh.rowAround(at);
+    ASSERT_EQ(shown, expected) << "row " << row;
+    at = shown.second;
+  }
+}
+
+// Where every row of a line begins, walked from its start.
+std::vector<qsizetype> RowStarts(TextView& view, qsizetype line) {
+  std::vector<qsizetype> starts;
+  for (TextCursor at{line, 0};;) {
+    const auto [from, to] = view.rowAround(at);
+    starts.push_back(from.column);
+    if (to.column >= view.store().lineLength(line) || to.column <= at.column) return starts;
+    at = to;
+  }
+}
+
+// Lets the view finish what it does while idle; fails after a long wait.
+bool IdleWorkDone(TextView& view) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    QApplication::processEvents();
+    const QList<QTimer*> timers = view.findChildren<QTimer*>();
+    if (std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); })) return true;
+    if (waited.elapsed() > 20000) return false;
+  }
+}
+
+// Jumps deep into lines of hundreds of segments show the rows the whole line lays out, also
+// where a row begins at no cut and no break (one run of letters), and after an edit near the
+// start has moved every row after it.
+TEST_F(TextViewTest, JumpsDeepIntoALongLineShowItsOwnRows) {
+  QString words;
+  std::mt19937 rng(7);
+  while (words.size() < 300000) words += QString(qsizetype(1 + rng() % 12), QChar(char16_t(u'a' + rng() % 26))) + u' ';
+  QString mixed;
+  while (mixed.size() < 300000) mixed += QStringLiteral("中文abc汉字 defg 代码页九三六 word ");
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {{"one run of letters", QString(300000, u'a')}, {"words", words}, {"Chinese and ASCII", mixed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.setPlainText(c.text);
+    for (const bool edited : {false, true}) {
+      if (edited) {
+        view.setCaret({0, 1000});
+        view.insertText(QStringLiteral("xyz "));
+      }
+      ASSERT_TRUE(IdleWorkDone(view));
+      TextView fresh;
+      fresh.resize(view.size());
+      fresh.show();
+      fresh.setPlainText(view.toPlainText());
+      const std::vector<qsizetype> rows = RowStarts(fresh, 0);
+      ASSERT_GT(rows.size(), 2000u);
+      for (const double place : {0.97, 0.64, 0.31}) {
+        view.verticalScrollBar()->setValue(int(place * view.verticalScrollBar()->maximum()));
+        QApplication::processEvents();
+        const qsizetype top = view.rowAround(view.cursorAtPoint(QPoint(TextView::kMargin, 2))).first.column;
+        EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), top)) << "the row at " << top << (edited ? " after the edit" : "");
+        EXPECT_GT(top, qsizetype(place * 0.8 * double(c.text.size())));
+      }
+    }
+  }
+}
+
 TEST_F(TextViewTest, AClickEndsComposing) {
   view.setPlainText("ab\ncd");
   view.setCaret({1, 1});
@@ -640,11 +785,8 @@ TEST_F(TextViewTest, DragSelectionGoesOnBeyondTheText) {
   QMouseEvent move(QEvent::MouseMove, QPointF(20, view.viewport()->height() + 30), view.viewport()->mapToGlobal(QPointF(20, view.viewport()->height() + 30)),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
-  QElapsedTimer waited;
-  waited.start();
-  while (view.caret().line <= shown + 3 && waited.elapsed() < 10000) QTest::qWait(10);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return view.caret().line > shown + 3; })) << "held below, the selection goes on";
   const qsizetype reached = view.caret().line;
-  ASSERT_GT(reached, shown + 3) << "held below, the selection goes on";
   EXPECT_EQ(view.anchor(), (TextCursor{1, 2}));
   QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(20, view.viewport()->height() + 30));
   QTest::qWait(200);
@@ -900,11 +1042,26 @@ TEST_F(TextViewTest, CopyingManyLinesShowsProgressAndCanBeCancelled) {
   Key(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
   EXPECT_EQ(view.toPlainText(), text) << "a cancelled cut removes nothing";
+  // The text changes while a long cut gathers it: the clipboard gets the selection as it was,
+  // and the cut removes nothing, since what it would remove is no longer what it copied.
+  ui.cancelAtStep = 0;
+  Key(Qt::Key_A, Qt::ControlModifier);
+  ui.onProgress = [&](kvtest::ProgressSeen& progress) {
+    if (progress.values.size() != 3) return;
+    view.appendLine(QStringLiteral("added"));
+    view.setCaret({0, 0});
+    view.setCaret(view.store().end(), true);
+  };
+  Key(Qt::Key_X, Qt::ControlModifier);
+  ui.onProgress = nullptr;
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+  EXPECT_EQ(view.toPlainText(), text + QStringLiteral("added\n"));
   // A selection of a few lines is copied at once.
+  view.setPlainText(text);
   view.setCaret({0, 0});
   view.setCaret({2, 0}, true);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(ui.progresses.size(), 2u);
+  EXPECT_EQ(ui.progresses.size(), 3u);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("第0行\n第1行\n"));
 }
 

@@ -21,6 +21,7 @@
 #include "core/ByteEscape.h"
 #include "core/Cp936.h"
 #include "core/MemoryBudget.h"
+#include "core/text/TextCapacity.h"
 #include "core/text/TextStore.h"
 #include "platform/TextFile.h"
 #include "platform/TextFileReader.h"
@@ -286,6 +287,48 @@ TEST_F(TextFileTest, FileLargerThanTheProcessCanHoldIsRefused) {
   WriteBytes(file, "x");
   ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), kv::AllocatableBytes()), 0);
   EXPECT_EQ(ErrorOf<kv::EMemoCapacity>([&] { ReadText(file); }), "Text exceeds memo capacity");
+}
+
+// Under an address-space limit the same file gets the same answer in every process: refused at
+// once when its lines would not fit beside its bytes (they are guessed from its start), read
+// whole otherwise, with room left for saving it and going on.
+TEST_F(TextFileTest, TheSameFileUnderTheSameLimitGetsTheSameAnswer) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  // 4 Mi short lines: their starts cost twice what their bytes do.
+  const QString file = path("lines.txt");
+  WriteBytes(file, QByteArray("7\n").repeated(4 << 20));
+  const struct {
+    qint64 room;  // beyond what the process maps, as it counts it
+    const char* answer;
+  } cases[] = {
+      {90 * kMiB, "refused"},  // room for the bytes and the margins, not for the lines
+      {150 * kMiB, "read"},
+  };
+  for (const auto& c : cases) {
+    for (int start = 0; start < 3; ++start) {
+      const QByteArray answer = InChild([&]() -> QByteArray {
+        kv::ShareOneHeapUnderAddressLimit();
+        // The limit is set far off first, to learn what is mapped as the limit counts it.
+        const rlim_t far = rlim_t(1) << 46;
+        struct rlimit limit {far, far};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return "setrlimit failed";
+        limit.rlim_cur = limit.rlim_max = rlim_t(qint64(far) - kv::MeasureMemoryRoom().addressSpace + c.room);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return "setrlimit failed";
+        try {
+          if (ReadText(file).size() != 4 * 2 * kMiB) return "read wrongly";
+        } catch (const kv::EMemoCapacity&) {
+          return "refused";
+        } catch (const std::exception& e) {
+          return e.what();
+        }
+        return kv::CanAllocate(kv::kSaveBytes) ? "read" : "read without room to save";
+      });
+      EXPECT_EQ(answer, c.answer) << "room " << c.room / kMiB << " MiB, start " << start;
+    }
+  }
 }
 
 TEST_F(TextFileTest, WritesExactBytesAndReadsThemBack) {
@@ -732,7 +775,7 @@ TEST_F(TextFileTest, BadBytesFromAFileSaveAsTheyWereAndOnlyTypedCharactersAsk) {
   kv::TextStore store = kv::TextStore::fromCp936(ReadBytes(file));
   {
     kvtest::FakeUi ui;
-    EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+    EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store.snapshot()));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
   }
@@ -740,9 +783,9 @@ TEST_F(TextFileTest, BadBytesFromAFileSaveAsTheyWereAndOnlyTypedCharactersAsk) {
   store.insert(kv::TextCursor{0, 2}, u"中"_qs);
   kvtest::FakeUi ui;
   ui.answers = {kv::MsgResult::No, kv::MsgResult::Yes};
-  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, store));
+  EXPECT_FALSE(kv::SaveTextFile(nullptr, file, store.snapshot()));
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(bytes));
-  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store));
+  EXPECT_TRUE(kv::SaveTextFile(nullptr, file, store.snapshot()));
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_TRUE(ui.boxes[1].text.startsWith(u"文本中有些字符不能按GBK"_qs));
   EXPECT_EQ(Hex(ReadBytes(file)), Hex(B("ok\xD6\xD0\x81 \r\n\xFE\xD6\xD0\r\nend\xB0?")));

@@ -801,8 +801,8 @@ const QString kOrClear = QStringLiteral("，或者先清空结果区");
 // naming the size and the limit, and nothing written. Lines cost their starts and their share
 // of a chunk (5 bytes) before any character, so 2^31 lines are too many whatever their text.
 TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
     struct Case {
@@ -840,8 +840,8 @@ TEST_F(GenStrsTest, GenerationBeyondMemoryIsRefused) {
 }
 
 TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   const int code = UnderAddressLimit(2048 * kMiB, [this]() -> int {
     FrmGenStr->Memo->setPlainText("held\n");
@@ -863,8 +863,8 @@ TEST_F(GenStrTest, CountBeyondMemoryIsRefused) {
 // The limit follows the memory the process can really get, counts what the memo holds, and what it
 // promises is there: a generation close to it completes.
 TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   const int code = UnderAddressLimit(400 * kMiB, [this]() -> int {
     FrmGenStrs->Memo->setPlainText("held\n");
@@ -897,8 +897,8 @@ TEST_F(GenStrsTest, UnderAnAddressLimitTheLimitIsTheMemoryLeft) {
 // the kernel would kill the process for what does not fit, so the model must see the group's
 // limit and leave room, and what it grants completes.
 TEST_F(GenStrsTest, UnderAControlGroupLimitWhatIsGrantedFits) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory counts against the group";
 #endif
   const std::optional<int> code = kvtest::UnderControlGroup(300 * kMiB, [this]() -> int {
     FrmGenStrs->Memo->setPlainText("held\n");
@@ -922,8 +922,8 @@ TEST_F(GenStrsTest, UnderAControlGroupLimitWhatIsGrantedFits) {
 // Allocation fails half-way although the check let the generation start (something else took
 // the memory meanwhile): the memo is left as a cancel leaves it and the error box says why.
 TEST_F(GenStrsTest, RunningOutOfMemoryLeavesTheMemoAsACancelWould) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   const int code = UnderAddressLimit(400 * kMiB, [this]() -> int {
     // At the second piece, all the address space left is taken, in mappings of its own, and then

@@ -20,8 +20,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include "platform/Ui.h"
 #include "support/AppFixture.h"
+#include "support/Wait.h"
 
 using kvtest::WhenModal;
 
@@ -305,7 +308,7 @@ TEST(QtFileDialogs, TheFileListIsChineseAndNoColumnIsCut) {
         if (cell(row, 2).isEmpty() || cell(row, 3).isEmpty()) return false;
       return true;
     };
-    ASSERT_TRUE(QTest::qWaitFor(filledIn, 10000));
+    ASSERT_TRUE(kvtest::WaitFor(filledIn));
     for (int row = 0; row < 2; ++row) {
       QStringList cells;
       for (int column = 0; column < 4; ++column) cells << cell(row, column);
@@ -392,6 +395,39 @@ TEST(QtMessageBox, ShowsPlainTextAndTranslatedStandardButtons) {
   }
 }
 
+// A question with buttons of its own: they appear in their order; Enter chooses the default
+// button; Esc and the close button choose the escape button, never another.
+TEST(QtChoice, EnterChoosesTheDefaultAndEscOrClosingTheEscapeButton) {
+  struct Case {
+    const char* name;
+    std::function<void(QMessageBox*)> act;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 0},
+      {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+      {"the close button", [](QMessageBox* box) { box->close(); }, 1},
+      {"a click on the third", [](QMessageBox* box) { box->buttons().value(2)->click(); }, 2},
+  };
+  for (const Case& c : cases) {
+    QStringList labels;
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_TRUE(box);
+      for (QAbstractButton* button : box->buttons()) labels << button->text();
+      c.act(box);
+    });
+    kv::ChoiceRequest request;
+    request.text = QStringLiteral("有2个记录窗口的内容没有保存");
+    request.caption = QStringLiteral("系统提示");
+    request.buttons = {QStringLiteral("恢复"), QStringLiteral("以后再说"), QStringLiteral("放弃")};
+    request.defaultButton = 0;
+    request.escapeButton = 1;
+    EXPECT_EQ(kv::QtUi().choose(request), c.chosen) << c.name;
+    EXPECT_EQ(labels, request.buttons) << c.name;
+  }
+}
+
 // The real progress dialog: hidden until its minimum duration has passed, then modal with the
 // requested texts; once shown, setValue lets events run and the cancel button cancels.
 TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
@@ -406,9 +442,9 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   request.minimumDurationMs = 150;
   request.resetAtMaximum = false;
   request.objectName = QStringLiteral("GenProgress");
-  auto progress = kv::QtUi().progress(request);
   QElapsedTimer sinceStart;
   sinceStart.start();
+  auto progress = kv::QtUi().progress(request);
   progress->setValue(0);
   auto* dialog = owner.findChild<QProgressDialog*>(QStringLiteral("GenProgress"));
   ASSERT_TRUE(dialog);
@@ -418,7 +454,7 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   progress->setValue(9);
   const bool shownEarly = progress->isShown() && sinceStart.elapsed() < request.minimumDurationMs;
   EXPECT_FALSE(shownEarly) << "shown before its minimum duration";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 10000));
+  ASSERT_TRUE(kvtest::WaitFor([&] { return progress->isShown(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), dialog);
   EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog->windowTitle(), request.caption);
@@ -452,7 +488,7 @@ TEST(QtProgress, WithoutACancelTextHasNoButtonAndTheMaximumResetsOnlyWhenAsked) 
     request.resetAtMaximum = resetAtMaximum;
     auto progress = kv::QtUi().progress(request);
     progress->setValue(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isShown(); }, 10000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return progress->isShown(); }));
     auto* dialog = owner.findChild<QProgressDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->findChild<QPushButton*>());

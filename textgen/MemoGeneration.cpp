@@ -129,7 +129,7 @@ GenOutcome MemoGenerator::Run(LineSource& lines, MemoJoin join, bool clearFirst)
   std::optional<TextStoreBuilder> building;
   try {
     if (clearFirst) building.emplace();
-    else building.emplace(shown);
+    else building.emplace(shown.snapshot());
   } catch (const std::bad_alloc&) {
     ShowErrorBox(EOutOfMemory().message());
     return GenOutcome::OutOfMemory;

@@ -44,6 +44,7 @@ TFrmGenStr::TFrmGenStr(QWidget* parent) : kv::CalcDialog(parent) {
     *row.label =
         kv::AddLabel(GroupBox1, row.labelName, QString::fromUtf8(row.caption), {12, y + 3, 104, 16});
     *row.edit = kv::AddEdit(GroupBox1, row.editName, QString::fromUtf8(row.text), {118, y, 120, 21});
+    kv::NameByCaption(*row.label, *row.edit);
     y += 32;
   }
   BtnGen =

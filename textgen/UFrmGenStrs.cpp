@@ -30,6 +30,9 @@ TFrmGenStrs::TFrmGenStrs(QWidget* parent) : kv::CalcDialog(parent) {
   EditBegNum = kv::AddEdit(GroupBox1, "EditBegNum", QStringLiteral("0"), {102, 70, 150, 21});
   Label3 = kv::AddLabel(GroupBox1, "Label3", QStringLiteral("结束数字："), {12, 113, 88, 16});
   EditEndNum = kv::AddEdit(GroupBox1, "EditEndNum", QStringLiteral("16"), {102, 110, 150, 21});
+  kv::NameByCaption(Label1, EditHeader);
+  kv::NameByCaption(Label2, EditBegNum);
+  kv::NameByCaption(Label3, EditEndNum);
   ChkRe = kv::AddCheck(GroupBox1, "ChkRe", QStringLiteral("逆序产生字符串集合"), {12, 156, 140, 20}, false);
   BtnGen = kv::AddButton(GroupBox1, "BtnGen", QStringLiteral("产生字符串集"), {160, 151, 92, 30});
   BtnClear = kv::AddButton(GroupBox1, "BtnClear", QStringLiteral("清空显示区"), {12, 295, 110, 30});
@@ -72,7 +75,7 @@ void TFrmGenStrs::BtnClearClick() { Memo->clear(); }
 void TFrmGenStrs::BtnSaveClick() {
   const std::optional<QString> chosen = kv::ChooseSaveName(SaveDlg, this);
   if (!chosen) return;
-  kv::SaveTextFile(this, *chosen, Memo->store());
+  kv::SaveTextFile(this, *chosen, Memo->store().snapshot());
 }
 
 void TFrmGenStrs::BtnSaveCloseClick() {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,9 +25,10 @@ TFrmMa::TFrmMa(QWidget* parent) : kv::CalcDialog(parent) {
   GroupBox1 = kv::AddGroup(this, "GroupBox1", QStringLiteral("输入参数"), {8, 8, 193, 328});
   const kv::Calculator& calculator = kv::AtomicMassCalculator();
   EditA = kv::AddInputField(GroupBox1, {10, 60, 62, 100, 3, 16}, 28, nullptr, calculator.inputs[0]);
-  kv::AddLabel(GroupBox1, nullptr, QStringLiteral("克"), {167, 31, 16, 16});
-  kv::AddLabel(GroupBox1, nullptr, calculator.inputs[1].caption, {10, 64, 173, 16});
+  kv::AddUnit(GroupBox1, EditA, QStringLiteral("克"), {167, 31, 16, 16});
+  QLabel* n0Caption = kv::AddLabel(GroupBox1, nullptr, calculator.inputs[1].caption, {10, 64, 173, 16});
   EditN0 = kv::AddEdit(GroupBox1, calculator.inputs[1].field, calculator.inputs[1].defaultText, {10, 84, 173, 21});
+  kv::NameByCaption(n0Caption, EditN0);
   BtnCalc = kv::AddButton(GroupBox1, "BtnCalc", QStringLiteral("计算"), {85, 124, 98, 30});
   BitBtn1 = kv::AddButton(GroupBox1, "BitBtn1", QStringLiteral("清除结果"), {85, 162, 98, 30});
   ChkAutoClear =

@@ -2,8 +2,10 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "core/text/TextStore.h"
 
@@ -44,6 +46,7 @@ class Fields {
     return out;
   }
   bool done() const { return at_ == size_; }
+  qsizetype left() const { return size_ - at_; }
 
  private:
   const char* data_;
@@ -84,6 +87,7 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       state.base = JournalState::Base::Snapshot;
       state.snapshot = *text;
       state.file = {};
+      state.baseCopy = {};
       state.edits.clear();
       hasBase = true;
       return true;
@@ -94,6 +98,7 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       state.base = JournalState::Base::File;
       state.snapshot.clear();
       state.file = *file;
+      state.baseCopy = {};
       state.edits.clear();
       hasBase = true;
       return true;
@@ -105,6 +110,37 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       if (state.base == JournalState::Base::File && state.file.path == file->path && state.file.size == file->size &&
           state.file.mtimeNs == file->mtimeNs)
         state.file.digest = file->digest;
+      return true;
+    }
+    case RecordType::BaseCopy: {
+      const auto copy = ParseFile(f);
+      if (!copy || copy->digest.isEmpty()) return false;
+      if (state.base == JournalState::Base::File && state.file.path == copy->path && state.file.size == copy->size &&
+          state.file.mtimeNs == copy->mtimeNs)
+        state.baseCopy = *copy;
+      return true;
+    }
+    case RecordType::WindowId: {
+      const qsizetype size = f.left();
+      if (size < 1 || size > 64) return false;
+      state.windowId = *f.bytes(size);
+      return true;
+    }
+    case RecordType::KnownFile: {
+      const auto device = f.i64();
+      const auto inode = f.i64();
+      const auto size = f.i64();
+      const auto mtime = f.i64();
+      const auto ctime = f.i64();
+      const auto folderDevice = f.i64();
+      const auto folderInode = f.i64();
+      const auto digestSize = f.u8();
+      if (!device || !inode || !size || !mtime || !ctime || !folderDevice || !folderInode || !digestSize) return false;
+      const auto digest = f.bytes(*digestSize);
+      const auto path = f.text();
+      if (!digest || !path) return false;
+      state.known = {*path,         quint64(*device),       quint64(*inode),       *size, *mtime,
+                     *ctime,        quint64(*folderDevice), quint64(*folderInode), *digest};
       return true;
     }
     case RecordType::Edit: {
@@ -141,6 +177,32 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
   return false;
 }
 
+// A whole record whose check fits starts at `at`.
+bool RecordAt(const QByteArray& bytes, qsizetype at) {
+  if (bytes.size() - at < kFrameSize) return false;
+  const char* data = bytes.constData() + at;
+  const quint32 payload = qFromLittleEndian<quint32>(data);
+  const quint8 type = quint8(data[4]);
+  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::WindowId)) return false;
+  if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) return false;
+  return Crc32(data + 4, qsizetype(payload) + 1) == qFromLittleEndian<quint32>(data + 5 + payload);
+}
+
+// Whether what follows the whole records from `at` on is more than the torn end of a write: a
+// record that claims no more than the file holds yet does not check, or a good record later on
+// (looked for in the first MiB after the damage).
+bool DamagedFrom(const QByteArray& bytes, qsizetype at) {
+  const qsizetype rest = bytes.size() - at;
+  if (rest < kFrameSize) return false;
+  if (std::all_of(bytes.cbegin() + at, bytes.cend(), [](char c) { return c == 0; })) return false;
+  const quint32 payload = qFromLittleEndian<quint32>(bytes.constData() + at);
+  if (payload <= kMaxPayload && qsizetype(payload) <= rest - kFrameSize) return true;
+  const qsizetype last = std::min(bytes.size(), at + (qsizetype(1) << 20));
+  for (qsizetype from = at + 1; from < last; ++from)
+    if (RecordAt(bytes, from)) return true;
+  return false;
+}
+
 }  // namespace
 
 JournalRead ReadJournal(const QByteArray& bytes) {
@@ -148,6 +210,9 @@ JournalRead ReadJournal(const QByteArray& bytes) {
   if (bytes.size() < kMagicSize || std::memcmp(bytes.constData(), kMagic, kMagicSize) != 0) return read;
   read.status = JournalRead::Status::Corrupt;
   bool hasBase = false;
+  // Inside a unit: the state before it, which stands until its Commit.
+  std::optional<JournalState> beforeUnit;
+  bool hadBase = false;
   const char* data = bytes.constData();
   qsizetype at = kMagicSize;
   while (bytes.size() - at >= kFrameSize) {
@@ -157,15 +222,35 @@ JournalRead ReadJournal(const QByteArray& bytes) {
     const quint32 crc = qFromLittleEndian<quint32>(typed + 1 + payload);
     if (Crc32(typed, qsizetype(payload) + 1) != crc) break;
     const auto type = RecordType(quint8(typed[0]));
-    // A whole record of a type this reader does not know, or of one whose fields do not fit,
-    // was written by something else.
-    if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) return read;
+    if (type == RecordType::UnitBegin || type == RecordType::Commit) {
+      // A unit is never committed outside one. One begun inside another abandons that one
+      // (the writer marks so where it had to stop).
+      if (payload != 0 || (type == RecordType::Commit && !beforeUnit)) return read;
+      if (type == RecordType::Commit) {
+        beforeUnit.reset();
+      } else if (beforeUnit) {
+        read.state = *beforeUnit;
+        hasBase = hadBase;
+      } else {
+        beforeUnit = read.state;
+        hadBase = hasBase;
+      }
+    } else if (!Apply(read.state, hasBase, type, Fields(typed + 1, payload))) {
+      // A whole record of a type this reader does not know, or of one whose fields do not fit,
+      // was written by something else.
+      return read;
+    }
     at += kFrameSize + payload;
-    read.wholeBytes = at;
+    if (!beforeUnit) read.wholeBytes = at;
+  }
+  if (beforeUnit) {  // a unit without its Commit: none of it
+    read.state = std::move(*beforeUnit);
+    hasBase = hadBase;
   }
   if (!hasBase) return read;
   read.status = JournalRead::Status::Ok;
   read.droppedBytes = bytes.size() - read.wholeBytes;
+  read.damaged = DamagedFrom(bytes, at);
   return read;
 }
 
@@ -184,6 +269,7 @@ QByteArray EncodeJournal(const JournalState& state) {
   QByteArray out = Magic();
   if (state.base == JournalState::Base::File) {
     out += FileRecord(state.file);
+    if (state.baseCopy.size >= 0) out += FileRecord(state.baseCopy, RecordType::BaseCopy);
   } else {
     out += SnapshotRecords(state.snapshot);
   }
@@ -191,6 +277,8 @@ QByteArray EncodeJournal(const JournalState& state) {
   out += TextRecord(RecordType::Caption, state.caption);
   out += TextRecord(RecordType::FileName, state.fileName);
   if (state.encoding != TextEncoding::Cp936) out += EncodingRecord(state.encoding);
+  if (state.known.size >= 0) out += KnownFileRecord(state.known);
+  if (!state.windowId.isEmpty()) out += WindowIdRecord(state.windowId);
   out += FlagRecord(RecordType::Modified, state.modified);
   if (state.closed) out += FlagRecord(RecordType::Closed, true);
   return out;

@@ -4,7 +4,9 @@
 //
 // A journal ends where its last whole record ends: a record cut off or torn by a crash or a
 // power cut, and everything after it, is dropped, and the window is what the records before it
-// made. A file that is not a journal (a foreign magic), or whose records make no window (no
+// made; so does a unit (a change written in several records) without its Commit, none of which
+// counts. Damage in the middle (a flipped byte) ends it the same way, and is told apart from a
+// torn end. A file that is not a journal (a foreign magic), or whose records make no window (no
 // base, an edit outside the text), is refused.
 #include <QByteArray>
 #include <QString>
@@ -29,6 +31,11 @@ struct JournalState {
   QString caption;
   QString fileName;
   TextEncoding encoding = TextEncoding::Cp936;
+  KnownFile known;
+  QByteArray windowId;  // empty in a journal written before windows were named
+  // For a file base: the copy of the file beside the journal (path and identity of the file it
+  // copies, the copy's digest); size -1 when there is none.
+  FileIdentity baseCopy;
   bool modified = false;
   bool closed = false;
 };
@@ -39,6 +46,9 @@ struct JournalRead {
   JournalState state;
   qsizetype wholeBytes = 0;    // up to the end of the last whole record
   qsizetype droppedBytes = 0;  // the torn tail after it
+  // What follows the last whole record is no torn tail but damage: a whole record that does not
+  // check, or whole records after it. The state is what the records before the damage made.
+  bool damaged = false;
 };
 
 JournalRead ReadJournal(const QByteArray& bytes);

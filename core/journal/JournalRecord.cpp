@@ -8,14 +8,20 @@
 namespace kv::journal {
 namespace {
 
-std::array<quint32, 256> MakeCrcTable() {
-  std::array<quint32, 256> table{};
+// Eight tables, so that the check takes eight bytes a step (journals of hundreds of MiB are
+// checked whole at every restore): table k gives a byte's remainder k bytes further on.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (quint32 n = 0; n < 256; ++n) {
     quint32 c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (quint32 n = 0; n < 256; ++n)
+    for (size_t k = 1; k < 8; ++k) tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+  return tables;
 }
 
 void PutU32(QByteArray& out, quint32 value) {
@@ -79,9 +85,16 @@ QByteArray Insertions(Position at, const QString& text, qsizetype from, qsizetyp
 }  // namespace
 
 quint32 Crc32(const char* data, qsizetype size, quint32 crc) {
-  static const std::array<quint32, 256> table = MakeCrcTable();
+  static const CrcTables t = MakeCrcTables();
+  const auto* p = reinterpret_cast<const uchar*>(data);
   crc = ~crc;
-  for (qsizetype i = 0; i < size; ++i) crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
+  for (; size >= 8; size -= 8, p += 8) {
+    const quint32 low = crc ^ qFromLittleEndian<quint32>(p);
+    const quint32 high = qFromLittleEndian<quint32>(p + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -119,13 +132,16 @@ QByteArray EditRecord(const Edit& edit) {
 QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits) {
   if (text.size() <= maxUnits) return SnapshotRecord(text);
   const QString first = text.left(maxUnits);
-  return SnapshotRecord(first) + Insertions(EndOf({}, first), text, maxUnits, maxUnits);
+  return MarkRecord(RecordType::UnitBegin) + SnapshotRecord(first) +
+         Insertions(EndOf({}, first), text, maxUnits, maxUnits) + MarkRecord(RecordType::Commit);
 }
 
-QByteArray EditRecords(const Edit& edit, qsizetype maxUnits) {
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits, bool inUnit) {
   if (edit.text.size() <= maxUnits) return EditRecord(edit);
   const QString first = edit.text.left(maxUnits);
-  return EditRecord({edit.from, edit.to, first}) + Insertions(EndOf(edit.from, first), edit.text, maxUnits, maxUnits);
+  const QByteArray pieces =
+      EditRecord({edit.from, edit.to, first}) + Insertions(EndOf(edit.from, first), edit.text, maxUnits, maxUnits);
+  return inUnit ? pieces : MarkRecord(RecordType::UnitBegin) + pieces + MarkRecord(RecordType::Commit);
 }
 
 QByteArray FlagRecord(RecordType type, bool on) {
@@ -138,6 +154,30 @@ QByteArray EncodingRecord(TextEncoding encoding) {
   QByteArray record = Started(1);
   record.append(char(encoding));
   return Framed(std::move(record), RecordType::Encoding);
+}
+
+QByteArray MarkRecord(RecordType type) { return Framed(Started(0), type); }
+
+QByteArray WindowIdRecord(const QByteArray& id) {
+  QByteArray record = Started(id.size());
+  record.append(id);
+  return Framed(std::move(record), RecordType::WindowId);
+}
+
+QByteArray KnownFileRecord(const KnownFile& file) {
+  const QByteArray digest = file.digest.left(255);
+  QByteArray record = Started(57 + digest.size() + file.path.size() * 2);
+  PutI64(record, qint64(file.device));
+  PutI64(record, qint64(file.inode));
+  PutI64(record, file.size);
+  PutI64(record, file.mtimeNs);
+  PutI64(record, file.ctimeNs);
+  PutI64(record, qint64(file.folderDevice));
+  PutI64(record, qint64(file.folderInode));
+  record.append(char(quint8(digest.size())));
+  record.append(digest);
+  PutText(record, file.path);
+  return Framed(std::move(record), RecordType::KnownFile);
 }
 
 }  // namespace kv::journal

@@ -6,10 +6,12 @@
 //   record = payload length (u32 LE) · type (u8) · payload · CRC-32 of type and payload (u32 LE)
 //
 // A journal starts with a base (a snapshot of the text, or the identity of the file the window
-// shows unchanged) and goes on with the edits since, each as the range it replaced and the
-// text put there, plus the window's caption, file name, the encoding its file is written back
-// in, modified flag and whether it was closed.
-// A later base replaces everything before it.
+// shows unchanged, and a copy of that file kept beside the journal) and goes on with the edits
+// since, each as the range it replaced and the text put there, plus the window's caption, file
+// name, the encoding its file is written back in, the file as the window knows it, modified
+// flag and whether it was closed.
+// A later base replaces everything before it. A change written in several records is one unit,
+// between a UnitBegin and a Commit record.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -35,6 +37,19 @@ enum class RecordType : quint8 {
   Closed = 7,    // payload: u8 0/1
   Digest = 8,    // payload as File: the digest of the file the last File record names
   Encoding = 9,  // payload: u8, what the window's file is written back in (kv::TextEncoding)
+  // payload: device, inode (u64 each), size, mtime ns (i64 each), path UTF-16LE: the window's
+  // file as the window last read or wrote it, to see another program's changes before a save
+  KnownFile = 10,
+  // payload as File: a copy of the file the last File record names was kept beside the journal
+  // (its name and ".base"); the digest is the copy's
+  BaseCopy = 11,
+  // no payload: the records from here to the next Commit are one change the window made at once
+  // (an edit or a snapshot written in pieces); without its Commit none of it counts
+  UnitBegin = 12,
+  Commit = 13,
+  // payload: 1 to 64 bytes naming the window for good, so that two journals of one window (a
+  // copied folder) are told for what they are
+  WindowId = 14,
 };
 
 // A file as the journal names it: the window's text is this file's content read as the window
@@ -45,6 +60,20 @@ struct FileIdentity {
   qint64 mtimeNs = 0;
   QByteArray digest;  // empty until it has been computed
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The window's file as the window knows it (kv::FileIdentity): size -1 when it knows none.
+struct KnownFile {
+  QString path;
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = -1;
+  qint64 mtimeNs = 0;
+  qint64 ctimeNs = 0;
+  quint64 folderDevice = 0;
+  quint64 folderInode = 0;
+  QByteArray digest;  // empty where the times tell a change
+  friend bool operator==(const KnownFile&, const KnownFile&) = default;
 };
 
 struct Position {
@@ -70,10 +99,15 @@ QByteArray EditRecord(const Edit& edit);
 QByteArray TextRecord(RecordType type, const QString& text);
 QByteArray FlagRecord(RecordType type, bool on);
 QByteArray EncodingRecord(TextEncoding encoding);
+QByteArray KnownFileRecord(const KnownFile& file);
+QByteArray MarkRecord(RecordType type);  // UnitBegin, Commit
+QByteArray WindowIdRecord(const QByteArray& id);
 // A snapshot or an edit of a text of any length: one record, or for a text longer than
-// maxUnits the first piece and insertions of the rest, each where the one before ended.
+// maxUnits a unit of the first piece and insertions of the rest, each where the one before
+// ended.
 QByteArray SnapshotRecords(const QString& text, qsizetype maxUnits = kMaxRecordUnits);
-QByteArray EditRecords(const Edit& edit, qsizetype maxUnits = kMaxRecordUnits);
+// `inUnit`: the caller has begun a unit of its own, so the pieces are not marked again.
+QByteArray EditRecords(const Edit& edit, qsizetype maxUnits = kMaxRecordUnits, bool inUnit = false);
 
 QByteArray Magic();
 

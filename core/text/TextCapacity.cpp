@@ -18,7 +18,9 @@ qint64 StoreBytes(qint64 lines, qint64 units, bool ascii) {
   return buffers + buffers / 16 + lines * kStoreBytesPerLine + chunks * kStoreBytesPerChunk;
 }
 
-qint64 FileStoreBytes(qint64 bytes) { return bytes + (bytes / kFileChunkBytes + 1) * kStoreBytesPerChunk; }
+qint64 FileStoreBytes(qint64 bytes, qint64 lines) {
+  return bytes + bytes / 16 + lines * kStoreBytesPerLine + (bytes / kFileChunkBytes + 1) * kStoreBytesPerChunk;
+}
 
 bool CanHoldStore(qint64 storeBytes) { return storeBytes >= 0 && CanAllocate(storeBytes + kSaveBytes); }
 

@@ -12,6 +12,8 @@
 // object, its control block and the view's figures for it.
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace kv {
 
 inline constexpr qint64 kStoreBytesPerLine = 4;
@@ -25,9 +27,11 @@ inline constexpr qint64 kSaveBytes = qint64(8) << 20;
 // A store of this many lines (their line breaks) and units (without them); ascii: every unit
 // below 0x80.
 qint64 StoreBytes(qint64 lines, qint64 units, bool ascii);
-// The least a file of this many bytes costs once read (its bytes in chunks); what its lines add
-// depends on how many there are, which StoreGrowth checks as they come.
-qint64 FileStoreBytes(qint64 bytes);
+// What a file of this many bytes and about this many lines costs once read: its bytes in chunks
+// with their spare room, its lines' starts, the chunks' objects. How many lines there are is
+// known only once it is read (StoreGrowth checks them as they come); a guess from the file's
+// start lets a file that cannot fit be refused before reading it.
+qint64 FileStoreBytes(qint64 bytes, qint64 lines);
 // Whether a store of this cost can be made now and saved afterwards.
 bool CanHoldStore(qint64 storeBytes);
 // The largest store cost CanHoldStore grants now.
@@ -40,6 +44,8 @@ class StoreGrowth {
   static constexpr qint64 kStretch = qint64(16) << 20;
   // Whether the store can grow by bytes more.
   bool grow(qint64 bytes);
+  // So many bytes were found there already.
+  void granted(qint64 bytes) { allowed_ = std::max(allowed_, bytes); }
 
  private:
   qint64 allowed_ = 0;

@@ -56,6 +56,16 @@ bool IsAscii(QStringView text) {
 
 Chunk::Chunk() : serial_(NextSerial()) {}
 
+Chunk::Chunk(const Chunk& other)
+    : utf16_(other.utf16_),
+      ascii_(other.ascii_),
+      utf8_(other.utf8_),
+      bytes_(other.bytes_),
+      units_(other.units_),
+      starts_(other.starts_),
+      cp936Chars_(other.cp936Chars_.load(std::memory_order_relaxed)),
+      serial_(other.serial_) {}
+
 std::shared_ptr<Chunk> Chunk::EmptyLine() {
   auto chunk = std::make_shared<Chunk>();
   chunk->endLine();
@@ -94,12 +104,13 @@ QString Chunk::decode(const char* data, qsizetype size) const {
 qsizetype Chunk::chars() const {
   const qsizetype end = start(lineCount());
   if (!isCp936()) return end;
-  if (cp936Chars_ < 0) {
-    qsizetype sum = 0;
-    for (qsizetype i = 0; i < lineCount(); ++i) sum += lineLength(i);
-    cp936Chars_ = sum;
+  qsizetype counted = cp936Chars_.load(std::memory_order_relaxed);
+  if (counted < 0) {
+    counted = 0;
+    for (qsizetype i = 0; i < lineCount(); ++i) counted += lineLength(i);
+    cp936Chars_.store(counted, std::memory_order_relaxed);
   }
-  return cp936Chars_;
+  return counted;
 }
 
 qsizetype Chunk::heapBytes() const {
@@ -231,6 +242,8 @@ void Chunk::makeUtf16() {
   bytes_ = QByteArray();
   utf16_ = true;
   ascii_ = true;
+  // Its lines' size hints are units now instead of bytes: a view's figures for it are out of date.
+  newSerial();
 }
 
 qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
@@ -246,7 +259,8 @@ qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
     return 0;
   }
   QString text;
-  text.reserve(chars() + count);
+  // A unit takes at least one byte: room enough without counting the units first.
+  text.reserve((utf16_ ? units_.size() : bytes_.size()) + count);
   for (qsizetype i = 0; i < count; ++i) {
     if (i > 0) text += u'\n';
     text += line(i);

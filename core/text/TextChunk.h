@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ class Chunk {
  public:
   // An empty chunk of bytes, taken to be ASCII until told otherwise.
   Chunk();
+  Chunk(const Chunk& other);
+  Chunk& operator=(const Chunk&) = delete;
   // A chunk holding one empty line.
   static std::shared_ptr<Chunk> EmptyLine();
 
@@ -80,8 +83,9 @@ class Chunk {
   QByteArray bytes_;
   QString units_;
   std::vector<quint32> starts_{0};
-  // Units of a chunk of code page 936 bytes once counted; -1 before.
-  mutable qsizetype cp936Chars_ = -1;
+  // Units of a chunk of code page 936 bytes once counted; -1 before. Any thread reading a shared
+  // chunk may count them, each to the same figure.
+  mutable std::atomic<qsizetype> cp936Chars_{-1};
   quint64 serial_;
 };
 

@@ -12,6 +12,7 @@ namespace kv {
 using text_detail::Chunk;
 using text_detail::ChunkWriter;
 using text_detail::EndOf;
+using text_detail::Guarded;
 
 namespace {
 
@@ -26,18 +27,12 @@ QString Normalized(const QString& text) {
 // An edit putting in more units than this asks first whether the memory for them is there.
 constexpr qsizetype kLargeEdit = qsizetype(1) << 20;
 
-template <class F>
-auto Guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
-
 }  // namespace
 
-TextStore::TextStore() { chunks_.push_back(Chunk::EmptyLine()); }
+TextStore::TextStore() {
+  text_.chunks.push_back(Chunk::EmptyLine());
+  text_.finishLineStarts();
+}
 TextStore::~TextStore() = default;
 TextStore::TextStore(TextStore&&) noexcept = default;
 TextStore& TextStore::operator=(TextStore&&) noexcept = default;
@@ -57,95 +52,63 @@ TextStore TextStore::fromText(const QString& text) {
   return store;
 }
 
-void TextStore::refreshLineStarts() const {
-  if (lineStartsValid_ > qsizetype(chunks_.size())) return;
-  lineStarts_.resize(chunks_.size() + 1);
-  qsizetype k = std::max<qsizetype>(lineStartsValid_ - 1, 0);
-  if (k == 0) lineStarts_[0] = 0;
-  for (; k < qsizetype(chunks_.size()); ++k) lineStarts_[size_t(k) + 1] = lineStarts_[size_t(k)] + chunks_[size_t(k)]->lineCount();
-  lineStartsValid_ = qsizetype(chunks_.size()) + 1;
-}
-
 void TextStore::refreshCharStarts() const {
-  if (charStartsValid_ > qsizetype(chunks_.size())) return;
-  charStarts_.resize(chunks_.size() + 1);
+  const std::vector<ChunkPtr>& chunks = text_.chunks;
+  if (charStartsValid_ > qsizetype(chunks.size())) return;
+  charStarts_.resize(chunks.size() + 1);
   qsizetype k = std::max<qsizetype>(charStartsValid_ - 1, 0);
   if (k == 0) charStarts_[0] = 0;
-  for (; k < qsizetype(chunks_.size()); ++k) {
+  for (; k < qsizetype(chunks.size()); ++k) {
     // Each chunk but the last ends with a line break.
-    const qsizetype breaks = chunks_[size_t(k)]->lineCount() - (k + 1 == qsizetype(chunks_.size()) ? 1 : 0);
-    charStarts_[size_t(k) + 1] = charStarts_[size_t(k)] + chunks_[size_t(k)]->chars() + breaks;
+    const qsizetype breaks = chunks[size_t(k)]->lineCount() - (k + 1 == qsizetype(chunks.size()) ? 1 : 0);
+    charStarts_[size_t(k) + 1] = charStarts_[size_t(k)] + chunks[size_t(k)]->chars() + breaks;
     charStartsValid_ = k + 2;
   }
 }
 
-qsizetype TextStore::chunkOfLine(qsizetype line) const {
-  refreshLineStarts();
-  const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end() - 1, line);
-  return qsizetype(it - lineStarts_.begin()) - 1;
-}
-
-Chunk& TextStore::chunkForLine(qsizetype line, qsizetype& local) const {
-  const qsizetype k = chunkOfLine(line);
-  local = line - lineStarts_[size_t(k)];
-  return *chunks_[size_t(k)];
-}
-
-qsizetype TextStore::lineCount() const {
-  return Guarded([&] {
-    refreshLineStarts();
-    return lineStarts_.back();
-  });
-}
+qsizetype TextStore::lineCount() const { return text_.lineCount(); }
 
 QString TextStore::line(qsizetype index) const {
-  return Guarded([&] {
-    const qsizetype k = chunkOfLine(index);
-    const qsizetype local = index - lineStarts_[size_t(k)];
-    ChunkPtr& chunk = chunks_[size_t(k)];
-    // A line this long, asked for again and again while it is shown, is decoded once for all;
-    // a chunk another store shares (one being saved on another thread) is left as it is.
-    if (!chunk->isUtf16() && chunk->lineSizeHint(local) > 2 * kChunkBytes) {
-      if (chunk.use_count() > 1) {
-        auto decoded = std::make_shared<Chunk>(*chunk);
-        decoded->makeUtf16();
-        chunk = std::move(decoded);
-      } else {
-        chunk->makeUtf16();
-      }
+  return Guarded([&] { return text_.line(index); });
+}
+
+void TextStore::keepDecoded(qsizetype line) {
+  Guarded([&] {
+    const qsizetype k = text_.chunkOfLine(line);
+    ChunkPtr& chunk = text_.chunks[size_t(k)];
+    if (chunk->isUtf16() || chunk->lineSizeHint(line - text_.lineStarts[size_t(k)]) <= 2 * kChunkBytes) return 0;
+    if (chunk.use_count() > 1) {
+      auto decoded = std::make_shared<Chunk>(*chunk);
+      decoded->makeUtf16();
+      chunk = std::move(decoded);
+    } else {
+      chunk->makeUtf16();
     }
-    return chunk->line(local);
+    return 0;
   });
 }
 
-qsizetype TextStore::chunkCount() const { return qsizetype(chunks_.size()); }
+TextSnapshot TextStore::snapshot() const {
+  return Guarded([&] { return TextSnapshot(std::make_shared<const text_detail::ChunkLines>(text_)); });
+}
+
+qsizetype TextStore::chunkCount() const { return qsizetype(text_.chunks.size()); }
 
 qsizetype TextStore::chunkOf(qsizetype line) const {
-  return Guarded([&] { return chunkOfLine(std::clamp<qsizetype>(line, 0, lineCount() - 1)); });
+  return text_.chunkOfLine(std::clamp<qsizetype>(line, 0, lineCount() - 1));
 }
 
-TextStore::ChunkInfo TextStore::chunkInfo(qsizetype chunk) const {
-  return Guarded([&] {
-    refreshLineStarts();
-    const Chunk& c = *chunks_[size_t(chunk)];
-    return ChunkInfo{c.serial(), lineStarts_[size_t(chunk)], c.lineCount()};
-  });
-}
+TextStore::ChunkInfo TextStore::chunkInfo(qsizetype chunk) const { return text_.chunkInfo(chunk); }
 
 void TextStore::chunkLineSizes(qsizetype chunk, std::vector<qsizetype>& sizes) const {
   Guarded([&] {
-    const Chunk& c = *chunks_[size_t(chunk)];
-    sizes.resize(size_t(c.lineCount()));
-    for (qsizetype i = 0; i < c.lineCount(); ++i) sizes[size_t(i)] = c.lineSizeHint(i);
+    text_.chunkLineSizes(chunk, sizes);
     return 0;
   });
 }
 
 qsizetype TextStore::lineLength(qsizetype index) const {
-  return Guarded([&] {
-    qsizetype local = 0;
-    return chunkForLine(index, local).lineLength(local);
-  });
+  return Guarded([&] { return text_.lineLength(index); });
 }
 
 qsizetype TextStore::length() const {
@@ -158,20 +121,7 @@ qsizetype TextStore::length() const {
 QString TextStore::text() const { return text({0, 0}, end()); }
 
 QString TextStore::text(TextCursor from, TextCursor to) const {
-  return Guarded([&] {
-    from = clamp(from);
-    to = clamp(to);
-    if (to < from) std::swap(from, to);
-    if (from.line == to.line) return line(from.line).mid(from.column, to.column - from.column);
-    QString result = line(from.line).mid(from.column);
-    for (qsizetype i = from.line + 1; i < to.line; ++i) {
-      result += u'\n';
-      result += line(i);
-    }
-    result += u'\n';
-    result += line(to.line).left(to.column);
-    return result;
-  });
+  return Guarded([&] { return text_.text(from, to); });
 }
 
 TextCursor TextStore::cursorAt(qsizetype position) const {
@@ -180,11 +130,10 @@ TextCursor TextStore::cursorAt(qsizetype position) const {
     const auto it = std::upper_bound(charStarts_.begin(), charStarts_.end() - 1, position);
     const qsizetype k = qsizetype(it - charStarts_.begin()) - 1;
     qsizetype rest = position - charStarts_[size_t(k)];
-    refreshLineStarts();
-    const Chunk& chunk = *chunks_[size_t(k)];
+    const Chunk& chunk = *text_.chunks[size_t(k)];
     for (qsizetype i = 0; i < chunk.lineCount(); ++i) {
       const qsizetype size = chunk.lineLength(i);
-      if (rest <= size) return TextCursor{lineStarts_[size_t(k)] + i, rest};
+      if (rest <= size) return TextCursor{text_.lineStarts[size_t(k)] + i, rest};
       rest -= size + 1;
     }
     return end();
@@ -194,24 +143,20 @@ TextCursor TextStore::cursorAt(qsizetype position) const {
 qsizetype TextStore::positionOf(TextCursor cursor) const {
   return Guarded([&] {
     cursor = clamp(cursor);
-    const qsizetype k = chunkOfLine(cursor.line);
+    const qsizetype k = text_.chunkOfLine(cursor.line);
     refreshCharStarts();
     qsizetype position = charStarts_[size_t(k)];
-    for (qsizetype i = lineStarts_[size_t(k)]; i < cursor.line; ++i) position += lineLength(i) + 1;
+    for (qsizetype i = text_.lineStarts[size_t(k)]; i < cursor.line; ++i) position += lineLength(i) + 1;
     return position + cursor.column;
   });
 }
 
 TextCursor TextStore::clamp(TextCursor cursor) const {
-  const qsizetype lines = lineCount();
-  if (cursor.line < 0) return {0, 0};
-  if (cursor.line >= lines) return end();
-  return {cursor.line, std::clamp<qsizetype>(cursor.column, 0, lineLength(cursor.line))};
+  return Guarded([&] { return text_.clamp(cursor); });
 }
 
 TextCursor TextStore::end() const {
-  const qsizetype last = lineCount() - 1;
-  return {last, lineLength(last)};
+  return Guarded([&] { return text_.end(); });
 }
 
 bool TextStore::atLineStart() const { return lineLength(lineCount() - 1) == 0; }
@@ -219,12 +164,12 @@ bool TextStore::atLineStart() const { return lineLength(lineCount() - 1) == 0; }
 // The chunks from the one holding from to the one holding to, written again with text in place
 // of what lies between the two.
 std::vector<TextStore::ChunkPtr> TextStore::spliced(TextCursor from, TextCursor to, const QString& text) const {
-  const qsizetype c0 = chunkOfLine(from.line);
-  const qsizetype c1 = chunkOfLine(to.line);
-  const Chunk& head = *chunks_[size_t(c0)];
-  const Chunk& tail = *chunks_[size_t(c1)];
-  const qsizetype headLine = from.line - lineStarts_[size_t(c0)];
-  const qsizetype tailLine = to.line - lineStarts_[size_t(c1)];
+  const qsizetype c0 = text_.chunkOfLine(from.line);
+  const qsizetype c1 = text_.chunkOfLine(to.line);
+  const Chunk& head = *text_.chunks[size_t(c0)];
+  const Chunk& tail = *text_.chunks[size_t(c1)];
+  const qsizetype headLine = from.line - text_.lineStarts[size_t(c0)];
+  const qsizetype tailLine = to.line - text_.lineStarts[size_t(c1)];
   // Lines of the result: a small one stays one chunk, a large one is cut every kChunkLines.
   const qsizetype lines = headLine + text.count(u'\n') + tail.lineCount() - tailLine;
   const bool one = lines <= 2 * kChunkLines;
@@ -248,35 +193,38 @@ std::vector<TextStore::ChunkPtr> TextStore::spliced(TextCursor from, TextCursor 
 
 // Puts made in place of count chunks from first on; allocates before it changes anything.
 void TextStore::replaceChunks(qsizetype first, qsizetype count, std::vector<ChunkPtr>&& made) {
-  chunks_.reserve(chunks_.size() + made.size());
-  lineStarts_.reserve(chunks_.size() + made.size() + 1);
-  charStarts_.reserve(chunks_.size() + made.size() + 1);
+  std::vector<ChunkPtr>& chunks = text_.chunks;
+  chunks.reserve(chunks.size() + made.size());
+  text_.lineStarts.reserve(chunks.size() + made.size() + 1);
+  charStarts_.reserve(chunks.size() + made.size() + 1);
   // Nothing below allocates.
   const qsizetype common = std::min<qsizetype>(count, qsizetype(made.size()));
-  for (qsizetype i = 0; i < common; ++i) chunks_[size_t(first + i)] = std::move(made[size_t(i)]);
+  for (qsizetype i = 0; i < common; ++i) chunks[size_t(first + i)] = std::move(made[size_t(i)]);
   if (qsizetype(made.size()) < count) {
-    chunks_.erase(chunks_.begin() + first + common, chunks_.begin() + first + count);
+    chunks.erase(chunks.begin() + first + common, chunks.begin() + first + count);
   } else {
-    chunks_.insert(chunks_.begin() + first + common, std::make_move_iterator(made.begin() + common),
+    chunks.insert(chunks.begin() + first + common, std::make_move_iterator(made.begin() + common),
                    std::make_move_iterator(made.end()));
   }
-  lineStartsValid_ = std::min(lineStartsValid_, first + 1);
+  text_.lineStartsChangedFrom(first);
+  text_.finishLineStarts();
   charStartsValid_ = std::min(charStartsValid_, first + 1);
 }
 
 // Changes the text; on failure throws before anything changed.
 TextEdit TextStore::apply(TextCursor from, TextCursor to, const QString& text) {
   const TextEdit edit{from, to, EndOf(from, text)};
-  const qsizetype c0 = chunkOfLine(from.line);
-  const qsizetype c1 = chunkOfLine(to.line);
-  // Within a chunk no other store shares: in place, when the chunk's form allows and it does not
-  // grow past twice the lines a chunk holds.
-  ChunkPtr& chunk = chunks_[size_t(c0)];
-  const qsizetype first = lineStarts_[size_t(c0)];
+  const qsizetype c0 = text_.chunkOfLine(from.line);
+  const qsizetype c1 = text_.chunkOfLine(to.line);
+  // Within a chunk no other store or snapshot shares: in place, when the chunk's form allows and
+  // it does not grow past twice the lines a chunk holds.
+  ChunkPtr& chunk = text_.chunks[size_t(c0)];
+  const qsizetype first = text_.lineStarts[size_t(c0)];
   const qsizetype breaks = text.count(u'\n');
   if (c0 == c1 && chunk.use_count() == 1 && chunk->lineCount() + breaks - (to.line - from.line) <= 2 * kChunkLines &&
       chunk->replace(from.line - first, from.column, to.line - first, to.column, text)) {
-    if (breaks != to.line - from.line) lineStartsValid_ = std::min(lineStartsValid_, c0 + 1);
+    if (breaks != to.line - from.line) text_.lineStartsChangedFrom(c0);
+    text_.finishLineStarts();
     charStartsValid_ = std::min(charStartsValid_, c0 + 1);
     return edit;
   }
@@ -345,16 +293,18 @@ TextEdit TextStore::appendLine(const TextStore& item) {
     // Each chunk but the last ends with a line break. At a line start the empty last line goes
     // and the item ends with a line break of its own; otherwise the break comes before it.
     const bool atStart = atLineStart();
-    std::vector<ChunkPtr> made = atStart ? Rewritten(*chunks_.back(), true, false) : std::vector<ChunkPtr>();
-    if (!atStart) made.push_back(chunks_.back());
-    made.insert(made.end(), item.chunks_.begin(), item.chunks_.end() - 1);
+    const std::vector<ChunkPtr>& own = text_.chunks;
+    const std::vector<ChunkPtr>& items = item.text_.chunks;
+    std::vector<ChunkPtr> made = atStart ? Rewritten(*own.back(), true, false) : std::vector<ChunkPtr>();
+    if (!atStart) made.push_back(own.back());
+    made.insert(made.end(), items.begin(), items.end() - 1);
     if (atStart) {
-      std::vector<ChunkPtr> last = Rewritten(*item.chunks_.back(), false, true);
+      std::vector<ChunkPtr> last = Rewritten(*items.back(), false, true);
       made.insert(made.end(), last.begin(), last.end());
     } else {
-      made.push_back(item.chunks_.back());
+      made.push_back(items.back());
     }
-    replaceChunks(qsizetype(chunks_.size()) - 1, 1, std::move(made));
+    replaceChunks(qsizetype(own.size()) - 1, 1, std::move(made));
     clearUndo();
     return TextEdit{from, from, end()};
   });
@@ -366,8 +316,10 @@ void TextStore::setText(const QString& text) {
     writer.append(Normalized(text));
     writer.finish();
     std::vector<ChunkPtr> made = writer.takeClosed();
-    chunks_.swap(made);
-    lineStartsValid_ = charStartsValid_ = 0;
+    text_.lineStarts.reserve(made.size() + 1);
+    text_.chunks.swap(made);
+    text_.lineStartsValid = charStartsValid_ = 0;
+    text_.finishLineStarts();
     clearUndo();
     return 0;
   });
@@ -418,42 +370,35 @@ qsizetype TextStore::takeFrom(TextStoreBuilder& builder) {
   // The first take replaces the text; until the build finishes, the last line is an empty one
   // that stands for the lines still to come.
   return Guarded([&] {
-    qsizetype kept = qsizetype(chunks_.size()) - 1;  // the placeholder's start stays valid
-    chunks_.reserve(chunks_.size() + taken.size() + 1);
+    std::vector<ChunkPtr>& chunks = text_.chunks;
+    qsizetype kept = qsizetype(chunks.size()) - 1;  // the placeholder's start stays valid
+    chunks.reserve(chunks.size() + taken.size() + 1);
+    text_.lineStarts.reserve(chunks.size() + taken.size() + 2);
     if (!building_) {
-      chunks_.clear();
+      chunks.clear();
       clearUndo();
       building_ = true;
       kept = 0;
     } else {
-      chunks_.pop_back();
+      chunks.pop_back();
     }
     qsizetype added = 0;
     for (const auto& chunk : taken) added += chunk->lineCount();
-    chunks_.insert(chunks_.end(), taken.begin(), taken.end());
+    chunks.insert(chunks.end(), taken.begin(), taken.end());
     if (finished) building_ = false;
-    if (!finished || chunks_.empty()) chunks_.push_back(Chunk::EmptyLine());
+    if (!finished || chunks.empty()) chunks.push_back(Chunk::EmptyLine());
     // The placeholder's start stays valid, but the entry after it (the end, when the take
     // added nothing and the placeholder went) must be counted again.
-    lineStartsValid_ = std::min(lineStartsValid_, kept);
+    text_.lineStartsValid = std::min(text_.lineStartsValid, kept);
     charStartsValid_ = std::min(charStartsValid_, kept);
-    if (kept == 0) lineStartsValid_ = charStartsValid_ = 0;
+    if (kept == 0) text_.lineStartsValid = charStartsValid_ = 0;
+    text_.finishLineStarts();
     return added;
   });
 }
 
 qsizetype TextStore::writeCp936(const Sink& sink) const {
-  return Guarded([&] {
-    qsizetype unencodable = 0;
-    const qsizetype count = qsizetype(chunks_.size());
-    QByteArray bytes;
-    for (qsizetype k = 0; k < count; ++k) {
-      bytes.truncate(0);
-      unencodable += chunks_[size_t(k)]->appendCp936(bytes, k + 1 < count);
-      sink(bytes.constData(), bytes.size());
-    }
-    return unencodable;
-  });
+  return Guarded([&] { return text_.writeCp936(sink); });
 }
 
 }  // namespace kv

@@ -7,6 +7,11 @@
 // character. Bytes that do not decode are held as escapes (core/ByteEscape.h). Positions count
 // UTF-16 units, a line break as one.
 //
+// Reading a line, the line count or the chunks writes nothing (every edit brings the line index
+// up to date), so any number of threads may read them at once; length(),
+// cursorAt() and positionOf() count characters into an index of their own on first use, on the
+// store's thread only. Work on another thread reads a snapshot (snapshot()), never the store.
+//
 // Every operation that allocates reports running out of memory as EOutOfMemory and then leaves
 // the store as it was; an edit that would put in more than the memory left can hold (and save)
 // is refused so before it starts.
@@ -19,16 +24,14 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/text/ChunkLines.h"
+#include "core/text/OutOfMemory.h"
 #include "core/text/TextEdit.h"
+#include "core/text/TextSnapshot.h"
 #include "core/text/TextStoreBuilder.h"
 #include "core/text/UndoHistory.h"
 
 namespace kv {
-
-class EOutOfMemory : public Exception {
- public:
-  EOutOfMemory() : Exception(QStringLiteral("Out of memory.")) {}
-};
 
 class TextStore {
  public:
@@ -99,6 +102,13 @@ class TextStore {
   // Between the first take from a builder and the one after it finished.
   bool building() const { return building_; }
 
+  // The text as it is now, for another thread or a builder; O(chunks).
+  TextSnapshot snapshot() const;
+  // A line of more than twice kChunkBytes, asked for again and again while it is shown, is
+  // decoded once for all: a view calls this when it fetches a line. Its chunk holds UTF-16 from
+  // then on (a copy of it when a snapshot shares it); the text and the chunk's serial stay.
+  void keepDecoded(qsizetype line);
+
   // Writes the text as code page 936 with CR LF between lines, piece by piece; lines still in
   // the bytes they were read as code page 936 are written as they were read. Characters the
   // code page cannot hold become '?'; returns how many.
@@ -107,11 +117,7 @@ class TextStore {
 
   // The chunks, for a view that keeps a figure for each (its height): a chunk's serial changes
   // whenever its lines do, and a new chunk has a serial never used before.
-  struct ChunkInfo {
-    quint64 serial = 0;
-    qsizetype firstLine = 0;
-    qsizetype lines = 0;
-  };
+  using ChunkInfo = text_detail::ChunkInfo;
   qsizetype chunkCount() const;
   qsizetype chunkOf(qsizetype line) const;
   ChunkInfo chunkInfo(qsizetype chunk) const;
@@ -128,20 +134,15 @@ class TextStore {
   friend class TextStoreBuilder;
   using ChunkPtr = std::shared_ptr<text_detail::Chunk>;
 
-  qsizetype chunkOfLine(qsizetype line) const;
-  void refreshLineStarts() const;
   void refreshCharStarts() const;
   TextEdit apply(TextCursor from, TextCursor to, const QString& text);
   std::vector<ChunkPtr> spliced(TextCursor from, TextCursor to, const QString& text) const;
   void replaceChunks(qsizetype first, qsizetype count, std::vector<ChunkPtr>&& made);
-  text_detail::Chunk& chunkForLine(qsizetype line, qsizetype& local) const;
 
-  // The chunks; line() may put a decoded copy in place of a chunk another store shares.
-  mutable std::vector<ChunkPtr> chunks_;
-  // First line and first unit of each chunk, valid below their marks.
-  mutable std::vector<qsizetype> lineStarts_;
+  // The chunks and their first lines, brought up to date by every change.
+  text_detail::ChunkLines text_;
+  // First unit of each chunk, valid below its mark; counted on first use.
   mutable std::vector<qsizetype> charStarts_;
-  mutable qsizetype lineStartsValid_ = 0;
   mutable qsizetype charStartsValid_ = 0;
   text_detail::UndoHistory history_;
   bool building_ = false;

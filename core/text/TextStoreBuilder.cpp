@@ -50,10 +50,10 @@ constexpr qsizetype kRawChunkLines = 4096;
 
 TextStoreBuilder::TextStoreBuilder() = default;
 
-TextStoreBuilder::TextStoreBuilder(const TextStore& start) {
-  const qsizetype count = start.chunkCount();
-  ready_.assign(start.chunks_.begin(), start.chunks_.end() - 1);
-  const Chunk& last = *start.chunks_[size_t(count) - 1];
+TextStoreBuilder::TextStoreBuilder(const TextSnapshot& start) {
+  const std::vector<std::shared_ptr<Chunk>>& chunks = start.lines_->chunks;
+  ready_.assign(chunks.begin(), chunks.end() - 1);
+  const Chunk& last = *chunks.back();
   for (qsizetype i = 0; i < last.lineCount(); ++i) {
     if (i > 0) text_.append(u"\n");
     text_.append(last.line(i));

@@ -17,13 +17,14 @@
 namespace kv {
 
 class TextStore;
+class TextSnapshot;
 
 class TextStoreBuilder {
  public:
   TextStoreBuilder();
-  // The text of start comes first, and what is fed as text continues its last line; start
-  // keeps its own text (the two share their chunks).
-  explicit TextStoreBuilder(const TextStore& start);
+  // The text of start comes first, and what is fed as text continues its last line; the store
+  // start was taken from keeps its own text (the two share their chunks).
+  explicit TextStoreBuilder(const TextSnapshot& start);
   ~TextStoreBuilder();
   // Code page 936 bytes; a NUL is a character like any other. False once memory ran out; later
   // bytes are ignored.
@@ -41,6 +42,9 @@ class TextStoreBuilder {
   bool madeLoneBreak() const { return madeLoneBreak_ || pendingCr_; }
   // Text with "\n" between lines, not mixed with bytes in one build. False once memory ran out.
   bool feedText(QStringView text);
+  // The memory for a store of so many bytes (kv::StoreBytes) was found there before the build
+  // began: it grows that far without asking again, so that the same text gets the same answer.
+  void granted(qint64 bytes) { growth_.granted(bytes); }
   void finish();
   bool finished() const;
 

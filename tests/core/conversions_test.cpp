@@ -116,7 +116,7 @@ TEST(StrToFloat, RejectsEverythingOutsideTheGrammarWithTheTextAsTyped) {
       "",      " ",     "-",      "+",      "E5",     "e",        "-e5",    "1 2",   "2,5",
       "1,000", "\t1",   "1\t",    "1e5.5",  "1..2",   "1.2.3",    "--1",    "+-1",   "1e++2",
       "1 e5",  "1E 5",  "0x10",   "$10",    "inf",    "NAN",      "1f",     "1d",    "- 1",
-      QString::fromUtf8("１２"), QString::fromUtf8("\u00a01"), QString::fromUtf8("1\u3000"),
+      QString::fromUtf8("\u00a01"), QString::fromUtf8("1\u3000"),
       QString::fromUtf8("٣"), QStringLiteral("1") + QChar(0) + QStringLiteral("2"),
       // Beyond the extended range: the same error as malformed text.
       "1E5000", "-1e4933", "1.189731495357231765053512E+4932", "1e99999999999999999999",
@@ -223,11 +223,52 @@ TEST(StrToInt, RejectedTexts) {
       "",      " ",        "-",           "+",           "2147483648", "-2147483649",
       "99999999999999999999", "5 ",   "1 2",         "1.0",         "1e3",        "-$10",
       "+$1",   "$",        "0x",          "x",           "$123456789", "0x-1",
-      "$G",    "$1 ",      "\t5",         QString::fromUtf8("１"), "0 x1", "00x1",
+      "$G",    "$1 ",      "\t5",         "0 x1", "00x1",
   };
   for (const QString& text : rejected) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_EQ(ConvertMessage(text, true), QLatin1Char('\'') + text + "' is not a valid integer value");
+  }
+}
+
+// Full-width forms, as an input method types them in full-width mode, read as their ASCII forms
+// under the same rules; a rejected text is quoted as typed. The ideographic space is no blank.
+TEST(StrToFloatAndStrToInt, FullWidthFormsReadAsTheirAsciiForms) {
+  struct Case {
+    const char* typed;
+    const char* ascii;
+    bool integer;
+  };
+  const Case cases[] = {
+      {"２．５", "2.5", false},
+      {"－１．５Ｅ－３", "-1.5E-3", false},
+      {"  ＋．５ｅ＋２ ", "  +.5e+2 ", false},
+      {"1２.５", "12.5", false},
+      {"１ｅ", "1e", false},
+      {"１Ｅ５０００", "1E5000", false},
+      {"２，５", "2,5", false},
+      {"１ ２", "1 2", false},
+      {"１\u3000", "1\u3000", false},
+      {"－２１４７４８３６４８", "-2147483648", true},
+      {"＄ＦＦ", "$FF", true},
+      {"０ｘ１ａ", "0x1a", true},
+      {"１．０", "1.0", true},
+      {"\u3000５", "\u30005", true},
+  };
+  for (const Case& c : cases) {
+    const QString typed = QString::fromUtf8(c.typed), ascii = QString::fromUtf8(c.ascii);
+    SCOPED_TRACE(c.typed);
+    const QString asciiMessage = ConvertMessage(ascii, c.integer);
+    if (asciiMessage == QStringLiteral("<no error>")) {
+      EXPECT_EQ(ConvertMessage(typed, c.integer), asciiMessage);
+      if (c.integer) {
+        EXPECT_EQ(kv::StrToInt(typed), kv::StrToInt(ascii));
+      } else {
+        EXPECT_EQ(kv::StrToExtended(typed), kv::StrToExtended(ascii));
+      }
+    } else {
+      EXPECT_EQ(ConvertMessage(typed, c.integer), QString(asciiMessage).replace(ascii, typed));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/journal/JournalReader.h"
 #include "core/journal/JournalRecord.h"
+#include "core/journal/JournalTextLength.h"
 #include "core/text/TextStore.h"
 
 namespace {
@@ -64,6 +65,21 @@ QString Replayed(const JournalState& state) {
   return store.text();
 }
 
+// The standard CRC-32 (its check value), however the bytes are split and wherever they start.
+TEST(Journal, TheCheckIsCrc32WhereverTheBytesStartAndEnd) {
+  const QByteArray check("123456789");
+  EXPECT_EQ(Crc32(check.constData(), check.size()), 0xCBF43926u);
+  QByteArray bytes;
+  for (int i = 0; i < 100; ++i) bytes += char(i * 37 + 11);
+  for (qsizetype from = 0; from < 9; ++from) {
+    const QByteArray part = bytes.mid(from);
+    const quint32 whole = Crc32(part.constData(), part.size());
+    for (qsizetype split = 0; split <= part.size(); split += 7)
+      EXPECT_EQ(Crc32(part.constData() + split, part.size() - split, Crc32(part.constData(), split)), whole)
+          << from << '/' << split;
+  }
+}
+
 TEST(Journal, ReadsBackWhatItRecorded) {
   for (quint32 seed : {1u, 2u, 3u}) {
     const Recording r = Session(seed, 300);
@@ -72,6 +88,8 @@ TEST(Journal, ReadsBackWhatItRecorded) {
     EXPECT_EQ(read.wholeBytes, r.bytes.size());
     EXPECT_EQ(read.droppedBytes, 0);
     EXPECT_EQ(Replayed(read.state), r.store.text()) << seed;
+    // Its length is known without the text.
+    EXPECT_EQ(RestoredTextLength(read.state), std::optional<qint64>(r.store.length())) << seed;
     EXPECT_EQ(read.state.caption, QStringLiteral("记录文件"));
     EXPECT_EQ(read.state.fileName, QStringLiteral("/tmp/结果.txt"));
     EXPECT_TRUE(read.state.modified);
@@ -102,6 +120,7 @@ TEST(Journal, ACutAtAnyByteGivesTheWholeRecordsBeforeIt) {
       ASSERT_EQ(read.status, JournalRead::Status::Ok) << cut;
       EXPECT_EQ(read.wholeBytes, r.ends[whole - 1]) << cut;
       EXPECT_EQ(read.droppedBytes, cut - r.ends[whole - 1]) << cut;
+      EXPECT_FALSE(read.damaged) << cut;
       EXPECT_EQ(Replayed(read.state), r.texts[whole - 1]) << cut;
     }
   }
@@ -115,6 +134,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
     QByteArray bytes;
     JournalRead::Status status;
     qsizetype wholeBytes;
+    bool damaged = false;  // damage in the middle, not a torn end
   };
   QByteArray flipped = r.bytes;
   flipped[third + 7] = char(flipped[third + 7] ^ 0x10);  // inside the fourth record: its CRC fails
@@ -128,8 +148,11 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
   QByteArray reversed = r.bytes.left(third) + EditRecord(backwards);
   QByteArray noBase = Magic() + TextRecord(RecordType::Caption, QStringLiteral("记录文件")) + EditRecord({});
   const Case cases[] = {
-      {"a torn record ends the journal", flipped, JournalRead::Status::Ok, third},
-      {"an impossible length ends it too", hugeLength, JournalRead::Status::Ok, third},
+      {"a flipped byte ends the journal, as damage", flipped, JournalRead::Status::Ok, third, true},
+      {"an impossible length ends it too", hugeLength, JournalRead::Status::Ok, third, true},
+      {"a record cut off is a torn end", r.bytes.left(r.ends[3] - 3), JournalRead::Status::Ok, r.ends[2]},
+      {"zeros after the last record are a torn end", r.bytes.left(r.ends[2]) + QByteArray(4096, '\0'),
+       JournalRead::Status::Ok, third},
       {"another program's file", foreign, JournalRead::Status::Foreign, 0},
       {"an empty file", QByteArray(), JournalRead::Status::Foreign, 0},
       {"a whole record of an unknown type", unknown, JournalRead::Status::Corrupt, third},
@@ -143,6 +166,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
     EXPECT_EQ(read.status, c.status) << c.name;
     if (c.status == JournalRead::Status::Ok) {
       EXPECT_EQ(read.wholeBytes, c.wholeBytes) << c.name;
+      EXPECT_EQ(read.damaged, c.damaged) << c.name;
       EXPECT_EQ(Replayed(read.state), r.texts[2]) << c.name;
     }
   }
@@ -167,6 +191,34 @@ TEST(Journal, AFileBaseTakesOnlyItsOwnDigestAndDropsEarlierEdits) {
   EXPECT_EQ(ReadJournal(EncodeJournal(read.state)).state.file, proven);
 }
 
+// The copy of a file base counts for that file alone and goes with the base; the file as the
+// window knows it outlives bases. Both survive a rewrite as the state alone.
+TEST(Journal, ACopyOfTheFileBaseCountsForItsOwnBaseAndTheKnownFileStays) {
+  const FileIdentity file{QStringLiteral("/home/u/a.txt"), 12, 1700000000000000001, {}};
+  FileIdentity copy = file;
+  copy.digest = QByteArray(32, 'c');
+  FileIdentity otherCopy = copy;
+  otherCopy.size = 13;
+  const KnownFile known{QStringLiteral("/home/u/a.txt"), 2049, 123456, 12, 1700000000000000001};
+  const QByteArray base = Magic() + KnownFileRecord(known) + FileRecord(file) +
+                          FileRecord(otherCopy, RecordType::BaseCopy) + FileRecord(copy, RecordType::BaseCopy) +
+                          EditRecord({{0, 0}, {0, 0}, "x"});
+  const JournalRead read = ReadJournal(base);
+  ASSERT_EQ(read.status, JournalRead::Status::Ok);
+  EXPECT_EQ(read.state.baseCopy, copy);
+  EXPECT_EQ(read.state.known, known);
+  const JournalRead again = ReadJournal(EncodeJournal(read.state));
+  EXPECT_EQ(again.state.baseCopy, copy);
+  EXPECT_EQ(again.state.known, known);
+  EXPECT_EQ(again.state.edits, read.state.edits);
+
+  const JournalRead saved = ReadJournal(base + FileRecord(otherCopy));
+  EXPECT_EQ(saved.state.baseCopy.size, -1);
+  EXPECT_EQ(saved.state.known, known);
+  const JournalRead replaced = ReadJournal(base + SnapshotRecord(QStringLiteral("new")));
+  EXPECT_EQ(replaced.state.baseCopy.size, -1);
+}
+
 // A text longer than a record holds goes into several records that replay to the same text.
 TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
   const QString texts[] = {QStringLiteral("abcdefghij"), QStringLiteral("ab\ncd\n\nefghijk\n"),
@@ -184,8 +236,29 @@ TEST(Journal, ALongTextIsSplitIntoRecordsThatReplayToIt) {
       const JournalRead edited = ReadJournal(EncodeJournal(state) + edits);
       ASSERT_EQ(edited.status, JournalRead::Status::Ok);
       EXPECT_EQ(Replayed(edited.state), QStringLiteral("1\n") + text + QStringLiteral("\n4")) << maxUnits;
+
+      // Cut anywhere, the pieces are one change: all of it or none, never a torn one.
+      for (qsizetype cut = 0; cut < edits.size(); ++cut) {
+        const JournalRead torn = ReadJournal(EncodeJournal(state) + edits.left(cut));
+        ASSERT_EQ(torn.status, JournalRead::Status::Ok) << cut;
+        EXPECT_EQ(Replayed(torn.state), state.snapshot) << maxUnits << " cut at " << cut;
+        EXPECT_FALSE(torn.damaged) << cut;
+      }
     }
   }
+  // A snapshot in pieces cut short is no base at all.
+  const QByteArray pieces = SnapshotRecords(QStringLiteral("abcdef"), 2);
+  EXPECT_EQ(ReadJournal(Magic() + pieces.left(pieces.size() - 1)).status, JournalRead::Status::Corrupt);
+  // A commit outside a unit is another program's; a unit begun inside another abandons that one.
+  const QByteArray begin = MarkRecord(RecordType::UnitBegin);
+  const QByteArray commit = MarkRecord(RecordType::Commit);
+  const QByteArray base = Magic() + SnapshotRecord(QStringLiteral("x"));
+  const QByteArray edit = EditRecord({{0, 1}, {0, 1}, "y"});
+  EXPECT_EQ(ReadJournal(base + commit).status, JournalRead::Status::Corrupt);
+  const JournalRead abandoned = ReadJournal(base + begin + edit + begin + edit + edit + commit);
+  ASSERT_EQ(abandoned.status, JournalRead::Status::Ok);
+  EXPECT_EQ(Replayed(abandoned.state), QStringLiteral("xyy"));
+  EXPECT_EQ(abandoned.droppedBytes, 0);
 }
 
 TEST(Journal, AnEditOutsideTheTextIsRefused) {
@@ -197,6 +270,10 @@ TEST(Journal, AnEditOutsideTheTextIsRefused) {
   for (const Edit& edit : cases) {
     TextStore store = TextStore::fromText(QStringLiteral("abc\nd"));
     EXPECT_FALSE(ReplayEdits(store, {edit})) << edit.from.line << ':' << edit.from.column;
+    JournalState state;
+    state.snapshot = QStringLiteral("abc\nd");
+    state.edits = {edit};
+    EXPECT_EQ(RestoredTextLength(state), std::nullopt) << edit.from.line << ':' << edit.from.column;
   }
   TextStore store = TextStore::fromText(QStringLiteral("abc\nd"));
   EXPECT_TRUE(ReplayEdits(store, {{{0, 3}, {1, 1}, "!"}}));

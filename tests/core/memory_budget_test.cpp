@@ -6,8 +6,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <new>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -20,16 +24,17 @@ namespace {
 using kvtest::InChild;
 
 TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const int code = InChild([] {
     const qint64 before = kv::AllocatableBytes();
-    // Room for 300 MiB more than is mapped now.
+    // Room for 300 MiB more than is mapped now, beside what the threads' stacks count for.
     const qint64 used = kvtest::MappedBytes();
     if (used < 0) return 2;
-    struct rlimit limit {rlim_t(used + 300 * kMiB), rlim_t(used + 300 * kMiB)};
+    const rlim_t cap = rlim_t(used + kv::kThreadStacksBytes + 300 * kMiB);
+    struct rlimit limit {cap, cap};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
     const kv::MemoryRoom room = kv::MeasureMemoryRoom();
     if (room.addressSpace < 280 * kMiB || room.addressSpace > 300 * kMiB) return 4;
@@ -43,6 +48,39 @@ TEST(MemoryBudget, AnAddressSpaceLimitBoundsWhatCanBeAllocated) {
       return 8;
     }
     return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Under an address-space limit, threads made and allocating leave the same room as before them:
+// their stacks count as a fixed allowance, and they make no heaps of their own, which would
+// reserve 64 MiB of address space each.
+TEST(MemoryBudget, ThreadsLeaveTheRoomUnderAnAddressLimitAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps heaps of its own";
+#endif
+  constexpr qint64 kMiB = qint64(1) << 20;
+  const int code = kvtest::UnderAddressLimit(1024 * kMiB, [] {
+    kv::ShareOneHeapUnderAddressLimit();
+    const qint64 before = kv::MeasureMemoryRoom().addressSpace;
+    if (before < 512 * kMiB) return 2;
+    constexpr int kThreads = 8;
+    std::atomic<int> allocated = 0;
+    std::atomic<bool> release = false;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 64; ++i) blocks.emplace_back(new char[1024]);
+        ++allocated;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    }
+    while (allocated < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const qint64 during = kv::MeasureMemoryRoom().addressSpace;
+    release = true;
+    for (std::thread& thread : threads) thread.join();
+    return std::abs(during - before) < 4 * kMiB ? 0 : 3;
   });
   EXPECT_EQ(code, 0);
 }
@@ -115,8 +153,8 @@ TEST(MemoryBudget, ControlGroupLimitsOfTheProcessesOwnGroups) {
 // its own: a child process in a group of 256 MiB is granted less than that, and what a text
 // store is granted there really fits, where without the model the kernel would kill it.
 TEST(MemoryBudget, AControlGroupLimitBoundsWhatCanBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory counts against the group";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory counts against the group";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const std::optional<int> code = kvtest::UnderControlGroup(256 * kMiB, [] {

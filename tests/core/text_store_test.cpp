@@ -11,6 +11,7 @@
 #include "core/text/TextStore.h"
 #include "core/ByteEscape.h"
 #include "core/Cp936.h"
+#include "core/MemoryBudget.h"
 #include "core/text/TextCapacity.h"
 
 #include "support/FailingAlloc.h"
@@ -304,7 +305,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
     made.takeFrom(builder);
     ASSERT_EQ(made.text(), text);
     ASSERT_EQ(Lines(made), text.split(u'\n'));
-    TextStoreBuilder continued(made);
+    TextStoreBuilder continued(made.snapshot());
     continued.feedText(u"tail");
     continued.finish();
     TextStore store;
@@ -324,7 +325,7 @@ TEST(TextStoreChunks, MadeTextInEitherFormAndSharedChunks) {
   }
   // The builder continues the last line of the store it starts with.
   TextStore start = TextStore::fromText(QStringLiteral("one\ntw"));
-  TextStoreBuilder more(start);
+  TextStoreBuilder more(start.snapshot());
   more.feedText(u"o\nthree");
   more.finish();
   TextStore joined;
@@ -365,8 +366,8 @@ TEST(TextStoreEdits, AppendingALargeStoreSharesItsChunks) {
 // EOutOfMemory instead of failing somewhere in its allocations or being killed, and one that
 // fits is taken whole.
 TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to memory limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to memory limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   const auto check = [] {
@@ -404,7 +405,8 @@ TEST(TextStoreMemory, ABuildStopsWhereTheMemoryEnds) {
     }
     return build(100) == -1 ? 0 : 2;  // 400 MiB
   };
-  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB, check), 0) << "a child killed by a signal ends with 100 and more";
+  // 256 MiB beside what the threads' stacks count for.
+  EXPECT_EQ(kvtest::UnderAddressLimit(256 * kMiB + kv::kThreadStacksBytes, check), 0) << "a child killed by a signal ends with 100 and more";
   const std::optional<int> inGroup = kvtest::UnderControlGroup(256 * kMiB, check);
   if (!inGroup) GTEST_SKIP() << "cannot make a control group with a memory limit here";
   EXPECT_EQ(*inGroup, 0) << "in a control group";

@@ -1,10 +1,11 @@
 #pragma once
 // Makes one chosen allocation of the current thread fail, through malloc itself, which both
 // operator new and Qt's containers use. Include in one source file of a test program only: it
-// replaces malloc and realloc for the whole program. Not with AddressSanitizer, which has its own.
+// replaces malloc and realloc for the whole program. Not with AddressSanitizer or ThreadSanitizer,
+// which have their own.
 #include <cstddef>
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KV_FAILING_ALLOC 1
 
 namespace kvtest {

@@ -20,6 +20,14 @@ kv::MsgResult FakeUi::messageBox(const kv::MessageBoxRequest& request) {
   return answer;
 }
 
+int FakeUi::choose(const kv::ChoiceRequest& request) {
+  choices.push_back(request);
+  if (choiceAnswers.empty()) return request.defaultButton;
+  const std::optional<int> answer = choiceAnswers.front();
+  choiceAnswers.pop_front();
+  return answer.value_or(request.escapeButton);
+}
+
 namespace {
 // An empty path stands for a cancelled dialog.
 QString TakeAnswer(std::deque<std::optional<QString>>& answers) {

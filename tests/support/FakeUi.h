@@ -75,6 +75,7 @@ class FakeUi final : public kv::UiServices {
   ~FakeUi() override;  // restores the real services
 
   kv::MsgResult messageBox(const kv::MessageBoxRequest& request) override;
+  int choose(const kv::ChoiceRequest& request) override;
   std::optional<QString> openFileName(const kv::FileDialogRequest& request) override;
   std::optional<QString> saveFileName(const kv::FileDialogRequest& request) override;
   std::optional<kv::SaveTextChoice> saveTextFileName(const kv::FileDialogRequest& request,
@@ -93,6 +94,11 @@ class FakeUi final : public kv::UiServices {
   kv::MsgResult defaultAnswer = kv::MsgResult::Yes;
   // Called while a box is "open" (e.g. to check that nothing else happens meanwhile).
   std::function<void(const Shown&)> onBox;
+
+  // Every question with buttons of its own, in order, and the answers, taken in order: a
+  // button's index, or nullopt for Esc (the escape button); when empty, the default button.
+  std::vector<kv::ChoiceRequest> choices;
+  std::deque<std::optional<int>> choiceAnswers;
 
   // Paths the file dialogs return, in order; nullopt (or an empty queue) cancels.
   std::deque<std::optional<QString>> openAnswers;
