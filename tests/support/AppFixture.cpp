@@ -1,11 +1,14 @@
 #include "support/AppFixture.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QStyle>
+
+#include <memory>
 
 #include "platform/Memo.h"
 
@@ -19,9 +22,16 @@ QString AppTest::RecordText(TFrmNote* note) {
 void WhenModal(std::function<void(QWidget* modal)> act) {
   auto* timer = new QTimer(qApp);
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+  // The dialog is acted on once the window system has made it active, so that keys and the focus
+  // are its own: a busy machine may deliver the activation some turns of the event loop after the
+  // dialog shows. One never made active is acted on after a while all the same, so that its test
+  // fails on what it checks rather than hangs.
+  auto waited = std::make_shared<QElapsedTimer>();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act, waited] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
+    if (!waited->isValid()) waited->start();
+    if (QApplication::activeWindow() != modal && waited->elapsed() < 10000) return;
     timer->stop();
     timer->deleteLater();
     act(modal);
