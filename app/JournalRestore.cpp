@@ -154,7 +154,11 @@ FillResult FillFromJournal(TFrmNote* note, const journal::JournalState& state, c
         if (state.fileName == path) known = IdentityOfPath(path);  // as if the window had just read it
       } else if (GoodCopy(state, copy)) {
         store = ReadFileText(note->window(), copy, path);
-        if (!known.known() && state.fileName == path) known = {0, 0, state.file.size, state.file.mtimeNs};
+        if (!known.known() && state.fileName == path) {
+          known = {};
+          known.size = state.file.size;
+          known.modifiedNs = state.file.mtimeNs;
+        }
       } else if (!now) {
         *why = QStringLiteral("文件%1没有响应").arg(path);
         return FillResult::Unreachable;

@@ -461,7 +461,9 @@ TEST_F(JournalTest, UnsavedEditsComeBackWhateverHappenedToTheirFile) {
       restored->SaveFile();
       const bool asked = ui.texts().join('\n').contains(QStringLiteral("文件已被其他程序修改"));
       EXPECT_EQ(asked, change.asksBeforeSave);
-      if (!asked) EXPECT_EQ(kv::DecodeCp936(ReadBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), edited.text);
+      if (!asked) {
+        EXPECT_EQ(kv::DecodeCp936(ReadBytes(path)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), edited.text);
+      }
     }
     ui.answers.clear();
     kv::DestroyForms();
@@ -763,7 +765,9 @@ TEST_F(HostileFolderTest, AStateFolderOthersCanSteerIsRefusedAndPlantedLinksAreN
   for (const Hostile& c : cases) Check(c);
   // The folder linked to is left as it was, not made private.
   for (const QString& name : QDir(files.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    if (QFileInfo::exists(files.filePath(name + "/mine"))) EXPECT_EQ(Mode(files.filePath(name + "/mine")), 0755);
+    if (QFileInfo::exists(files.filePath(name + "/mine"))) {
+      EXPECT_EQ(Mode(files.filePath(name + "/mine")), 0755);
+    }
 }
 
 // Entries of another user: only root can make them here; root itself, run with a user's HOME,

@@ -173,6 +173,9 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       (type == RecordType::Modified ? state.modified : state.closed) = *flag == 1;
       return true;
     }
+    case RecordType::UnitBegin:
+    case RecordType::Commit:
+      return false;  // the marks are read where units are told apart, never applied
   }
   return false;
 }

@@ -199,7 +199,7 @@ TEST(Journal, ACopyOfTheFileBaseCountsForItsOwnBaseAndTheKnownFileStays) {
   copy.digest = QByteArray(32, 'c');
   FileIdentity otherCopy = copy;
   otherCopy.size = 13;
-  const KnownFile known{QStringLiteral("/home/u/a.txt"), 2049, 123456, 12, 1700000000000000001};
+  const KnownFile known{QStringLiteral("/home/u/a.txt"), 2049, 123456, 12, 1700000000000000001, 1700000000000000002, 2049, 2, QByteArray("digest")};
   const QByteArray base = Magic() + KnownFileRecord(known) + FileRecord(file) +
                           FileRecord(otherCopy, RecordType::BaseCopy) + FileRecord(copy, RecordType::BaseCopy) +
                           EditRecord({{0, 0}, {0, 0}, "x"});
