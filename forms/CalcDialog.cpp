@@ -80,10 +80,18 @@ void CalcDialog::FitToScreen() {
   setFixedSize(FittedClientSize(designedSize_, room, bar));
 }
 
+std::optional<WindowFrame> CalcDialog::KnownFrame() {
+  if (const std::optional<WindowFrame> now = ReportedFrame(this)) {
+    const QSize largest = ownFrame_ ? ownFrame_->extent.expandedTo(now->extent) : now->extent;
+    ownFrame_ = WindowFrame{now->sides, largest};
+  }
+  if (ownFrame_) return ownFrame_;
+  return OwnOrOwnersFrame(this);
+}
+
 QSize CalcDialog::FrameAllowance() {
-  if (frameGeometry() == geometry()) return FrameExtent(this);
-  ownFrame_ = ownFrame_.expandedTo(FrameExtent(this));
-  return ownFrame_;
+  const std::optional<WindowFrame> frame = KnownFrame();
+  return frame ? frame->extent : QSize(0, 0);
 }
 
 void CalcDialog::showEvent(QShowEvent* event) {
@@ -112,7 +120,8 @@ void CalcDialog::PlaceOnScreen() {
     client.moveTopLeft(*designedPosition_);
   else
     client.moveCenter(available.center());
-  const QMargins margins = FrameMargins(this);
+  const std::optional<WindowFrame> frame = KnownFrame();
+  const QMargins margins = frame ? frame->sides : QMargins();
   const QPoint frameCorner = KeptOnScreen(client.marginsAdded(margins), available);
   PlaceClientArea(this, frameCorner + QPoint(margins.left(), margins.top()));
 }

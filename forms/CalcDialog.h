@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <optional>
 
+#include "forms/ScrollFit.h"
+
 class QAbstractButton;
 class QKeyEvent;
 class QScrollArea;
@@ -40,7 +42,7 @@ class CalcDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   // A dialog shown for the first time is fitted to the frame of the window it belongs to, which
   // a maximised main window shows without borders: once the window manager has framed it, it is
-  // fitted and placed again by its own frame, as it is drawn.
+  // fitted and placed again by its own frame, as the window system reports it drawn.
   bool event(QEvent* event) override;
 
  public:
@@ -50,11 +52,15 @@ class CalcDialog : public QDialog {
  private:
   void FitToScreen();
   void PlaceOnScreen();
-  // The room the frame takes: the dialog's own once framed, else its owner's.
+  // The frame to allow for: the dialog's own as last reported (kept while it is hidden between
+  // showings), else its owner's, else none.
+  std::optional<WindowFrame> KnownFrame();
   QSize FrameAllowance();
 
   QSize designedSize_;
-  QSize ownFrame_{0, 0};     // the largest extent of the dialog's own frame seen
+  // The dialog's own frame: the sides last reported, the largest extent reported, so that a
+  // pixel of rounding that varies with the place cannot make fitting and placing chase each other.
+  std::optional<WindowFrame> ownFrame_;
   QSize fittedFrame_{0, 0};  // the frame extent FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;
