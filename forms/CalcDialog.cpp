@@ -80,18 +80,18 @@ void CalcDialog::FitToScreen() {
   setFixedSize(FittedClientSize(designedSize_, room, bar));
 }
 
-std::optional<WindowFrame> CalcDialog::KnownFrame() {
-  if (const std::optional<WindowFrame> now = ReportedFrame(this)) {
-    const QSize largest = ownFrame_ ? ownFrame_->extent.expandedTo(now->extent) : now->extent;
-    ownFrame_ = WindowFrame{now->sides, largest};
+std::optional<QMargins> CalcDialog::KnownFrame() {
+  if (const std::optional<QMargins> now = ReportedFrame(this)) {
+    ownFrame_ = now;
+    ownExtent_ = ownExtent_.expandedTo(FrameExtent(*now));
   }
-  if (ownFrame_) return ownFrame_;
-  return OwnOrOwnersFrame(this);
+  return ownFrame_ ? ownFrame_ : OwnOrOwnersFrame(this);
 }
 
 QSize CalcDialog::FrameAllowance() {
-  const std::optional<WindowFrame> frame = KnownFrame();
-  return frame ? frame->extent : QSize(0, 0);
+  const std::optional<QMargins> frame = KnownFrame();
+  if (!frame) return {0, 0};
+  return ownFrame_ ? ownExtent_ : FrameExtent(*frame);
 }
 
 void CalcDialog::showEvent(QShowEvent* event) {
@@ -120,8 +120,7 @@ void CalcDialog::PlaceOnScreen() {
     client.moveTopLeft(*designedPosition_);
   else
     client.moveCenter(available.center());
-  const std::optional<WindowFrame> frame = KnownFrame();
-  const QMargins margins = frame ? frame->sides : QMargins();
+  const QMargins margins = KnownFrame().value_or(QMargins());
   const QPoint frameCorner = KeptOnScreen(client.marginsAdded(margins), available);
   PlaceClientArea(this, frameCorner + QPoint(margins.left(), margins.top()));
 }

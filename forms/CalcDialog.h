@@ -7,9 +7,8 @@
 #include <QDialog>
 #include <QSize>
 #include <QPoint>
+#include <QMargins>
 #include <optional>
-
-#include "forms/ScrollFit.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -54,13 +53,15 @@ class CalcDialog : public QDialog {
   void PlaceOnScreen();
   // The frame to allow for: the dialog's own as last reported (kept while it is hidden between
   // showings), else its owner's, else none.
-  std::optional<WindowFrame> KnownFrame();
+  std::optional<QMargins> KnownFrame();
+  // The room to leave for the frame: of the dialog's own, the largest extent reported, so that
+  // a pixel of rounding at a fractional scale, which varies with the dialog's size, cannot make
+  // fitting and placing chase each other.
   QSize FrameAllowance();
 
   QSize designedSize_;
-  // The dialog's own frame: the sides last reported, the largest extent reported, so that a
-  // pixel of rounding that varies with the place cannot make fitting and placing chase each other.
-  std::optional<WindowFrame> ownFrame_;
+  std::optional<QMargins> ownFrame_;  // the sides of the dialog's frame as last reported
+  QSize ownExtent_{0, 0};             // the largest extent of the dialog's frame reported
   QSize fittedFrame_{0, 0};  // the frame extent FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;

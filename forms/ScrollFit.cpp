@@ -42,23 +42,23 @@ QScrollArea* PutInScrollFrame(QWidget* form, QSize designed) {
   return frame;
 }
 
-std::optional<WindowFrame> ReportedFrame(const QWidget* window) {
+std::optional<QMargins> ReportedFrame(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   if (!handle || !window->isVisible()) return std::nullopt;
   const QRect outer = handle->frameGeometry();
   const QRect inner = handle->geometry();
   if (outer == inner || !outer.contains(inner)) return std::nullopt;
-  const QMargins sides(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                       outer.bottom() - inner.bottom());
-  const QSize drawn = outer.size() - inner.size();
-  return WindowFrame{sides, drawn.expandedTo(QSize(sides.left() + sides.right(), sides.top() + sides.bottom()))};
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
 }
 
-std::optional<WindowFrame> OwnOrOwnersFrame(const QWidget* window) {
+std::optional<QMargins> OwnOrOwnersFrame(const QWidget* window) {
   for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-    if (const auto frame = ReportedFrame(w)) return frame;
+    if (const std::optional<QMargins> frame = ReportedFrame(w)) return frame;
   return std::nullopt;
 }
+
+QSize FrameExtent(QMargins sides) { return {sides.left() + sides.right(), sides.top() + sides.bottom()}; }
 
 QPoint KeptOnScreen(QRect frame, QRect available) {
   const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));

@@ -23,22 +23,17 @@ QSize FittedClientSize(QSize designed, QSize room, int barExtent);
 // that fills the form; their geometry, tab order and focus are unchanged.
 QScrollArea* PutInScrollFrame(QWidget* form, QSize designed);
 
-// The frame the window system reports round a top-level window's client area: its sides, and
-// its whole width and height, which at a fractional scale can be a pixel more than its sides add
-// up to.
-struct WindowFrame {
-  QMargins sides;
-  QSize extent;
-};
-
-// The frame round `window` as its platform window reports it now, or none while the window is
-// hidden or not yet framed. Not QWidget::frameGeometry(): Qt refreshes that copy only when the
-// window moves, and a manager that frames a window where it stands leaves it stale (unframed,
-// or as it read while the frame was still being built).
-std::optional<WindowFrame> ReportedFrame(const QWidget* window);
+// The frame round `window` as its platform window reports it now (its sides around the client
+// area), or none while the window is hidden or not yet framed. Not QWidget::frameGeometry(): Qt
+// refreshes that copy only when the window moves, and a manager that frames a window where it
+// stands leaves it stale (unframed, or as it read while the frame was still being built).
+std::optional<QMargins> ReportedFrame(const QWidget* window);
 
 // The reported frame of the first of the window and the windows it belongs to that has one.
-std::optional<WindowFrame> OwnOrOwnersFrame(const QWidget* window);
+std::optional<QMargins> OwnOrOwnersFrame(const QWidget* window);
+
+// The whole width and height a frame of these sides adds to the client area.
+QSize FrameExtent(QMargins sides);
 
 // Where a window of `frame` (the frame's outer size and place) lies inside `available` once
 // moved as little as possible to keep its top-left corner, and as much as fits, on the screen.
