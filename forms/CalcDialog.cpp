@@ -80,10 +80,18 @@ void CalcDialog::FitToScreen() {
   setFixedSize(FittedClientSize(designedSize_, room, bar));
 }
 
+std::optional<QMargins> CalcDialog::KnownFrame() {
+  if (const std::optional<QMargins> now = ReportedFrame(this)) {
+    ownFrame_ = now;
+    ownExtent_ = ownExtent_.expandedTo(FrameExtent(*now));
+  }
+  return ownFrame_ ? ownFrame_ : OwnOrOwnersFrame(this);
+}
+
 QSize CalcDialog::FrameAllowance() {
-  if (frameGeometry() == geometry()) return FrameExtent(this);
-  ownFrame_ = ownFrame_.expandedTo(FrameExtent(this));
-  return ownFrame_;
+  const std::optional<QMargins> frame = KnownFrame();
+  if (!frame) return {0, 0};
+  return ownFrame_ ? ownExtent_ : FrameExtent(*frame);
 }
 
 void CalcDialog::showEvent(QShowEvent* event) {
@@ -112,7 +120,7 @@ void CalcDialog::PlaceOnScreen() {
     client.moveTopLeft(*designedPosition_);
   else
     client.moveCenter(available.center());
-  const QMargins margins = FrameMargins(this);
+  const QMargins margins = KnownFrame().value_or(QMargins());
   const QPoint frameCorner = KeptOnScreen(client.marginsAdded(margins), available);
   PlaceClientArea(this, frameCorner + QPoint(margins.left(), margins.top()));
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QSize>
 #include <QPoint>
+#include <QMargins>
 #include <optional>
 
 class QAbstractButton;
@@ -40,7 +41,7 @@ class CalcDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   // A dialog shown for the first time is fitted to the frame of the window it belongs to, which
   // a maximised main window shows without borders: once the window manager has framed it, it is
-  // fitted and placed again by its own frame, as it is drawn.
+  // fitted and placed again by its own frame, as the window system reports it drawn.
   bool event(QEvent* event) override;
 
  public:
@@ -50,11 +51,17 @@ class CalcDialog : public QDialog {
  private:
   void FitToScreen();
   void PlaceOnScreen();
-  // The room the frame takes: the dialog's own once framed, else its owner's.
+  // The frame to allow for: the dialog's own as last reported (kept while it is hidden between
+  // showings), else its owner's, else none.
+  std::optional<QMargins> KnownFrame();
+  // The room to leave for the frame: of the dialog's own, the largest extent reported, so that
+  // a pixel of rounding at a fractional scale, which varies with the dialog's size, cannot make
+  // fitting and placing chase each other.
   QSize FrameAllowance();
 
   QSize designedSize_;
-  QSize ownFrame_{0, 0};     // the largest extent of the dialog's own frame seen
+  std::optional<QMargins> ownFrame_;  // the sides of the dialog's frame as last reported
+  QSize ownExtent_{0, 0};             // the largest extent of the dialog's frame reported
   QSize fittedFrame_{0, 0};  // the frame extent FitToScreen allowed for
   QScrollArea* scrollFrame_ = nullptr;
   std::optional<QPoint> designedPosition_;

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace kv {
@@ -41,33 +42,23 @@ QScrollArea* PutInScrollFrame(QWidget* form, QSize designed) {
   return frame;
 }
 
-namespace {
-
-// The first of the window and the windows it belongs to that has a frame, or none.
-const QWidget* FramedWindow(const QWidget* window) {
-  for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-    if (w->frameGeometry() != w->geometry()) return w;
-  return nullptr;
-}
-
-}  // namespace
-
-QMargins FrameMargins(const QWidget* window) {
-  const QWidget* framed = FramedWindow(window);
-  if (!framed) return {};
-  const QRect outer = framed->frameGeometry();
-  const QRect inner = framed->geometry();
+std::optional<QMargins> ReportedFrame(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (!handle || !window->isVisible()) return std::nullopt;
+  const QRect outer = handle->frameGeometry();
+  const QRect inner = handle->geometry();
+  if (outer == inner || !outer.contains(inner)) return std::nullopt;
   return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                   outer.bottom() - inner.bottom());
 }
 
-QSize FrameExtent(const QWidget* window) {
-  const QWidget* framed = FramedWindow(window);
-  if (!framed) return {0, 0};
-  const QMargins sides = FrameMargins(framed);
-  const QSize drawn = framed->frameGeometry().size() - framed->geometry().size();
-  return drawn.expandedTo(QSize(sides.left() + sides.right(), sides.top() + sides.bottom()));
+std::optional<QMargins> OwnOrOwnersFrame(const QWidget* window) {
+  for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    if (const std::optional<QMargins> frame = ReportedFrame(w)) return frame;
+  return std::nullopt;
 }
+
+QSize FrameExtent(QMargins sides) { return {sides.left() + sides.right(), sides.top() + sides.bottom()}; }
 
 QPoint KeptOnScreen(QRect frame, QRect available) {
   const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QScrollArea;
 class QWidget;
@@ -22,14 +23,17 @@ QSize FittedClientSize(QSize designed, QSize room, int barExtent);
 // that fills the form; their geometry, tab order and focus are unchanged.
 QScrollArea* PutInScrollFrame(QWidget* form, QSize designed);
 
-// The window frame's extent around a top-level widget's client area: its own once the window
-// system has framed it (kept while it is hidden between showings), else that of the window it
-// belongs to, else none.
-QMargins FrameMargins(const QWidget* window);
+// The frame round `window` as its platform window reports it now (its sides around the client
+// area), or none while the window is hidden or not yet framed. Not QWidget::frameGeometry(): Qt
+// refreshes that copy only when the window moves, and a manager that frames a window where it
+// stands leaves it stale (unframed, or as it read while the frame was still being built).
+std::optional<QMargins> ReportedFrame(const QWidget* window);
 
-// The frame's whole width and height around the client area, of the window FrameMargins takes
-// it from: at a fractional scale the frame as drawn can be a pixel more than its sides add up to.
-QSize FrameExtent(const QWidget* window);
+// The reported frame of the first of the window and the windows it belongs to that has one.
+std::optional<QMargins> OwnOrOwnersFrame(const QWidget* window);
+
+// The whole width and height a frame of these sides adds to the client area.
+QSize FrameExtent(QMargins sides);
 
 // Where a window of `frame` (the frame's outer size and place) lies inside `available` once
 // moved as little as possible to keep its top-left corner, and as much as fits, on the screen.

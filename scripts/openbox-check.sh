@@ -2,12 +2,12 @@
 # Runs the real windows under a window manager that frames them, as most X11 desktops do: a
 # private Xvfb display with openbox, the openbox_check program on it, then both stopped; once on
 # a large screen and once on a laptop screen at 150 %.
-# Needs xvfb, openbox and xprop (x11-utils); installs nothing.
+# Needs xvfb, openbox, xprop and xwininfo (x11-utils); installs nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-for need in Xvfb openbox xprop; do
+for need in Xvfb openbox xprop xwininfo; do
   command -v "$need" >/dev/null || { echo "openbox-check: $need is not installed" >&2; exit 1; }
 done
 
