@@ -953,6 +953,12 @@ TEST_F(JournalTest, ASecondProgramLeavesARunningOnesJournals) {
 // A restore killed at any moment loses no window: each journal stays until its window is
 // restored and journaled again, and the next start offers all of them again.
 TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
+#if defined(__SANITIZE_THREAD__)
+  // Its children start and end many restores' threads after the fork, which ThreadSanitizer's
+  // thread registry does not survive ("dup thread with used id"); the restore's threads are
+  // checked for races by the other restore tests.
+  GTEST_SKIP() << "ThreadSanitizer cannot follow threads of a forked child that restores";
+#endif
   std::vector<QString> texts;
   for (int w = 0; w < 3; ++w) texts.push_back(Record(w, 60'000, 30));
   std::sort(texts.begin(), texts.end());

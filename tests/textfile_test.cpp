@@ -293,8 +293,8 @@ TEST_F(TextFileTest, FileLargerThanTheProcessCanHoldIsRefused) {
 // once when its lines would not fit beside its bytes (they are guessed from its start), read
 // whole otherwise, with room left for saving it and going on.
 TEST_F(TextFileTest, TheSameFileUnderTheSameLimitGetsTheSameAnswer) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory without regard to address-space limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve their shadow memory without regard to address-space limits";
 #endif
   constexpr qint64 kMiB = qint64(1) << 20;
   // 4 Mi short lines: their starts cost twice what their bytes do.
