@@ -214,7 +214,7 @@ void TextView::scrollToRow(RowPos top) {
   }
   top_ = pastEnd ? std::min(top, topShowingLast(probe, height)) : top;
   updateScrollBar();
-  viewport()->update();
+  updateViewport();
 }
 
 void TextView::scrollContentsBy(int, int) {
@@ -249,7 +249,7 @@ void TextView::ensureCaretVisible() {
     top_ = top;
   }
   updateScrollBar();
-  viewport()->update();
+  updateViewport();
 }
 
 // As a scroll bar takes the wheel: a notch scrolls the desktop's wheel lines, what a touchpad
