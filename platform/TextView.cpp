@@ -148,7 +148,15 @@ void TextView::afterEdit(const TextEdit& edit) {
   } else {
     resegmentLines(edit);
   }
-  rowIndexDirty_ = true;
+  // An edit within a line changes one chunk in place, or puts one chunk in its place.
+  const qsizetype chunk = store_.chunkOf(edit.from.line);
+  const bool withinLine = edit.from.line == edit.oldEnd.line && edit.from.line == edit.newEnd.line;
+  if (!rowIndexDirty_ && withinLine && store_.chunkCount() == qsizetype(chunkSerials_.size()) &&
+      (editedChunk_ < 0 || editedChunk_ == chunk)) {
+    editedChunk_ = chunk;
+  } else {
+    rowIndexDirty_ = true;
+  }
   top_.line = std::min(top_.line, store_.lineCount() - 1);
   top_.segment = std::min<qsizetype>(top_.segment, segmentCount(top_.line) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);

@@ -358,6 +358,9 @@ class TextView : public QAbstractScrollArea {
   qsizetype sampledUnits_ = -1;
   int rowIndexWidth_ = 0;
   bool rowIndexDirty_ = true;
+  // The one chunk whose rows may have changed since the index was right (an edit within a line),
+  // or -1; then only that chunk is counted again.
+  qsizetype editedChunk_ = -1;
   // The width of each long line in pixels, measured when it was first fetched, and the
   // characters' advances that measure it (-1 until looked up).
   std::unordered_map<qsizetype, LongLine> longLineWidths_;

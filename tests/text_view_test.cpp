@@ -758,6 +758,39 @@ TEST_F(TextViewTest, TypingPaintsWhatAWholePaintShows) {
   }
 }
 
+// The scroll bar's range, kept up to date chunk by chunk through edits within lines, undo and
+// redo among them, is the one a view given the same text afresh finds.
+TEST_F(TextViewTest, RowsCountedThroughEditsAreThoseOfTheTextShownAfresh) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) text += QString(u'x').repeated(i * 37 % 170) + u'\n';
+  view.setPlainText(text);
+  QApplication::processEvents();
+  std::mt19937 random(11);
+  for (int step = 1; step <= 300; ++step) {
+    const qsizetype line = random() % 2000, column = random() % (view.store().lineLength(line) + 1);
+    if (step % 7 == 0) {
+      view.undo();
+    } else if (step % 11 == 0) {
+      view.redo();
+    } else if (step % 3 == 0 && column > 0) {
+      view.setCaret({line, 0});
+      view.setCaret({line, column}, true);
+      view.insertText(QString());
+    } else {
+      view.setCaret({line, column});
+      view.insertText(QString(u'y').repeated(1 + random() % 150));
+    }
+    QApplication::processEvents();
+    if (step % 50 != 0) continue;
+    TextView fresh;
+    fresh.resize(view.size());
+    fresh.show();
+    fresh.setPlainText(view.toPlainText());
+    QApplication::processEvents();
+    ASSERT_EQ(view.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum()) << "after edit " << step;
+  }
+}
+
 TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
   const struct {
     const char* name;
