@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLine>
@@ -147,7 +148,15 @@ void TextView::afterEdit(const TextEdit& edit) {
   } else {
     resegmentLines(edit);
   }
-  rowIndexDirty_ = true;
+  // An edit within a line changes one chunk in place, or puts one chunk in its place.
+  const qsizetype chunk = store_.chunkOf(edit.from.line);
+  const bool withinLine = edit.from.line == edit.oldEnd.line && edit.from.line == edit.newEnd.line;
+  if (!rowIndexDirty_ && withinLine && store_.chunkCount() == qsizetype(chunkSerials_.size()) &&
+      (editedChunk_ < 0 || editedChunk_ == chunk)) {
+    editedChunk_ = chunk;
+  } else {
+    rowIndexDirty_ = true;
+  }
   top_.line = std::min(top_.line, store_.lineCount() - 1);
   top_.segment = std::min<qsizetype>(top_.segment, segmentCount(top_.line) - 1);
   top_.row = std::min(top_.row, rowCount(top_.line, top_.segment) - 1);
@@ -187,6 +196,16 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   if (kind != lastEdit_) store_.breakMerge();
   // What assistive technology is told was removed.
   if (QAccessible::isActive()) removedText_ = store_.text(from, to);
+  // Within one line, with the screen's top row staying and the line's rows ending where they
+  // did, only the line's rows change on the screen.
+  const RowPos oldTop = top_;
+  const std::pair<int, int> oldBand = from.line == to.line ? lineBand(from.line) : std::pair<int, int>(0, 0);
+  holdUpdates_ = true;
+  updateHeld_ = false;
+  const auto release = qScopeGuard([&] {
+    holdUpdates_ = false;
+    if (updateHeld_) viewport()->update();
+  });
   TextEdit done;
   if (!edit([&] { return done = store_.replace(from, to, normalized(text), merge); })) return;
   lastEdit_ = kind;
@@ -195,6 +214,12 @@ void TextView::replaceSelection(const QString& text, TextStore::Merge merge) {
   goalX_ = -1;
   selectionMaybeChanged(oldCaret, oldAnchor);
   ensureCaretVisible();
+  if (!updateHeld_ || from.line != to.line || done.newEnd.line != from.line || top_ != oldTop) return;
+  const std::pair<int, int> band = lineBand(from.line);
+  if (band.second != oldBand.second) return;
+  updateHeld_ = false;
+  const int top = std::min(band.first, oldBand.first);
+  if (band.second > top) viewport()->update(QRect(0, top, viewport()->width(), band.second - top));
 }
 
 // Line and paragraph separators end lines, as QPlainTextEdit shows and saves them; each is a
@@ -339,7 +364,12 @@ void TextView::selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor) 
     QAccessibleTextCursorEvent event(this, int(store_.positionOf(caret_)));
     QAccessible::updateAccessibility(&event);
   }
-  viewport()->update();
+  updateViewport();
+}
+
+void TextView::updateViewport() {
+  if (holdUpdates_) updateHeld_ = true;
+  else viewport()->update();
 }
 
 // A selection of many lines is not offered as the X11 primary selection: gathering it would

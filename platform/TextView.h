@@ -283,6 +283,11 @@ class TextView : public QAbstractScrollArea {
   void removeTyped();
   void moveCaret(TextCursor to, bool keepAnchor, bool keepGoalX = false);
   void selectionMaybeChanged(TextCursor oldCaret, TextCursor oldAnchor);
+  // The whole screen painted again, or only marked so while an edit holds the updates back.
+  void updateViewport();
+  // The pixel rows the rows of a line take on the screen, from its first row shown to its
+  // last or the screen's bottom; empty at the bottom when none is shown.
+  std::pair<int, int> lineBand(qsizetype line);
   TextCursor wordStart(TextCursor cursor);
   TextCursor wordEnd(TextCursor cursor);
   TextCursor previousPosition(TextCursor cursor);
@@ -353,6 +358,9 @@ class TextView : public QAbstractScrollArea {
   qsizetype sampledUnits_ = -1;
   int rowIndexWidth_ = 0;
   bool rowIndexDirty_ = true;
+  // The one chunk whose rows may have changed since the index was right (an edit within a line),
+  // or -1; then only that chunk is counted again.
+  qsizetype editedChunk_ = -1;
   // The width of each long line in pixels, measured when it was first fetched, and the
   // characters' advances that measure it (-1 until looked up).
   std::unordered_map<qsizetype, LongLine> longLineWidths_;
@@ -374,6 +382,9 @@ class TextView : public QAbstractScrollArea {
   QPoint tripleClickPoint_;
   QBasicTimer blink_;
   bool caretShown_ = true;
+  // An edit within one line paints only that line's rows when nothing else on the screen moved.
+  bool holdUpdates_ = false;
+  bool updateHeld_ = false;
   // Zoom steps from baseFont_, the font the view had before it was zoomed.
   int zoomSteps_ = 0;
   QFont baseFont_;

@@ -1,5 +1,6 @@
 // What a TextView shows: painting the rows from the top one with the selection and the caret,
 // where a place of the text is drawn, which place lies at a point, and the rows for printing.
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLine>
 
@@ -10,8 +11,9 @@
 
 namespace kv {
 
-void TextView::paintEvent(QPaintEvent*) {
+void TextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
+  const QRectF asked(event->rect());
   const QPalette& pal = palette();
   const TextCursor selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
   const bool drawCaret = hasFocus() && !readOnly_ && caretShown_;
@@ -41,11 +43,18 @@ void TextView::paintEvent(QPaintEvent*) {
         selections.append(range);
       }
     }
+    // Only the segments in the part of the screen asked for are drawn, row by row.
+    const qreal bottom = origin.y() + (last.isValid() ? last.y() + last.height() : rowHeight());
+    if (bottom <= asked.top() || y >= asked.bottom()) {
+      y = bottom;
+      pos = lastSegment ? RowPos{pos.line + 1, 0, 0} : RowPos{pos.line, pos.segment + 1, 0};
+      continue;
+    }
     painter.setPen(pal.color(QPalette::Text));
     // The row the layout has past the segment's own is the next segment's first.
     const bool clipped = layout.rows < text.lineCount() && last.isValid();
     if (clipped) painter.setClipRect(QRectF(0, 0, viewport()->width(), origin.y() + last.y() + last.height()));
-    text.draw(&painter, origin, selections);
+    text.draw(&painter, origin, selections, asked);
     if (clipped) painter.setClipping(false);
     if (lastSegment && selFrom != selTo && pos.line >= selFrom.line && pos.line < selTo.line) {
       // The selected line break: a space's width after the last row.
@@ -67,6 +76,19 @@ void TextView::paintEvent(QPaintEvent*) {
       pos = {pos.line + 1, 0, 0};
     }
   }
+}
+
+std::pair<int, int> TextView::lineBand(qsizetype line) {
+  const int height = viewport()->height();
+  RowPos pos = top_;
+  qreal y = topY(top_), top = -1;
+  while (y < height && pos.line <= line) {
+    if (pos.line == line && top < 0) top = y;
+    y += rowPixels(pos);
+    if (!nextRow(pos)) break;
+  }
+  if (top < 0) return {height, height};
+  return {int(std::floor(top)), int(std::ceil(std::min<qreal>(y, height)))};
 }
 
 QRect TextView::caretRect() { return cursorRect(caret_); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/TextView.h"
 
@@ -40,11 +41,29 @@ qreal TextView::measuredUnitWidth() {
 
 void TextView::refreshRowIndex() {
   const qsizetype perRow = std::max<qsizetype>(1, qsizetype(lineWidth() / std::max<qreal>(1, measuredUnitWidth())));
-  if (!rowIndexDirty_ && perRow == rowWidthChars_ && lineWidth() == rowIndexWidth_ &&
-      qsizetype(chunkSerials_.size()) == store_.chunkCount()) {
+  const bool widthChanged = perRow != rowWidthChars_ || lineWidth() != rowIndexWidth_;
+  std::vector<qsizetype> sizes;
+  const auto countRows = [&](qsizetype k) {
+    store_.chunkLineSizes(k, sizes);
+    const qsizetype first = store_.chunkInfo(k).firstLine;
+    qsizetype rows = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
+    return rows;
+  };
+  const qsizetype edited = std::exchange(editedChunk_, -1);
+  if (!rowIndexDirty_ && !widthChanged && qsizetype(chunkSerials_.size()) == store_.chunkCount()) {
+    if (edited < 0) return;
+    // A keystroke: its chunk counted again, the places after it moved by what it gained.
+    const quint64 serial = store_.chunkInfo(edited).serial;
+    if (serial == chunkSerials_[size_t(edited)]) return;
+    const qsizetype rows = countRows(edited);
+    const qsizetype gained = rows - chunkRows_[size_t(edited)];
+    chunkSerials_[size_t(edited)] = serial;
+    chunkRows_[size_t(edited)] = rows;
+    if (gained != 0)
+      for (size_t k = size_t(edited) + 1; k < chunkRowStarts_.size(); ++k) chunkRowStarts_[k] += gained;
     return;
   }
-  const bool widthChanged = perRow != rowWidthChars_ || lineWidth() != rowIndexWidth_;
   rowWidthChars_ = perRow;
   rowIndexWidth_ = lineWidth();
   const qsizetype count = store_.chunkCount();
@@ -56,14 +75,6 @@ void TextView::refreshRowIndex() {
     const qsizetype limit = std::min<qsizetype>(qsizetype(chunkSerials_.size()), count);
     while (same < limit && chunkSerials_[size_t(same)] == store_.chunkInfo(same).serial) ++same;
   }
-  std::vector<qsizetype> sizes;
-  const auto countRows = [&](qsizetype k) {
-    store_.chunkLineSizes(k, sizes);
-    const qsizetype first = store_.chunkInfo(k).firstLine;
-    qsizetype rows = 0;
-    for (size_t i = 0; i < sizes.size(); ++i) rows += estimatedLineRows(first + qsizetype(i), sizes[i]);
-    return rows;
-  };
   if (!widthChanged && count == qsizetype(chunkSerials_.size())) {
     // The chunks are where they were (an edit within lines, a keystroke): those whose serial
     // changed are counted again, the places after the first of them moved.
@@ -214,7 +225,7 @@ void TextView::scrollToRow(RowPos top) {
   }
   top_ = pastEnd ? std::min(top, topShowingLast(probe, height)) : top;
   updateScrollBar();
-  viewport()->update();
+  updateViewport();
 }
 
 void TextView::scrollContentsBy(int, int) {
@@ -249,7 +260,7 @@ void TextView::ensureCaretVisible() {
     top_ = top;
   }
   updateScrollBar();
-  viewport()->update();
+  updateViewport();
 }
 
 // As a scroll bar takes the wheel: a notch scrolls the desktop's wheel lines, what a touchpad

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QRegularExpression>
@@ -725,6 +726,69 @@ TEST_F(TextViewTest, AClickEndsComposing) {
   EXPECT_EQ(view.caret(), (TextCursor{1, 1}));
   EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorRectangle).toRectF(), imRect) << "the composed text is still shown";
   EXPECT_EQ(view.toPlainText(), "ab\ncd");
+}
+
+// Typing within a line paints only that line's rows again: what the screen holds after each key
+// is what a paint of the whole view shows, whether the line's rows stayed, grew or shrank, the
+// top row lay inside the line or a selection was typed over.
+TEST_F(TextViewTest, TypingPaintsWhatAWholePaintShows) {
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("line %1 中文 words to wrap\n").arg(i).repeated(1 + i % 3);
+  view.setPlainText(text);
+  view.setCaret({12, 5});
+  QApplication::processEvents();
+  const auto screenMatches = [&] {
+    QApplication::processEvents();
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QImage shown = view.screen()->grabWindow(view.window()->winId()).toImage().copy(QRect(at, view.viewport()->size()));
+    const QImage whole = view.viewport()->grab().toImage();
+    return shown.convertToFormat(QImage::Format_RGB32) == whole.convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(screenMatches()) << "the screen is grabbed as painted";
+  std::mt19937 random(7);
+  const Qt::Key keys[] = {Qt::Key_A, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right};
+  for (int step = 0; step < 240; ++step) {
+    if (step % 60 == 30) view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 1);  // top inside a line
+    if (step % 40 == 20) Key(Qt::Key_Left, Qt::ShiftModifier);                                          // typed over
+    if (step % 80 == 0) view.setCaret({qsizetype(random() % 30), qsizetype(random() % 20)});            // far away
+    // A run of letters grows the line by rows, a run of Backspaces takes them away again.
+    const Qt::Key key = step % 60 >= 40 ? (step % 60 < 50 ? Qt::Key_W : Qt::Key_Backspace) : keys[random() % std::size(keys)];
+    for (int i = 0; i < (step % 60 >= 40 ? 4 : 1); ++i) QTest::keyClick(&view, key, Qt::NoModifier);
+    ASSERT_TRUE(screenMatches()) << "after key " << step;
+  }
+}
+
+// The scroll bar's range, kept up to date chunk by chunk through edits within lines, undo and
+// redo among them, is the one a view given the same text afresh finds.
+TEST_F(TextViewTest, RowsCountedThroughEditsAreThoseOfTheTextShownAfresh) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) text += QString(u'x').repeated(i * 37 % 170) + u'\n';
+  view.setPlainText(text);
+  QApplication::processEvents();
+  std::mt19937 random(11);
+  for (int step = 1; step <= 300; ++step) {
+    const qsizetype line = random() % 2000, column = random() % (view.store().lineLength(line) + 1);
+    if (step % 7 == 0) {
+      view.undo();
+    } else if (step % 11 == 0) {
+      view.redo();
+    } else if (step % 3 == 0 && column > 0) {
+      view.setCaret({line, 0});
+      view.setCaret({line, column}, true);
+      view.insertText(QString());
+    } else {
+      view.setCaret({line, column});
+      view.insertText(QString(u'y').repeated(1 + random() % 150));
+    }
+    QApplication::processEvents();
+    if (step % 50 != 0) continue;
+    TextView fresh;
+    fresh.resize(view.size());
+    fresh.show();
+    fresh.setPlainText(view.toPlainText());
+    QApplication::processEvents();
+    ASSERT_EQ(view.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum()) << "after edit " << step;
+  }
 }
 
 TEST_F(TextViewTest, KeyTextTypesAsInQPlainTextEdit) {
