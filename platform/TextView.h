@@ -252,6 +252,8 @@ class TextView : public QAbstractScrollArea {
   RowPos topShowingLast(RowPos bottom, qreal height);
   qreal lastPageHeight() const;
   int pageRows();
+  // Whether the text's last row lies on the screen; looks at the rows on the screen only.
+  bool endShown();
   bool rowShown(const RowPos& row);
   void ensureCaretVisible();
   void scrollBarAction(int action);

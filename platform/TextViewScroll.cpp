@@ -161,7 +161,7 @@ void TextView::updateScrollBar() {
   const qsizetype total = chunkRowStarts_.empty() ? 1 : chunkRowStarts_.back();
   const int rows = visibleRows();
   // Every line takes a row at least: far from the last line, the end is not on the screen.
-  const bool endShown = store_.lineCount() - 1 - top_.line <= rows && rowShown(rowOf(store_.end()));
+  const bool endShown = store_.lineCount() - 1 - top_.line <= rows && this->endShown();
   int maximum = int(std::min<qsizetype>(std::max<qsizetype>(0, total - rows), INT_MAX));
   if (endShown && top_ == RowPos{}) maximum = 0;
   // Text beyond the screen is always offered, whatever the estimate.
@@ -203,6 +203,18 @@ bool TextView::rowShown(const RowPos& row) {
     if (y >= height) return false;
     if (pos == row) return true;
     if (!nextRow(pos)) return false;
+  }
+}
+
+// The same as rowShown(rowOf(store_.end())) without laying out where the end lies, which in a
+// long line far below the screen costs a walk through its segments.
+bool TextView::endShown() {
+  const qreal height = viewport()->height();
+  qreal y = topY(top_);
+  for (RowPos pos = top_;;) {
+    y += rowPixels(pos);
+    if (y >= height) return false;
+    if (!nextRow(pos)) return true;
   }
 }
 
