@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,6 +65,21 @@ class BusyCursor {
 };
 }  // namespace
 
+class TFrmNote::Doing {
+ public:
+  Doing(TFrmNote* note, Command command) : note_(note) { note->command_ = command; }
+  ~Doing() {
+    if (!note_) return;
+    note_->command_ = Command::Idle;
+    if (!note_->waiting_.empty()) QMetaObject::invokeMethod(note_, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+  }
+  Doing(const Doing&) = delete;
+  Doing& operator=(const Doing&) = delete;
+
+ private:
+  QPointer<TFrmNote> note_;
+};
+
 TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setObjectName(QStringLiteral("FrmNote"));
   // Opaque, so that a paint stops at the window in front instead of drawing every one below.
@@ -85,7 +101,10 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
 }
 
 void TFrmNote::OpenFile() {
-  if (WaitsForLoad([this] { OpenFile(); })) return;
+  Ask([this] { Open(); });
+}
+
+void TFrmNote::Open() {
   OpenDlg.parent = window();
   const std::optional<QString> chosen = kv::Ui().openFileName(OpenDlg);
   if (!chosen) return;
@@ -143,14 +162,8 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   request.resetAtMaximum = false;
   std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
   QPointer<TFrmNote> alive(this);
-  loading_ = true;
+  const Doing reading(this, Command::Reading);
   loadFailure_.clear();
-  struct EndOfLoad {
-    QPointer<TFrmNote>& note;
-    ~EndOfLoad() {
-      if (note) note->LoadEnded();
-    }
-  } ended{alive};
 
   bool cancelled = false;
   // Takes the reader's lines into the memo as they come; true once the read has ended, false
@@ -217,48 +230,38 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   return Loaded{reader->encoding(), reader->changedWhileRead()};
 }
 
-void TFrmNote::LoadEnded() {
-  loading_ = false;
-  if (!waiting_.empty()) QMetaObject::invokeMethod(this, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+bool TFrmNote::Closing() const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const Waiting& waiting) { return waiting.closes; });
 }
 
-bool TFrmNote::WaitsForLoad(std::function<void()> command) {
-  if (takingWaiting_) {  // the waiting command itself, now carried out
-    takingWaiting_ = false;
-    return false;
-  }
-  if (!loading_ && waiting_.empty()) return false;
-  waiting_.push_back(std::move(command));
-  return true;
+void TFrmNote::Ask(std::function<void()> run, bool closes) {
+  if (!Busy()) return run();
+  waiting_.push_back({std::move(run), closes});
 }
 
 // One command at a time, oldest first; what is asked meanwhile (during another read that one
 // starts) waits behind the rest.
 void TFrmNote::RunWaiting() {
-  if (runningWaiting_) return;
-  runningWaiting_ = true;
   QPointer<TFrmNote> alive(this);
-  while (alive && !loading_ && !waiting_.empty()) {
-    const std::function<void()> command = std::move(waiting_.front());
+  while (alive && command_ == Command::Idle && !waiting_.empty()) {
+    const std::function<void()> run = std::move(waiting_.front().run);
     waiting_.erase(waiting_.begin());
-    takingWaiting_ = true;
-    kv::RunHandler(command);
-    if (alive) takingWaiting_ = false;
+    kv::RunHandler(run);
   }
-  if (alive) runningWaiting_ = false;
 }
 
 // What is typed into the memo while a file is read into it is typed when the read has ended,
 // in turn with the commands that wait; moving the caret, selecting and copying work meanwhile.
 bool TFrmNote::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Memo || !loading_ || !EditsText(event)) return QMdiSubWindow::eventFilter(watched, event);
+  if (watched != Memo || command_ != Command::Reading || !EditsText(event))
+    return QMdiSubWindow::eventFilter(watched, event);
   const std::shared_ptr<QEvent> typed(event->clone());
-  WaitsForLoad([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
+  Ask([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
   return true;
 }
 
 void TFrmNote::MemoOutOfMemory(const QString& message) {
-  if (loading_) {
+  if (command_ == Command::Reading) {
     loadFailure_ = message;
     return;
   }
@@ -280,11 +283,7 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
 // close until the save has ended. A file is written back in the encoding it was read in; a name
 // chosen in the dialog gets the encoding chosen beside it.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding) {
-  saving_ = true;
-  struct Saved {
-    bool& saving;
-    ~Saved() { saving = false; }
-  } saved{saving_};
+  const Doing saving(this, Command::Saving);
   std::optional<kv::FileIdentity> written;
   try {
     written = kv::SaveTextFile(window(), path, Memo->store().snapshot(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
@@ -320,7 +319,10 @@ bool TFrmNote::SaveThroughDialog() {
 }
 
 void TFrmNote::SaveFile() {
-  if (WaitsForLoad([this] { SaveFile(); })) return;
+  Ask([this] { Save(); });
+}
+
+void TFrmNote::Save() {
   if (!FileName.isEmpty()) {
     if (WriteTo(FileName, false, encoding_)) emit fileBound(FileName);
     return;
@@ -329,8 +331,7 @@ void TFrmNote::SaveFile() {
 }
 
 void TFrmNote::SaveFileAs() {
-  if (WaitsForLoad([this] { SaveFileAs(); })) return;
-  SaveThroughDialog();
+  Ask([this] { SaveThroughDialog(); });
 }
 
 void TFrmNote::CloseFile() { close(); }
@@ -338,12 +339,17 @@ void TFrmNote::CloseFile() { close(); }
 void TFrmNote::closeEvent(QCloseEvent* event) {
   // A file is still being written from it: the save's progress dialog keeps the user from
   // asking, and the program's own close must not cut the save short.
-  if (saving_) {
+  if (command_ == Command::Saving) {
     event->ignore();
     return;
   }
-  if (WaitsForLoad([this] { close(); })) {
-    closeWaits_ = true;
+  if (command_ != Command::Closing && Busy()) {
+    Ask(
+        [this] {
+          const Doing closing(this, Command::Closing);
+          close();
+        },
+        true);
     event->ignore();
     return;
   }
@@ -364,7 +370,11 @@ QStringList TFrmNote::PrintedLines(kv::PrinterDevice& printer) {
 }
 
 void TFrmNote::PrintFile() {
-  if (WaitsForLoad([this] { PrintFile(); })) return;
+  Ask([this] { Print(); });
+}
+
+void TFrmNote::Print() {
+  const Doing printing(this, Command::Printing);
   std::unique_ptr<kv::PrinterDevice> printer = kv::Ui().defaultPrinter();
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
   BusyCursor busy;
@@ -388,12 +398,11 @@ void TFrmNote::PrintFile() {
 void TFrmNote::AppendLine(const QString& item) { AppendLines({item}); }
 
 void TFrmNote::AppendLines(const QStringList& items) {
-  if (WaitsForLoad([this, items] { AppendLines(items); })) return;
-  kv::MemoAddLines(Memo, items);
+  Ask([this, items] { kv::MemoAddLines(Memo, items); });
 }
 
 void TFrmNote::AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) {
   // What waits for a read waits as a copy of its text.
-  if (loading_ || !waiting_.empty()) return AppendLines({header, body.text(), separator});
+  if (Busy()) return AppendLines({header, body.text(), separator});
   Memo->appendRecord(header, body, separator);
 }
