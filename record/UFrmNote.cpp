@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -111,47 +110,38 @@ void TFrmNote::Open() {
   OpenDlg.initialPath = *chosen;
   const QString path = kv::ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
   kv::OfferRewriteBackup(window(), path);
-  const kv::FileIdentity read = kv::IdentityOfPath(path);
-  const std::optional<Loaded> loaded = Load(path);
-  if (!loaded) return;
-  // A file changed while it was read differs from this already: its next save asks first.
-  fileIdentity_ = read;
-  FileName = path;
-  encoding_ = loaded->encoding;
-  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
-  if (loaded->changedWhileRead)
-    emit readWhileChanged();
-  else
-    emit fileBound(path);
-  if (encoding_ != kv::TextEncoding::Cp936) {
-    if (kv::RecordSink* sink = kv::CurrentRecordSink())
-      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(kv::ShownFileName(path)));
-  }
-  if (loaded->changedWhileRead) {
-    kv::MessageBox(window(),
-                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(kv::ShownFileName(path)),
-                   kv::NoticeCaption(), kv::MsgIcon::Warning);
-  }
+  StartReading(path);
 }
 
-// The file is read on a worker thread; the memo shows its first lines as soon as they are in,
-// while the window keeps its old text aside. Only a completed read keeps the new text: a
-// cancel, an error or want of memory puts the old text back, caret and scroll position too.
-// The program goes on answering throughout: before the progress dialog is due, and in it.
-std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
-  // A file that cannot be opened or held changes nothing.
-  auto reader = std::make_unique<kv::TextFileReader>(path);
+// The file is read on a worker thread, which tells by signals when lines are in and when it has
+// ended; the memo shows the first lines as soon as they are in, while the window keeps its old
+// text aside. Only a completed read keeps the new text: a cancel, an error or want of memory
+// puts the old text back, caret and scroll position too. The window answers throughout, the
+// progress dialog kept up to date by a clock.
+class TFrmNote::Read : public QObject {
+ public:
+  Read(TFrmNote* note, const QString& path)
+      : QObject(note), path(path), identity(kv::IdentityOfPath(path)), reader(std::make_unique<kv::TextFileReader>(path)) {}
+
+  const QString path;
+  // A file changed while it was read differs from this already: its next save asks first.
+  const kv::FileIdentity identity;
+  std::unique_ptr<kv::TextFileReader> reader;
+  bool finished = false;  // the reader has told its end
   std::optional<kv::TextStore> previous;
-  const kv::TextCursor caret = Memo->caret();
-  const kv::TextCursor anchor = Memo->anchor();
-  const int scrolled = Memo->verticalScrollBar()->value();
-  auto restore = [&] {
-    if (!previous) return;
-    Memo->setStore(std::move(*previous));
-    Memo->setCaret(anchor);
-    Memo->setCaret(caret, true);
-    Memo->verticalScrollBar()->setValue(scrolled);
-  };
+  kv::TextCursor caret;
+  kv::TextCursor anchor;
+  int scrolled = 0;
+  std::unique_ptr<kv::Progress> progress;
+  QTimer tick;
+};
+
+void TFrmNote::StartReading(const QString& path) {
+  // A file that cannot be opened or held changes nothing.
+  auto* read = new Read(this, path);
+  read->caret = Memo->caret();
+  read->anchor = Memo->anchor();
+  read->scrolled = Memo->verticalScrollBar()->value();
   kv::ProgressRequest request;
   request.owner = window();
   request.caption = kv::NoticeCaption();
@@ -160,74 +150,106 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   request.maximum = 1000;
   request.minimumDurationMs = 300;
   request.resetAtMaximum = false;
-  std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
-  QPointer<TFrmNote> alive(this);
-  const Doing reading(this, Command::Reading);
+  request.letsEventsRun = false;
+  read->progress = kv::Ui().progress(request);
+  command_ = Command::Reading;
+  read_ = read;
   loadFailure_.clear();
+  read->progress->setValue(0);
+  connect(&read->tick, &QTimer::timeout, this, &TFrmNote::ShowReadProgress);
+  read->tick.start(50);
+  ListenToReader();
+}
 
-  bool cancelled = false;
-  // Takes the reader's lines into the memo as they come; true once the read has ended, false
-  // when it was cancelled, memory ran out or the program is quitting (which ends every loop).
-  auto read = [&] {
-    QEventLoop loop;
-    bool finished = false;
-    auto take = [&] {
-      if (!previous) previous = Memo->takeStore();
-      Memo->takeFrom(reader->builder());
-      if (!loadFailure_.isEmpty()) loop.quit();
-    };
-    connect(reader.get(), &kv::TextFileReader::linesReady, &loop, [&] {
-      if (!finished && reader->bytesRead() > 0) take();
-    });
-    connect(reader.get(), &kv::TextFileReader::finished, &loop, [&] {
-      take();
-      finished = true;
-      loop.quit();
-    });
-    // The dialog is kept up to date by the clock, as a read may wait long for its next byte.
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-      const qint64 size = reader->size();
-      progress->setValue(size > 0 ? int(std::min<qint64>(999, reader->bytesRead() * 1000 / size)) : 0);
-      if (progress->wasCanceled()) {
-        cancelled = true;
-        loop.quit();
-      }
-    });
-    reader->start();
-    tick.start(50);
-    loop.exec();
-    return finished && !cancelled && loadFailure_.isEmpty();
-  };
-  progress->setValue(0);
-  bool finished = read();
-  while (finished && alive && !reader->error() && reader->misjudged()) {
-    // Not UTF-8 after all, or no text, far into the file: read it again as it turned out to be.
-    try {
-      reader = reader->readAgain();
-    } catch (...) {
-      progress.reset();
-      restore();
-      throw;
-    }
-    finished = read();
+void TFrmNote::ListenToReader() {
+  kv::TextFileReader* reader = read_->reader.get();
+  read_->finished = false;
+  // The reader is the signals' context: a reader given up takes the rest of its signals along.
+  connect(reader, &kv::TextFileReader::linesReady, reader, [this, reader] {
+    if (read_ && !read_->finished && read_->reader.get() == reader && reader->bytesRead() > 0) TakeReadLines();
+  });
+  connect(reader, &kv::TextFileReader::finished, reader, [this, reader] {
+    if (read_ && read_->reader.get() == reader) ReaderFinished();
+  });
+  reader->start();
+}
+
+// Takes the reader's lines into the memo as they come.
+void TFrmNote::TakeReadLines() {
+  if (!read_->previous) read_->previous = Memo->takeStore();
+  Memo->takeFrom(read_->reader->builder());
+  if (!loadFailure_.isEmpty()) EndReading(false, std::make_exception_ptr(kv::Exception(loadFailure_)));
+}
+
+void TFrmNote::ReaderFinished() {
+  read_->finished = true;
+  TakeReadLines();
+  if (!read_) return;
+  kv::TextFileReader& reader = *read_->reader;
+  if (const std::exception_ptr error = reader.error()) return EndReading(false, error);
+  if (!reader.misjudged()) return EndReading(true);
+  // Not UTF-8 after all, or no text, far into the file: read it again as it turned out to be.
+  std::unique_ptr<kv::TextFileReader> again;
+  try {
+    again = reader.readAgain();
+  } catch (...) {
+    return EndReading(false, std::current_exception());
   }
-  if (!alive) return std::nullopt;
-  progress.reset();
-  if (!loadFailure_.isEmpty()) {
-    restore();
-    throw kv::Exception(loadFailure_);
+  // The finished reader's signal is still being delivered: it goes once that has returned.
+  read_->reader.release()->deleteLater();
+  read_->reader = std::move(again);
+  ListenToReader();
+}
+
+void TFrmNote::ShowReadProgress() {
+  if (!read_) return;
+  const kv::TextFileReader& reader = *read_->reader;
+  const qint64 size = reader.size();
+  read_->progress->setValue(size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0);
+  if (read_->progress->wasCanceled()) EndReading(false);
+}
+
+void TFrmNote::EndReading(bool completed, std::exception_ptr failure) {
+  Read* read = std::exchange(read_, nullptr);
+  read->tick.stop();
+  read->progress.reset();
+  read->reader->cancel();
+  if (!completed && read->previous) {
+    Memo->setStore(std::move(*read->previous));
+    Memo->setCaret(read->anchor);
+    Memo->setCaret(read->caret, true);
+    Memo->verticalScrollBar()->setValue(read->scrolled);
   }
-  if (!finished) {
-    reader->cancel();
-    restore();
-    return std::nullopt;
+  // The reader may be in the middle of delivering its signal.
+  read->deleteLater();
+  command_ = Command::Idle;
+  if (!waiting_.empty()) QMetaObject::invokeMethod(this, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+  if (failure) return kv::RunHandler([&] { std::rethrow_exception(failure); });
+  if (!completed) return;
+  encoding_ = read->reader->encoding();
+  const bool changed = read->reader->changedWhileRead();
+  const QString path = read->path;
+  const kv::FileIdentity identity = read->identity;
+  kv::RunHandler([&] { ReadCompleted(path, identity, changed); });
+}
+
+void TFrmNote::ReadCompleted(const QString& path, const kv::FileIdentity& identity, bool changedWhileRead) {
+  fileIdentity_ = identity;
+  FileName = path;
+  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
+  if (changedWhileRead)
+    emit readWhileChanged();
+  else
+    emit fileBound(path);
+  if (encoding_ != kv::TextEncoding::Cp936) {
+    if (kv::RecordSink* sink = kv::CurrentRecordSink())
+      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(kv::ShownFileName(path)));
   }
-  if (const std::exception_ptr error = reader->error()) {
-    restore();
-    std::rethrow_exception(error);
+  if (changedWhileRead) {
+    kv::MessageBox(window(),
+                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(kv::ShownFileName(path)),
+                   kv::NoticeCaption(), kv::MsgIcon::Warning);
   }
-  return Loaded{reader->encoding(), reader->changedWhileRead()};
 }
 
 bool TFrmNote::Closing() const {

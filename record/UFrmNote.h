@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,10 +68,8 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Loaded {
-    kv::TextEncoding encoding;
-    bool changedWhileRead;
-  };
+  // The read of a file into the window, while it goes on.
+  class Read;
   // What the window is doing: one command at a time. Closing is the close that waited for the
   // others, now carried out.
   enum class Command { Idle, Reading, Saving, Printing, Closing };
@@ -82,7 +81,15 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   };
 
   void FormClose();
-  std::optional<Loaded> Load(const QString& path);
+  void StartReading(const QString& path);
+  void ListenToReader();
+  void TakeReadLines();
+  void ReaderFinished();
+  void ShowReadProgress();
+  // The read has ended: completed (the window keeps the text read), or not (its text back as it
+  // was); failure is what the user is told.
+  void EndReading(bool completed, std::exception_ptr failure = nullptr);
+  void ReadCompleted(const QString& path, const kv::FileIdentity& identity, bool changedWhileRead);
   bool WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding);
   bool SaveThroughDialog();
   void Open();
@@ -95,6 +102,7 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void MemoOutOfMemory(const QString& message);
 
   Command command_ = Command::Idle;
+  Read* read_ = nullptr;
   std::vector<Waiting> waiting_;
   // Want of memory met while the read's lines were taken in.
   QString loadFailure_;

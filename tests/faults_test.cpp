@@ -204,6 +204,7 @@ class FaultsTest : public AppTest {
     std::vector<Seen> seen;
     ui.openAnswers = {opened};
     FrmMain->MnuOpen->trigger();
+    EXPECT_TRUE(ReadsEnded());
     TFrmNote* first = Active();
     first->Memo->setPlainText(text);
     ui.boxes.clear();
@@ -340,6 +341,7 @@ TEST_F(FaultsTest, AFullDiskIsFoundBeforeAFileIsRewrittenInPlace) {
   const qulonglong freeBefore = disk.freeBlocks();
   ui.openAnswers = {opened};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   Active()->Memo->setPlainText((QString(99, u'y') + u'\n').repeated(2000));
   FrmMain->MnuSave->trigger();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Stream write error.")});
@@ -435,6 +437,7 @@ TEST_F(FaultsTest, OpeningWhatCannotBeReadKeepsTheWindowAsItWas) {
   WriteBytes(kept, "kept\r\n");
   ui.openAnswers = {kept};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   TFrmNote* note = Active();
   note->AppendLine(QStringLiteral("typed since"));
   const QString text = kv::MemoText(note->Memo);
@@ -485,6 +488,7 @@ TEST_F(FaultsTest, OpeningWhatCannotBeReadKeepsTheWindowAsItWas) {
     ASSERT_TRUE(QFileInfo::exists(c.chosen));
     ui.openAnswers = {c.chosen};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     EXPECT_EQ(Take(note, text), (Seen{{ErrorBox(c.message)}, kept, kept, true}));
   }
 }

@@ -90,6 +90,7 @@ class JournalTest : public kvtest::AppTest {
     TFrmNote* note = FrmMain->NewRecordWindow();
     ui.openAnswers.push_back(path);
     note->OpenFile();
+    EXPECT_TRUE(ReadsEnded());
     return note;
   }
   QStringList Questions() const {
