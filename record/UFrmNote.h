@@ -39,10 +39,12 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void AppendLines(const QStringList& items) override;
   void AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) override;
 
-  // While a file is read into the window, the commands, record output and typing given to it
+  // The window carries out one command at a time. OpenFile returns once the read has begun;
+  // while a file is read into the window, the commands, record output and typing given to it
   // wait, in order, and are carried out when the read has ended: on the new text, or on the old
   // one put back after a cancel or a failure. A close waits too; meanwhile the window takes no
-  // more record output.
+  // more record output. What is given to it while it saves or prints waits as well, but a close
+  // then is refused.
   bool Loading() const { return command_ == Command::Reading; }
   bool Closing() const;
   // What the window's file is written back in: UTF-8 when it was read as UTF-8, else code page

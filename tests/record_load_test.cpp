@@ -307,6 +307,33 @@ TEST_F(RecordLoadTest, TheWindowScrollsAndPaintsWhileAFileIsRead) {
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
 }
 
+// The program may end while a file is read, its progress dialog up or not: the read is given up
+// with the window, the dialog with it.
+TEST_F(RecordLoadTest, TheProgramEndsWhileAFileIsRead) {
+  for (const bool dialogUp : {false, true}) {
+    SCOPED_TRACE(dialogUp ? "the real progress dialog up" : "no dialog yet");
+    TFrmNote* note = WindowWithWork();
+    const QString fifo = path(dialogUp ? "up.fifo" : "soon.fifo");
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    ui.realProgress = dialogUp;
+    ui.openAnswers = {fifo};
+    note->OpenFile();
+    ASSERT_TRUE(note->Loading());
+    if (dialogUp) {
+      ASSERT_TRUE(kvtest::WaitFor([] {
+        const auto* dialog = FrmMain->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+      }));
+    }
+    kv::DestroyForms();
+    ::close(writer);
+    kv::CreateForms();
+    FrmMain->showMaximized();
+    QApplication::processEvents();
+  }
+}
+
 // Run in a child whose address space is limited: the window refuses a file it could not hold
 // before it touches anything, and a save afterwards still writes what the window had.
 TEST_F(RecordLoadTest, AFileBeyondTheMemoryLeftIsRefusedAndNothingIsLost) {
