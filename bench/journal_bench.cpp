@@ -75,6 +75,7 @@ TFrmNote* OpenedNote(const QString& path) {
   TFrmNote* note = FrmMain->NewRecordWindow();
   Ui().openPath = path;
   note->OpenFile();
+  while (note->Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
   return note;
 }

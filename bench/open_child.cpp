@@ -173,8 +173,9 @@ int RunKelvoraLoad(const QString& path) {
   lastTick = start;
   KeyProbe keys;
   note->OpenFile();
+  while (note->Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 loaded = kvbench::MonotonicNs();
-  // The wait after the last chunk until the call returns counts too.
+  // The wait after the last chunk until the read has ended counts too.
   longestGap = std::max(longestGap, loaded - lastTick);
   ticker.stop();
   // Keys pressed during the load and not yet answered are answered now, at the earliest.
@@ -199,6 +200,7 @@ int RunKelvora(const QString& path) {
   if (!note) return 3;
   const qint64 start = kvbench::MonotonicNs();
   note->OpenFile();
+  while (note->Loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (!kvbench::WaitPainted(note->Memo->viewport()) || ui.boxes != 0) return 4;
   const qint64 elapsed = kvbench::MonotonicNs() - start;
   kvbench::ReportAndExit(elapsed, Extra(note->Memo).constData());

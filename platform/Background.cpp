@@ -49,7 +49,10 @@ void RunInBackground(QWidget* owner, const QString& label, const std::function<v
       }
       // Painting goes on until the dialog is due, input waiting for it; once it is shown it is
       // modal, and events run whether or not its value moved (a dialog's own setValue lets them
-      // run only when it does).
+      // run only when it does). What runs meanwhile cannot reach into the work: it reads a
+      // snapshot of the text, the record window it saves is in its saving command (commands
+      // and record output given to it wait in its line, a close is refused), and no input
+      // reaches anything else until the modal dialog is up.
       QCoreApplication::processEvents(progress->isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
       progress->setValue(value());
     }

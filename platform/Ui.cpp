@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
@@ -43,8 +44,15 @@ class QtProgress final : public Progress {
     dialog_.setAutoClose(request.resetAtMaximum);
     dialog_.setMinimumDuration(request.minimumDurationMs);
     dialog_.setRange(0, request.maximum);
+    if (!request.letsEventsRun) bar_ = dialog_.findChild<QProgressBar*>();
   }
-  void setValue(int value) override { dialog_.setValue(value); }
+  // Once a modal dialog is shown, its own setValue runs the events: its bar is set instead.
+  void setValue(int value) override {
+    if (bar_ && dialog_.isVisible())
+      bar_->setValue(value);
+    else
+      dialog_.setValue(value);
+  }
   void setLabel(const QString& label) override { dialog_.setLabelText(label); }
   void setMaximum(int maximum) override { dialog_.setMaximum(maximum); }
   bool wasCanceled() const override { return dialog_.wasCanceled(); }
@@ -52,6 +60,7 @@ class QtProgress final : public Progress {
 
  private:
   QProgressDialog dialog_;
+  QProgressBar* bar_ = nullptr;
 };
 
 class QtUiServices final : public UiServices {

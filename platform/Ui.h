@@ -91,6 +91,9 @@ struct ProgressRequest {
   // Reaching the maximum hides the dialog and clears a cancel; off for a run whose value may
   // reach the maximum before it ends.
   bool resetAtMaximum = true;
+  // The run is on a worker and the program's own event loop goes on meanwhile, so setValue
+  // lets no events run.
+  bool letsEventsRun = true;
   QString objectName;
 };
 
@@ -99,7 +102,8 @@ class Progress {
  public:
   virtual ~Progress() = default;
   // The first call starts the clock of the minimum duration. Later calls show the dialog when
-  // it is due, and once it is shown let events run, so that its cancel button works.
+  // it is due, and once it is shown let events run (as the request says), so that its cancel
+  // button works.
   virtual void setValue(int value) = 0;
   virtual void setLabel(const QString& label) = 0;
   virtual void setMaximum(int maximum) = 0;

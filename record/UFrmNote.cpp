@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,6 +64,21 @@ class BusyCursor {
 };
 }  // namespace
 
+class TFrmNote::Doing {
+ public:
+  Doing(TFrmNote* note, Command command) : note_(note) { note->command_ = command; }
+  ~Doing() {
+    if (!note_) return;
+    note_->command_ = Command::Idle;
+    if (!note_->waiting_.empty()) QMetaObject::invokeMethod(note_, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+  }
+  Doing(const Doing&) = delete;
+  Doing& operator=(const Doing&) = delete;
+
+ private:
+  QPointer<TFrmNote> note_;
+};
+
 TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
   setObjectName(QStringLiteral("FrmNote"));
   // Opaque, so that a paint stops at the window in front instead of drawing every one below.
@@ -85,54 +100,48 @@ TFrmNote::TFrmNote(QWidget* owner) : QMdiSubWindow(owner) {
 }
 
 void TFrmNote::OpenFile() {
-  if (WaitsForLoad([this] { OpenFile(); })) return;
+  Ask([this] { Open(); });
+}
+
+void TFrmNote::Open() {
   OpenDlg.parent = window();
   const std::optional<QString> chosen = kv::Ui().openFileName(OpenDlg);
   if (!chosen) return;
   OpenDlg.initialPath = *chosen;
   const QString path = kv::ChosenFileName(QFileInfo(*chosen).absoluteFilePath());
   kv::OfferRewriteBackup(window(), path);
-  const kv::FileIdentity read = kv::IdentityOfPath(path);
-  const std::optional<Loaded> loaded = Load(path);
-  if (!loaded) return;
-  // A file changed while it was read differs from this already: its next save asks first.
-  fileIdentity_ = read;
-  FileName = path;
-  encoding_ = loaded->encoding;
-  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
-  if (loaded->changedWhileRead)
-    emit readWhileChanged();
-  else
-    emit fileBound(path);
-  if (encoding_ != kv::TextEncoding::Cp936) {
-    if (kv::RecordSink* sink = kv::CurrentRecordSink())
-      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(kv::ShownFileName(path)));
-  }
-  if (loaded->changedWhileRead) {
-    kv::MessageBox(window(),
-                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(kv::ShownFileName(path)),
-                   kv::NoticeCaption(), kv::MsgIcon::Warning);
-  }
+  StartReading(path);
 }
 
-// The file is read on a worker thread; the memo shows its first lines as soon as they are in,
-// while the window keeps its old text aside. Only a completed read keeps the new text: a
-// cancel, an error or want of memory puts the old text back, caret and scroll position too.
-// The program goes on answering throughout: before the progress dialog is due, and in it.
-std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
-  // A file that cannot be opened or held changes nothing.
-  auto reader = std::make_unique<kv::TextFileReader>(path);
+// The file is read on a worker thread, which tells by signals when lines are in and when it has
+// ended; the memo shows the first lines as soon as they are in, while the window keeps its old
+// text aside. Only a completed read keeps the new text: a cancel, an error or want of memory
+// puts the old text back, caret and scroll position too. The window answers throughout, the
+// progress dialog kept up to date by a clock.
+class TFrmNote::Read : public QObject {
+ public:
+  Read(TFrmNote* note, const QString& path)
+      : QObject(note), path(path), identity(kv::IdentityOfPath(path)), reader(std::make_unique<kv::TextFileReader>(path)) {}
+
+  const QString path;
+  // A file changed while it was read differs from this already: its next save asks first.
+  const kv::FileIdentity identity;
+  std::unique_ptr<kv::TextFileReader> reader;
+  bool finished = false;  // the reader has told its end
   std::optional<kv::TextStore> previous;
-  const kv::TextCursor caret = Memo->caret();
-  const kv::TextCursor anchor = Memo->anchor();
-  const int scrolled = Memo->verticalScrollBar()->value();
-  auto restore = [&] {
-    if (!previous) return;
-    Memo->setStore(std::move(*previous));
-    Memo->setCaret(anchor);
-    Memo->setCaret(caret, true);
-    Memo->verticalScrollBar()->setValue(scrolled);
-  };
+  kv::TextCursor caret;
+  kv::TextCursor anchor;
+  int scrolled = 0;
+  std::unique_ptr<kv::Progress> progress;
+  QTimer tick;
+};
+
+void TFrmNote::StartReading(const QString& path) {
+  // A file that cannot be opened or held changes nothing.
+  auto* read = new Read(this, path);
+  read->caret = Memo->caret();
+  read->anchor = Memo->anchor();
+  read->scrolled = Memo->verticalScrollBar()->value();
   kv::ProgressRequest request;
   request.owner = window();
   request.caption = kv::NoticeCaption();
@@ -141,124 +150,140 @@ std::optional<TFrmNote::Loaded> TFrmNote::Load(const QString& path) {
   request.maximum = 1000;
   request.minimumDurationMs = 300;
   request.resetAtMaximum = false;
-  std::unique_ptr<kv::Progress> progress = kv::Ui().progress(request);
-  QPointer<TFrmNote> alive(this);
-  loading_ = true;
+  request.letsEventsRun = false;
+  read->progress = kv::Ui().progress(request);
+  command_ = Command::Reading;
+  read_ = read;
   loadFailure_.clear();
-  struct EndOfLoad {
-    QPointer<TFrmNote>& note;
-    ~EndOfLoad() {
-      if (note) note->LoadEnded();
-    }
-  } ended{alive};
-
-  bool cancelled = false;
-  // Takes the reader's lines into the memo as they come; true once the read has ended, false
-  // when it was cancelled, memory ran out or the program is quitting (which ends every loop).
-  auto read = [&] {
-    QEventLoop loop;
-    bool finished = false;
-    auto take = [&] {
-      if (!previous) previous = Memo->takeStore();
-      Memo->takeFrom(reader->builder());
-      if (!loadFailure_.isEmpty()) loop.quit();
-    };
-    connect(reader.get(), &kv::TextFileReader::linesReady, &loop, [&] {
-      if (!finished && reader->bytesRead() > 0) take();
-    });
-    connect(reader.get(), &kv::TextFileReader::finished, &loop, [&] {
-      take();
-      finished = true;
-      loop.quit();
-    });
-    // The dialog is kept up to date by the clock, as a read may wait long for its next byte.
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-      const qint64 size = reader->size();
-      progress->setValue(size > 0 ? int(std::min<qint64>(999, reader->bytesRead() * 1000 / size)) : 0);
-      if (progress->wasCanceled()) {
-        cancelled = true;
-        loop.quit();
-      }
-    });
-    reader->start();
-    tick.start(50);
-    loop.exec();
-    return finished && !cancelled && loadFailure_.isEmpty();
-  };
-  progress->setValue(0);
-  bool finished = read();
-  while (finished && alive && !reader->error() && reader->misjudged()) {
-    // Not UTF-8 after all, or no text, far into the file: read it again as it turned out to be.
-    try {
-      reader = reader->readAgain();
-    } catch (...) {
-      progress.reset();
-      restore();
-      throw;
-    }
-    finished = read();
-  }
-  if (!alive) return std::nullopt;
-  progress.reset();
-  if (!loadFailure_.isEmpty()) {
-    restore();
-    throw kv::Exception(loadFailure_);
-  }
-  if (!finished) {
-    reader->cancel();
-    restore();
-    return std::nullopt;
-  }
-  if (const std::exception_ptr error = reader->error()) {
-    restore();
-    std::rethrow_exception(error);
-  }
-  return Loaded{reader->encoding(), reader->changedWhileRead()};
+  read->progress->setValue(0);
+  connect(&read->tick, &QTimer::timeout, this, &TFrmNote::ShowReadProgress);
+  read->tick.start(50);
+  ListenToReader();
 }
 
-void TFrmNote::LoadEnded() {
-  loading_ = false;
+void TFrmNote::ListenToReader() {
+  kv::TextFileReader* reader = read_->reader.get();
+  read_->finished = false;
+  // The reader is the signals' context: a reader given up takes the rest of its signals along.
+  connect(reader, &kv::TextFileReader::linesReady, reader, [this, reader] {
+    if (read_ && !read_->finished && read_->reader.get() == reader && reader->bytesRead() > 0) TakeReadLines();
+  });
+  connect(reader, &kv::TextFileReader::finished, reader, [this, reader] {
+    if (read_ && read_->reader.get() == reader) ReaderFinished();
+  });
+  reader->start();
+}
+
+// Takes the reader's lines into the memo as they come.
+void TFrmNote::TakeReadLines() {
+  if (!read_->previous) read_->previous = Memo->takeStore();
+  Memo->takeFrom(read_->reader->builder());
+  if (!loadFailure_.isEmpty()) EndReading(false, std::make_exception_ptr(kv::Exception(loadFailure_)));
+}
+
+void TFrmNote::ReaderFinished() {
+  read_->finished = true;
+  TakeReadLines();
+  if (!read_) return;
+  kv::TextFileReader& reader = *read_->reader;
+  if (const std::exception_ptr error = reader.error()) return EndReading(false, error);
+  if (!reader.misjudged()) return EndReading(true);
+  // Not UTF-8 after all, or no text, far into the file: read it again as it turned out to be.
+  std::unique_ptr<kv::TextFileReader> again;
+  try {
+    again = reader.readAgain();
+  } catch (...) {
+    return EndReading(false, std::current_exception());
+  }
+  // The finished reader's signal is still being delivered: it goes once that has returned.
+  read_->reader.release()->deleteLater();
+  read_->reader = std::move(again);
+  ListenToReader();
+}
+
+void TFrmNote::ShowReadProgress() {
+  if (!read_) return;
+  const kv::TextFileReader& reader = *read_->reader;
+  const qint64 size = reader.size();
+  read_->progress->setValue(size > 0 ? int(std::min<qint64>(999, reader.bytesRead() * 1000 / size)) : 0);
+  if (read_->progress->wasCanceled()) EndReading(false);
+}
+
+void TFrmNote::EndReading(bool completed, std::exception_ptr failure) {
+  Read* read = std::exchange(read_, nullptr);
+  read->tick.stop();
+  read->progress.reset();
+  read->reader->cancel();
+  if (!completed && read->previous) {
+    Memo->setStore(std::move(*read->previous));
+    Memo->setCaret(read->anchor);
+    Memo->setCaret(read->caret, true);
+    Memo->verticalScrollBar()->setValue(read->scrolled);
+  }
+  // The reader may be in the middle of delivering its signal.
+  read->deleteLater();
+  command_ = Command::Idle;
   if (!waiting_.empty()) QMetaObject::invokeMethod(this, &TFrmNote::RunWaiting, Qt::QueuedConnection);
+  if (failure) return kv::RunHandler([&] { std::rethrow_exception(failure); });
+  if (!completed) return;
+  encoding_ = read->reader->encoding();
+  const bool changed = read->reader->changedWhileRead();
+  const QString path = read->path;
+  const kv::FileIdentity identity = read->identity;
+  kv::RunHandler([&] { ReadCompleted(path, identity, changed); });
 }
 
-bool TFrmNote::WaitsForLoad(std::function<void()> command) {
-  if (takingWaiting_) {  // the waiting command itself, now carried out
-    takingWaiting_ = false;
-    return false;
+void TFrmNote::ReadCompleted(const QString& path, const kv::FileIdentity& identity, bool changedWhileRead) {
+  fileIdentity_ = identity;
+  FileName = path;
+  setWindowTitle(kv::LiteralTitle(kv::ShownFileName(path)));
+  if (changedWhileRead)
+    emit readWhileChanged();
+  else
+    emit fileBound(path);
+  if (encoding_ != kv::TextEncoding::Cp936) {
+    if (kv::RecordSink* sink = kv::CurrentRecordSink())
+      sink->AddInfo(QStringLiteral("已按UTF-8编码读入文件：%1").arg(kv::ShownFileName(path)));
   }
-  if (!loading_ && waiting_.empty()) return false;
-  waiting_.push_back(std::move(command));
-  return true;
+  if (changedWhileRead) {
+    kv::MessageBox(window(),
+                   QStringLiteral("文件在读入期间被改变了：%1\n窗口中是已经读入的内容，可能与文件现在的内容不同。").arg(kv::ShownFileName(path)),
+                   kv::NoticeCaption(), kv::MsgIcon::Warning);
+  }
+}
+
+bool TFrmNote::Closing() const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [](const Waiting& waiting) { return waiting.closes; });
+}
+
+void TFrmNote::Ask(std::function<void()> run, bool closes) {
+  if (!Busy()) return run();
+  waiting_.push_back({std::move(run), closes});
 }
 
 // One command at a time, oldest first; what is asked meanwhile (during another read that one
 // starts) waits behind the rest.
 void TFrmNote::RunWaiting() {
-  if (runningWaiting_) return;
-  runningWaiting_ = true;
   QPointer<TFrmNote> alive(this);
-  while (alive && !loading_ && !waiting_.empty()) {
-    const std::function<void()> command = std::move(waiting_.front());
+  while (alive && command_ == Command::Idle && !waiting_.empty()) {
+    const std::function<void()> run = std::move(waiting_.front().run);
     waiting_.erase(waiting_.begin());
-    takingWaiting_ = true;
-    kv::RunHandler(command);
-    if (alive) takingWaiting_ = false;
+    kv::RunHandler(run);
   }
-  if (alive) runningWaiting_ = false;
 }
 
 // What is typed into the memo while a file is read into it is typed when the read has ended,
 // in turn with the commands that wait; moving the caret, selecting and copying work meanwhile.
 bool TFrmNote::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Memo || !loading_ || !EditsText(event)) return QMdiSubWindow::eventFilter(watched, event);
+  if (watched != Memo || command_ != Command::Reading || !EditsText(event))
+    return QMdiSubWindow::eventFilter(watched, event);
   const std::shared_ptr<QEvent> typed(event->clone());
-  WaitsForLoad([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
+  Ask([this, typed] { QCoreApplication::sendEvent(Memo, typed.get()); });
   return true;
 }
 
 void TFrmNote::MemoOutOfMemory(const QString& message) {
-  if (loading_) {
+  if (command_ == Command::Reading) {
     loadFailure_ = message;
     return;
   }
@@ -280,11 +305,7 @@ void TFrmNote::MemoOutOfMemory(const QString& message) {
 // close until the save has ended. A file is written back in the encoding it was read in; a name
 // chosen in the dialog gets the encoding chosen beside it.
 bool TFrmNote::WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding) {
-  saving_ = true;
-  struct Saved {
-    bool& saving;
-    ~Saved() { saving = false; }
-  } saved{saving_};
+  const Doing saving(this, Command::Saving);
   std::optional<kv::FileIdentity> written;
   try {
     written = kv::SaveTextFile(window(), path, Memo->store().snapshot(), encoding, nameFromDialog ? kv::FileIdentity() : fileIdentity_);
@@ -320,7 +341,10 @@ bool TFrmNote::SaveThroughDialog() {
 }
 
 void TFrmNote::SaveFile() {
-  if (WaitsForLoad([this] { SaveFile(); })) return;
+  Ask([this] { Save(); });
+}
+
+void TFrmNote::Save() {
   if (!FileName.isEmpty()) {
     if (WriteTo(FileName, false, encoding_)) emit fileBound(FileName);
     return;
@@ -329,8 +353,7 @@ void TFrmNote::SaveFile() {
 }
 
 void TFrmNote::SaveFileAs() {
-  if (WaitsForLoad([this] { SaveFileAs(); })) return;
-  SaveThroughDialog();
+  Ask([this] { SaveThroughDialog(); });
 }
 
 void TFrmNote::CloseFile() { close(); }
@@ -338,12 +361,17 @@ void TFrmNote::CloseFile() { close(); }
 void TFrmNote::closeEvent(QCloseEvent* event) {
   // A file is still being written from it: the save's progress dialog keeps the user from
   // asking, and the program's own close must not cut the save short.
-  if (saving_) {
+  if (command_ == Command::Saving) {
     event->ignore();
     return;
   }
-  if (WaitsForLoad([this] { close(); })) {
-    closeWaits_ = true;
+  if (command_ != Command::Closing && Busy()) {
+    Ask(
+        [this] {
+          const Doing closing(this, Command::Closing);
+          close();
+        },
+        true);
     event->ignore();
     return;
   }
@@ -364,7 +392,11 @@ QStringList TFrmNote::PrintedLines(kv::PrinterDevice& printer) {
 }
 
 void TFrmNote::PrintFile() {
-  if (WaitsForLoad([this] { PrintFile(); })) return;
+  Ask([this] { Print(); });
+}
+
+void TFrmNote::Print() {
+  const Doing printing(this, Command::Printing);
   std::unique_ptr<kv::PrinterDevice> printer = kv::Ui().defaultPrinter();
   if (!printer) throw kv::EPrinter(QStringLiteral("There is no default printer currently selected"));
   BusyCursor busy;
@@ -388,12 +420,11 @@ void TFrmNote::PrintFile() {
 void TFrmNote::AppendLine(const QString& item) { AppendLines({item}); }
 
 void TFrmNote::AppendLines(const QStringList& items) {
-  if (WaitsForLoad([this, items] { AppendLines(items); })) return;
-  kv::MemoAddLines(Memo, items);
+  Ask([this, items] { kv::MemoAddLines(Memo, items); });
 }
 
 void TFrmNote::AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) {
   // What waits for a read waits as a copy of its text.
-  if (loading_ || !waiting_.empty()) return AppendLines({header, body.text(), separator});
+  if (Busy()) return AppendLines({header, body.text(), separator});
   Memo->appendRecord(header, body, separator);
 }

@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,12 +39,14 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   void AppendLines(const QStringList& items) override;
   void AppendRecord(const QString& header, const kv::TextStore& body, const QString& separator) override;
 
-  // While a file is read into the window, the commands, record output and typing given to it
+  // The window carries out one command at a time. OpenFile returns once the read has begun;
+  // while a file is read into the window, the commands, record output and typing given to it
   // wait, in order, and are carried out when the read has ended: on the new text, or on the old
   // one put back after a cancel or a failure. A close waits too; meanwhile the window takes no
-  // more record output.
-  bool Loading() const { return loading_; }
-  bool Closing() const { return closeWaits_; }
+  // more record output. What is given to it while it saves or prints waits as well, but a close
+  // then is refused.
+  bool Loading() const { return command_ == Command::Reading; }
+  bool Closing() const;
   // What the window's file is written back in: UTF-8 when it was read as UTF-8, else code page
   // 936.
   kv::TextEncoding Encoding() const { return encoding_; }
@@ -72,31 +75,46 @@ class TFrmNote : public QMdiSubWindow, public kv::RecordWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Loaded {
-    kv::TextEncoding encoding;
-    bool changedWhileRead;
+  // The read of a file into the window, while it goes on.
+  class Read;
+  // What the window is doing: one command at a time. Closing is the close that waited for the
+  // others, now carried out.
+  enum class Command { Idle, Reading, Saving, Printing, Closing };
+  // Holds the window in a command while it lives; its end lets the waiting commands run.
+  class Doing;
+  struct Waiting {
+    std::function<void()> run;
+    bool closes = false;
   };
 
   void FormClose();
-  std::optional<Loaded> Load(const QString& path);
+  void StartReading(const QString& path);
+  void ListenToReader();
+  void TakeReadLines();
+  void ReaderFinished();
+  void ShowReadProgress();
+  // The read has ended: completed (the window keeps the text read), or not (its text back as it
+  // was); failure is what the user is told.
+  void EndReading(bool completed, std::exception_ptr failure = nullptr);
+  void ReadCompleted(const QString& path, const kv::FileIdentity& identity, bool changedWhileRead);
   bool WriteTo(const QString& path, bool nameFromDialog, kv::TextEncoding encoding);
   bool SaveThroughDialog();
-  // True when the command has to wait for the read and was put in line.
-  bool WaitsForLoad(std::function<void()> command);
+  void Open();
+  void Save();
+  void Print();
+  // Carries out run now, or puts it in line when the window is in a command or others wait.
+  void Ask(std::function<void()> run, bool closes = false);
+  bool Busy() const { return command_ != Command::Idle || !waiting_.empty(); }
   void RunWaiting();
-  void LoadEnded();
   void MemoOutOfMemory(const QString& message);
 
-  bool loading_ = false;
-  bool closeWaits_ = false;
-  std::vector<std::function<void()>> waiting_;
-  bool runningWaiting_ = false;
-  bool takingWaiting_ = false;
+  Command command_ = Command::Idle;
+  Read* read_ = nullptr;
+  std::vector<Waiting> waiting_;
   // Want of memory met while the read's lines were taken in.
   QString loadFailure_;
   bool memoryBoxDue_ = false;
   kv::TextEncoding encoding_ = kv::TextEncoding::Cp936;
-  bool saving_ = false;  // a file is being written from the window's text: the window does not close
   // The file as this window last read or wrote it, to see another program's changes before a save.
   kv::FileIdentity fileIdentity_;
 };

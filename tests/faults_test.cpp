@@ -205,6 +205,7 @@ class FaultsTest : public AppTest {
     std::vector<Seen> seen;
     ui.openAnswers = {opened};
     FrmMain->MnuOpen->trigger();
+    EXPECT_TRUE(ReadsEnded());
     TFrmNote* first = Active();
     first->Memo->setPlainText(text);
     ui.boxes.clear();
@@ -341,6 +342,7 @@ TEST_F(FaultsTest, AFullDiskIsFoundBeforeAFileIsRewrittenInPlace) {
   const qulonglong freeBefore = disk.freeBlocks();
   ui.openAnswers = {opened};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   Active()->Memo->setPlainText((QString(99, u'y') + u'\n').repeated(2000));
   FrmMain->MnuSave->trigger();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Stream write error.")});
@@ -436,6 +438,7 @@ TEST_F(FaultsTest, OpeningWhatCannotBeReadKeepsTheWindowAsItWas) {
   WriteBytes(kept, "kept\r\n");
   ui.openAnswers = {kept};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   TFrmNote* note = Active();
   note->AppendLine(QStringLiteral("typed since"));
   const QString text = kv::MemoText(note->Memo);
@@ -486,6 +489,7 @@ TEST_F(FaultsTest, OpeningWhatCannotBeReadKeepsTheWindowAsItWas) {
     ASSERT_TRUE(QFileInfo::exists(c.chosen));
     ui.openAnswers = {c.chosen};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     EXPECT_EQ(Take(note, text), (Seen{{ErrorBox(c.message)}, kept, kept, true}));
   }
 }

@@ -42,6 +42,7 @@ class KeptBytesTest : public AppTest {
   TFrmNote* open(const QString& path) {
     ui.openAnswers = {path};
     FrmMain->MnuOpen->trigger();
+    EXPECT_TRUE(ReadsEnded());
     return FrmMain->ActiveRecordWindow();
   }
   QTemporaryDir dir;

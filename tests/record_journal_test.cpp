@@ -110,6 +110,7 @@ class JournalTest : public kvtest::AppTest {
     TFrmNote* note = FrmMain->NewRecordWindow();
     ui.openAnswers.push_back(path);
     note->OpenFile();
+    EXPECT_TRUE(ReadsEnded());
     return note;
   }
   // The first line of every restore question asked.

@@ -36,6 +36,7 @@
 #include "support/AppFixture.h"
 #include "support/FailingAlloc.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 #include "textgen/UFrmGenStrs.h"
 
 using kvtest::AppTest;
@@ -102,6 +103,7 @@ class RecordLoadTest : public AppTest {
     WriteBytes(path("kept.txt"), "kept\r\n\xD6\xD0\xCE\xC4\r\n");
     ui.openAnswers = {path("kept.txt")};
     FrmMain->MnuOpen->trigger();
+    EXPECT_TRUE(ReadsEnded());
     TFrmNote* note = FrmMain->RecordWindows().value(0);
     note->AppendLine(QStringLiteral("typed since"));
     note->Memo->setCaret({1, 1});
@@ -164,6 +166,7 @@ TEST_F(RecordLoadTest, TheRealProgressDialogCancelsAStalledRead) {
     user.start(100);
     ui.openAnswers = {fifo};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     user.stop();
     stop = true;
     if (dribble.joinable()) dribble.join();
@@ -224,6 +227,7 @@ TEST_F(RecordLoadTest, WhatIsAskedOfALoadingWindowHappensWhenTheLoadEnds) {
     };
     ui.openAnswers = {fifo};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     ui.onProgress = nullptr;
     if (!completes) ::close(writer);
     ASSERT_TRUE(asked);
@@ -262,6 +266,7 @@ TEST_F(RecordLoadTest, TheFirstLinesShowAtOnceAndACancelPutsTheOldTextBack) {
   };
   ui.openAnswers = {fifo};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ::close(writer);
   EXPECT_EQ(shownWhileLoading, QStringLiteral("first line 0|first line 999"));
   EXPECT_TRUE(ui.boxes.empty());
@@ -270,6 +275,63 @@ TEST_F(RecordLoadTest, TheFirstLinesShowAtOnceAndACancelPutsTheOldTextBack) {
   note->AppendLine(QStringLiteral("after"));
   FrmMain->MnuSave->trigger();
   EXPECT_EQ(ReadBytes(path("kept.txt")), QByteArray("kept\r\n\xD6\xD0\xCE\xC4\r\ntyped since\r\nafter\r\n"));
+}
+
+// The open command returns while the file is still read: the read goes on by its signals, in
+// the program's own event loop, and the window scrolls and paints what it has meanwhile.
+TEST_F(RecordLoadTest, TheWindowScrollsAndPaintsWhileAFileIsRead) {
+  TFrmNote* note = FrmMain->NewRecordWindow();
+  const QString fifo = path("scrolled.fifo");
+  const int writer = HeldFifo(fifo);
+  ASSERT_GE(writer, 0);
+  QByteArray first("\xD6\xD0\r\n");  // code page 936: the lines show as they come
+  for (int i = 1; i < 6000; ++i) first += "line " + QByteArray::number(i) + "\r\n";
+  ASSERT_EQ(::write(writer, first.constData(), size_t(first.size())), first.size());
+  ui.openAnswers = {fifo};
+  note->OpenFile();
+  EXPECT_TRUE(note->Loading());
+  ASSERT_TRUE(kvtest::WaitFor([&] { return note->Memo->store().lineCount() > 1000; }));
+  QScrollBar* bar = note->Memo->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 500);
+  bar->setValue(500);
+  const QImage scrolled = note->Memo->grab().toImage();
+  bar->setValue(0);
+  EXPECT_NE(note->Memo->grab().toImage(), scrolled);
+  EXPECT_TRUE(note->Loading());
+  ASSERT_EQ(::write(writer, "end\r\n", 5), 5);
+  ::close(writer);
+  ASSERT_TRUE(ReadsEnded());
+  EXPECT_EQ(note->Memo->store().lineCount(), 6002);
+  EXPECT_EQ(note->Memo->store().line(6000), QStringLiteral("end"));
+  EXPECT_EQ(note->FileName, fifo);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
+}
+
+// The program may end while a file is read, its progress dialog up or not: the read is given up
+// with the window, the dialog with it.
+TEST_F(RecordLoadTest, TheProgramEndsWhileAFileIsRead) {
+  for (const bool dialogUp : {false, true}) {
+    SCOPED_TRACE(dialogUp ? "the real progress dialog up" : "no dialog yet");
+    TFrmNote* note = WindowWithWork();
+    const QString fifo = path(dialogUp ? "up.fifo" : "soon.fifo");
+    const int writer = HeldFifo(fifo);
+    ASSERT_GE(writer, 0);
+    ui.realProgress = dialogUp;
+    ui.openAnswers = {fifo};
+    note->OpenFile();
+    ASSERT_TRUE(note->Loading());
+    if (dialogUp) {
+      ASSERT_TRUE(kvtest::WaitFor([] {
+        const auto* dialog = FrmMain->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+      }));
+    }
+    kv::DestroyForms();
+    ::close(writer);
+    kv::CreateForms();
+    FrmMain->showMaximized();
+    QApplication::processEvents();
+  }
 }
 
 // Run in a child whose address space is limited: the window refuses a file it could not hold
@@ -288,6 +350,7 @@ TEST_F(RecordLoadTest, AFileBeyondTheMemoryLeftIsRefusedAndNothingIsLost) {
   const int code = UnderAddressLimit(rlim_t(100) << 20, [&] {
     ui.openAnswers = {big};
     FrmMain->MnuOpen->trigger();
+    if (!ReadsEnded()) return 3;
     if (ui.texts() != QStringList{QStringLiteral("Text exceeds memo capacity.")}) return 4;
     if (!(StateOf(note) == before)) return 5;
     FrmMain->MnuSave->trigger();
@@ -314,6 +377,7 @@ TEST_F(RecordLoadTest, NineMillionLinesSavedByTheProgramOpenAgain) {
   note->Memo->setPlainText(QStringLiteral("something else"));
   ui.openAnswers = {path("nine-million.txt")};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
   EXPECT_EQ(note->Memo->store().lineCount(), 9'000'001);
   EXPECT_EQ(note->Memo->store().line(8'999'999), QStringLiteral("第999行"));
@@ -332,6 +396,7 @@ TEST_F(RecordLoadTest, AHugeLineOfLongWordsOpensWholeAndTakesKeys) {
   note->resize(600, 400);
   ui.openAnswers = {path("line.txt")};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
   ASSERT_EQ(note->Memo->store().lineCount(), 1);
   EXPECT_EQ(note->Memo->store().lineLength(0), 8'000'000);
@@ -381,6 +446,7 @@ TEST_F(RecordLoadTest, AFileChangedWhileItIsReadIsReportedAndWhatWasReadKept) {
     };
     ui.openAnswers = {file};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     ui.onProgress = nullptr;
     ASSERT_TRUE(changed);
     ASSERT_EQ(ui.boxes.size(), 1u) << ui.texts().join(u'|').toStdString();
@@ -397,6 +463,7 @@ TEST_F(RecordLoadTest, AFileChangedWhileItIsReadIsReportedAndWhatWasReadKept) {
   ui.boxes.clear();
   ui.openAnswers = {file};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
   EXPECT_TRUE(kv::MemoText(note->Memo) == original);
 }
@@ -500,6 +567,7 @@ TEST_F(RecordLoadTest, Utf8FilesAreReadAndSavedBackAsUtf8) {
     FrmMain->MemoInfo->clear();
     ui.openAnswers = {file};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
     EXPECT_TRUE(kv::MemoText(note->Memo) == c.text) << kv::MemoText(note->Memo).left(40).toStdString();
     EXPECT_EQ(note->windowTitle(), kv::LiteralTitle(file));
@@ -558,6 +626,7 @@ TEST_F(RecordLoadTest, AStreamIsJudgedByItsFirstWholeCharacter) {
     };
     ui.openAnswers = {fifo};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     ui.onProgress = nullptr;
     EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
     EXPECT_EQ(kv::MemoText(note->Memo), c.text);

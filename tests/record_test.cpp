@@ -81,6 +81,7 @@ TEST_F(RecordTest, CommandsGoToTheActiveWindowOnlyWhenItsTagIsZero) {
   First()->Tag = 1;
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   FrmMain->MnuSave->trigger();
   FrmMain->MnuClose->trigger();
   EXPECT_TRUE(ui.openRequests.empty());
@@ -120,6 +121,7 @@ TEST_F(RecordTest, OpeningReadsEveryLineBreakKindAndKeepsNul) {
     WriteBytes(path, c.bytes);
     ui.openAnswers = {path};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     EXPECT_EQ(kv::MemoText(First()->Memo), c.text) << c.bytes.toHex().toStdString();
     EXPECT_EQ(First()->windowTitle(), path);
     EXPECT_EQ(First()->FileName, path);
@@ -132,6 +134,7 @@ TEST_F(RecordTest, SaveAfterOpenWritesTheSameFileInCrLfWithoutADialog) {
   WriteBytes(path, "one\ntwo\n\xd6\xd0");
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   First()->Memo->setCaret(First()->Memo->store().end());
   First()->Memo->insertText(QStringLiteral("\n三€"));
   FrmMain->MnuSave->trigger();
@@ -156,6 +159,7 @@ TEST_F(RecordTest, AFileOfManyLinesReadsBackUnchangedThroughEveryCommand) {
   note->resize(600, 300);
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   const QString text = lines.join(u'\n') + u'\n';
   EXPECT_TRUE(kv::MemoText(note->Memo) == text);
   EXPECT_EQ(kv::CountMemoLineBreaks(note->Memo), 3000);
@@ -201,6 +205,7 @@ TEST_F(RecordTest, OpeningAMissingFileKeepsTheWindowAsItWas) {
   const QString missing = dir.filePath("missing.txt");
   ui.openAnswers = {missing};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Cannot open file ") + missing + QStringLiteral("."));
   EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("Kelvora"));
@@ -210,6 +215,7 @@ TEST_F(RecordTest, OpeningAMissingFileKeepsTheWindowAsItWas) {
 
   ui.openAnswers = {dir.path()};  // a folder
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_EQ(ui.boxes[1].text, QStringLiteral("Cannot open file ") + dir.path() + QStringLiteral("."));
 }
@@ -234,6 +240,7 @@ TEST_F(RecordTest, TextTheCodePageCannotHoldIsOnlyWrittenAfterYes) {
   WriteBytes(path, "old");
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   First()->Memo->setPlainText(QStringLiteral("a😀b"));
   ui.answers = {kv::MsgResult::No};
   FrmMain->MnuSave->trigger();
@@ -264,6 +271,7 @@ TEST_F(RecordTest, ADeclinedQuestionChangesNeitherTheFileNorTheWindow) {
     QFile::remove(other);
     ui.openAnswers = {opened};
     FrmMain->MnuOpen->trigger();
+    ASSERT_TRUE(ReadsEnded());
     TFrmNote* note = FrmMain->ActiveRecordWindow();
     note->Memo->setPlainText(c.text);
 
@@ -506,6 +514,7 @@ TEST_F(RecordTest, ACaptionShowsTheFileNameExactlyEvenWithTheModifiedMark) {
   WriteBytes(path, "x");
   ui.openAnswers = {path};
   FrmMain->MnuOpen->trigger();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_EQ(First()->FileName, path);
   emit FrmMain->MnuWindows->aboutToShow();
   QStringList labels;

@@ -930,6 +930,7 @@ class RecordSaveTest : public kvtest::AppTest {
   TFrmNote* open(const QString& path) {
     ui.openAnswers = {path};
     FrmMain->MnuOpen->trigger();
+    EXPECT_TRUE(ReadsEnded());
     return FrmMain->ActiveRecordWindow();
   }
   QTemporaryDir dir;

@@ -429,7 +429,8 @@ TEST(QtChoice, EnterChoosesTheDefaultAndEscOrClosingTheEscapeButton) {
 }
 
 // The real progress dialog: hidden until its minimum duration has passed, then modal with the
-// requested texts; once shown, setValue lets events run and the cancel button cancels.
+// requested texts; once shown, setValue lets events run (unless the run is on a worker) and the
+// cancel button cancels.
 TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   QWidget owner;
   owner.show();
@@ -467,6 +468,20 @@ TEST(QtProgress, ShowsWhenDueLetsEventsRunAndCancels) {
   QTimer::singleShot(0, [&] { ran = true; });
   progress->setValue(10);
   EXPECT_TRUE(ran) << "setValue on a shown dialog let no events run";
+  // For a run on a worker the program's own event loop goes on: setValue only moves the bar.
+  request.letsEventsRun = false;
+  auto driven = kv::QtUi().progress(request);
+  driven->setValue(0);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return driven->isShown(); }));
+  ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  driven->setValue(3);
+  EXPECT_FALSE(ran) << "setValue let events run";
+  auto* drivenDialog = QApplication::activeModalWidget();
+  ASSERT_NE(drivenDialog, dialog);
+  EXPECT_EQ(static_cast<QProgressDialog*>(drivenDialog)->value(), 3);
+  ASSERT_TRUE(kvtest::WaitFor([&] { return ran; }));
+  driven.reset();
 
   progress->setLabel(QStringLiteral("另一段"));
   EXPECT_EQ(dialog->labelText(), QStringLiteral("另一段"));

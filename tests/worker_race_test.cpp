@@ -60,6 +60,7 @@ TEST_F(WorkerRaceTest, SaveCopyAndPrintTakeTheTextAsItWasWhileTheWindowChanges) 
   TFrmNote* note = FrmMain->NewRecordWindow();
   ui.openAnswers.push_back(path);
   note->OpenFile();
+  ASSERT_TRUE(ReadsEnded());
   ASSERT_EQ(note->Encoding(), kv::TextEncoding::Utf8);
   note->Memo->insertText(QStringLiteral("开头"));  // unsaved: the journal follows every edit
   StartChanging(note);

@@ -58,7 +58,9 @@ std::unique_ptr<Progress> NewProgress(QWidget* owner, const QString& label, bool
 constexpr qint64 kTakeMs = 100;
 
 // Until the progress dialog is up, clicks and keys wait, so that nothing re-enters the form;
-// once it is up, it is modal and its cancel button must work.
+// once it is up, it is modal and its cancel button must work. What runs meanwhile cannot reach
+// into the generation: a second one is refused while it runs (Busy), the memo refuses edits
+// while its text is still being built, and the form cannot be closed without input.
 void LetEventsRun(const Progress& progress) {
   QCoreApplication::processEvents(progress.isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

@@ -8,15 +8,26 @@
 #include <QRegion>
 #include <QStyle>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Memo.h"
+#include "support/Wait.h"
 
 namespace kvtest {
 
 QString AppTest::RecordText(TFrmNote* note) {
   if (!note) note = FrmMain->RecordWindows().value(0);
   return note ? kv::MemoText(note->Memo) : QString();
+}
+
+bool AppTest::ReadsEnded(int timeoutMs) {
+  return WaitFor(
+      [] {
+        const QList<TFrmNote*> notes = FrmMain->RecordWindows();
+        return std::none_of(notes.begin(), notes.end(), [](TFrmNote* note) { return note->Loading(); });
+      },
+      timeoutMs);
 }
 
 void WhenModal(std::function<void(QWidget* modal)> act) {

@@ -31,6 +31,9 @@ class AppTest : public ::testing::Test {
 
   // The first record window's text, as the memo holds it ("\n" between lines).
   static QString RecordText(TFrmNote* note = nullptr);
+  // Waits until no record window is reading a file (false when one still is after timeoutMs):
+  // ASSERT_TRUE(ReadsEnded()) after the command that opens one.
+  [[nodiscard]] static bool ReadsEnded(int timeoutMs = 10000);
 
   FakeUi ui;
 };
