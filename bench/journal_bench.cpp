@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "app/Startup.h"
 #include "app/UMain.h"
 #include "core/journal/JournalReader.h"
+#include "core/text/TextStore.h"
 #include "platform/TextView.h"
 #include "record/UFrmNote.h"
 
@@ -98,6 +100,38 @@ void AppendLine10M(benchmark::State& state, bool journal) {
     QApplication::processEvents();
   }
   kv::DestroyForms();
+}
+
+// A generated record of ten million lines put into a new window (what 保存结果并退出 does), until
+// the window has painted it; then the longest the event loop waits while the journal is written,
+// for three seconds.
+void Record10M(benchmark::State& state, bool journal) {
+  static const kv::TextStore body = kv::TextStore::fromCp936(kvbench::MakeNumberedLines(10'000'000));
+  qint64 longestNs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartForms(journal);
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    note->AppendRecord(QStringLiteral("*****字符串产生结果*****"), body, QStringLiteral("====="));
+    QApplication::processEvents();
+    state.PauseTiming();
+    Check(note->Memo->store().lineCount() > 10'000'000, "the record shown");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    while (clock.elapsed() < 3000) {
+      QApplication::processEvents();
+      const qint64 now = clock.nsecsElapsed();
+      longestNs = std::max(longestNs, now - last);
+      last = now;
+    }
+    kv::DestroyForms();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
 }
 
 // A typed letter in the middle of a 1 GiB file, with the repaint; the journal's size after
@@ -206,6 +240,8 @@ void RegisterAll() {
   };
   add("AppendLine 20 lines into 10M:kelvora", [](benchmark::State& s) { AppendLine10M(s, false); });
   add("AppendLine 20 lines into 10M:journal", [](benchmark::State& s) { AppendLine10M(s, true); });
+  add("record of 10M lines into a new window:kelvora", [](benchmark::State& s) { Record10M(s, false); })->Iterations(3);
+  add("record of 10M lines into a new window:journal", [](benchmark::State& s) { Record10M(s, true); })->Iterations(3);
   add("keystroke in a 1 GiB file:kelvora", [](benchmark::State& s) { Keystroke1GiB(s, false); })->Iterations(200);
   add("keystroke in a 1 GiB file:journal", [](benchmark::State& s) { Keystroke1GiB(s, true); })->Iterations(200);
   add("start-up, nothing to restore:kelvora", [](benchmark::State& s) { StartUp(s, false); })->Iterations(15);

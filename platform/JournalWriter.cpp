@@ -50,6 +50,15 @@ struct JournalWriter::File {
   bool compactionQueued = false;
   std::atomic<bool> dirty{false};
   std::atomic<bool> newEntry{false};  // its folder's entry is not on disk yet
+  // Changes asked for since a background write was, in order: records, or a background write.
+  struct Waiting {
+    QByteArray records;
+    std::function<void(const Put&)> write;
+    std::function<void()> done;
+  };
+  std::deque<Waiting> waiting;
+  bool draining = false;      // the worker writes what waits
+  bool closeWhenDone = false;  // closed while changes waited
 };
 
 JournalWriter::JournalWriter(std::function<void(const QString&)> failed) : failed_(std::move(failed)) {
@@ -186,7 +195,12 @@ void JournalWriter::append(Id id, const QByteArray& records) {
   }
   {
     std::lock_guard lock(file->mutex);
-    if (file->closed || !write(*file, records)) return;
+    if (file->closed) return;
+    if (file->draining) {
+      file->waiting.push_back({records, {}, {}});
+      return;
+    }
+    if (!write(*file, records)) return;
   }
   bool wasDirty;
   {
@@ -203,13 +217,14 @@ void JournalWriter::compact(Id id, std::function<QByteArray(qint64)> fresh) {
   qint64 mark;
   {
     std::lock_guard lock(file->mutex);
-    if (file->compactionQueued) return;
+    // Its mark would leave out the changes still waiting, which the state already holds.
+    if (file->compactionQueued || file->draining) return;
     file->compactionQueued = true;
     mark = file->size;
   }
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back({file, std::move(fresh), true, mark});
+    tasks_.push_back({file, std::move(fresh), Task::Kind::Compaction, mark});
   }
   taskWake_.notify_one();
 }
@@ -219,9 +234,77 @@ void JournalWriter::appendLater(Id id, std::function<QByteArray()> make) {
   if (!file || failed()) return;
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back({file, [make = std::move(make)](qint64) { return make(); }, false, 0});
+    tasks_.push_back({file, [make = std::move(make)](qint64) { return make(); }, Task::Kind::Record, 0});
   }
   taskWake_.notify_one();
+}
+
+void JournalWriter::appendInBackground(Id id, std::function<void(const Put&)> write, std::function<void()> done) {
+  const std::shared_ptr<File> file = find(id);
+  bool start = false;
+  if (file) {
+    std::lock_guard lock(file->mutex);
+    if (!file->closed) {
+      file->waiting.push_back({{}, std::move(write), done});
+      start = !file->draining;
+      file->draining = true;
+      done = nullptr;
+    }
+  }
+  if (done) {
+    done();
+    return;
+  }
+  if (!start) return;
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back({file, {}, Task::Kind::Waiting, 0});
+  }
+  taskWake_.notify_one();
+}
+
+bool JournalWriter::writingInBackground(Id id) const {
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return false;
+  std::lock_guard lock(file->mutex);
+  return file->draining;
+}
+
+void JournalWriter::runWaiting(const std::shared_ptr<File>& shared) {
+  File& file = *shared;
+  const Put put = [this, &file](const QByteArray& records) {
+    if (failed()) return false;
+    std::lock_guard lock(file.mutex);
+    return !file.closed && !file.stopped && write(file, records);
+  };
+  for (;;) {
+    File::Waiting next;
+    {
+      std::lock_guard lock(file.mutex);
+      if (file.waiting.empty()) {
+        file.draining = false;
+        if (!file.closeWhenDone) return;
+        file.closed = true;
+        break;
+      }
+      next = std::move(file.waiting.front());
+      file.waiting.pop_front();
+    }
+    if (next.write) {
+      next.write(put);
+      if (next.done) next.done();
+    } else if (!failed()) {
+      std::lock_guard lock(file.mutex);
+      if (!file.closed) write(file, next.records);
+    }
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+    wake_.notify_one();
+  }
+  std::lock_guard lock(mutex_);
+  closing_.push_back(shared);
+  dirty_ = true;
+  wake_.notify_one();
 }
 
 void JournalWriter::close(Id id, bool remove) {
@@ -235,6 +318,10 @@ void JournalWriter::close(Id id, bool remove) {
   }
   {
     std::lock_guard lock(file->mutex);
+    if (file->draining && !remove) {
+      file->closeWhenDone = true;  // the worker closes it after what waits
+      return;
+    }
     file->closed = true;  // before the flusher may release its descriptor
     if (remove) {
       ::unlink(QFile::encodeName(file->path).constData());
@@ -270,12 +357,16 @@ void JournalWriter::taskLoop() {
       taskWake_.wait(lock, [this] { return stopTasks_ || !tasks_.empty(); });
       // At the end a rewrite still queued is left (the journal is whole without it); a record
       // still to be made (a digest, the copy of a file) is made, as it cannot be made later.
-      while (stopTasks_ && !tasks_.empty() && tasks_.front().compaction) tasks_.pop_front();
+      while (stopTasks_ && !tasks_.empty() && tasks_.front().kind == Task::Kind::Compaction) tasks_.pop_front();
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    if (task.compaction) {
+    if (task.kind == Task::Kind::Waiting) {
+      runWaiting(task.file);
+      continue;
+    }
+    if (task.kind == Task::Kind::Compaction) {
       runCompaction(task);
       std::lock_guard lock(task.file->mutex);
       task.file->compactionQueued = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Writes the journals of the record windows. A record is written to its file at once, on the
 // caller's thread, so that it is in the system's hands (and survives the program being killed)
-// when append returns; a worker flushes every file written to onto the disk (fdatasync) within
+// when append returns. A change too large for that (a record of millions of lines) is written by
+// a worker as one unit, and whatever is appended to the journal meanwhile waits behind it, so
+// that the journal never holds a later change without the earlier one. A worker flushes every file written to onto the disk (fdatasync) within
 // a fraction of a second, so that a power cut loses at most that. Work that takes long — a
 // journal rewritten as its state alone, a record that needs a file read — runs on a second
 // worker, while appends go on.
@@ -47,7 +49,15 @@ class JournalWriter {
   void compact(Id id, std::function<QByteArray(qint64 mark)> fresh);
   // Appends what `make` returns (run on the worker; nothing when it returns nothing).
   void appendLater(Id id, std::function<QByteArray()> make);
-  // Closes the file, removing it when asked.
+  // Writes the records `write` hands to `put` on the worker, after whatever was asked for before;
+  // appends and a close asked for meanwhile wait behind them. `put` is false once nothing more
+  // is written (the file removed, journaling failed). `done` is called on the worker when the
+  // writing has ended, whether or not it ran.
+  using Put = std::function<bool(const QByteArray& records)>;
+  void appendInBackground(Id id, std::function<void(const Put& put)> write, std::function<void()> done);
+  // A change written in the background is under way or waiting.
+  bool writingInBackground(Id id) const;
+  // Closes the file (once what waits has been written), removing it when asked.
   void close(Id id, bool remove);
   qint64 size(Id id) const;
   QString path(Id id) const;
@@ -56,9 +66,10 @@ class JournalWriter {
  private:
   struct File;
   struct Task {
+    enum class Kind { Record, Compaction, Waiting };
     std::shared_ptr<File> file;
     std::function<QByteArray(qint64)> make;
-    bool compaction = false;
+    Kind kind = Kind::Record;
     qint64 mark = 0;
   };
   std::shared_ptr<File> find(Id id) const;
@@ -69,6 +80,8 @@ class JournalWriter {
   void syncLoop();
   void taskLoop();
   void runCompaction(const Task& task);
+  // Writes what waits on the file, in order, until nothing does.
+  void runWaiting(const std::shared_ptr<File>& file);
   void syncDirty();
 
   std::function<void(const QString&)> failed_;

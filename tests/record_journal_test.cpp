@@ -1011,6 +1011,9 @@ TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
 
 // A record written to the journal in pieces is one unit: killed at any moment while it is
 // written, the window comes back with all of it or none of it, never a torn record.
+// The record is written by the journal's worker after AppendLine returned, and the line after it
+// waits behind it: a kill at any moment of that write gives the window without the record or with
+// all of it, and never the later line without it.
 TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
   const QString record = Record(7, 120'000, 40);
   auto work = [&](const QString& folder) {
@@ -1020,7 +1023,10 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
       note->AppendLine(QStringLiteral("之前"));
       report(1);
       note->AppendLine(record);
+      note->AppendLine(QStringLiteral("之后"));
       report(2);
+      kv::DestroyForms();  // waits for the journal's worker
+      report(3);
     };
   };
   qint64 writeUs = 0;
@@ -1030,28 +1036,32 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
     Child child(work(folder.path()));
     child.waitFor(1);
     clock.start();
-    ASSERT_EQ(child.waitFor(2), 2);
+    ASSERT_EQ(child.waitFor(3), 3);
     writeUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1);
   }
   const quint32 seed = QRandomGenerator::global()->generate();
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", the record takes " << writeUs << " us");
   QRandomGenerator random(seed);
   const QString before = QStringLiteral("之前\n");
+  const QString whole = before + record + QStringLiteral("\n之后\n");
   for (int trial = 0; trial < 10; ++trial) {
     QTemporaryDir folder;
     const int killAfterUs = int(random.bounded(quint32(writeUs)));
+    int reported = 0;
     {
       Child child(work(folder.path()));
       child.waitFor(1);
       ::usleep(useconds_t(killAfterUs));
+      reported = child.kill();
     }
     kv::DestroyForms();
     kv::CreateForms();
     kv::StartRecordJournal(folder.path());
     ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << "killed after " << killAfterUs << " us";
     const QString text = RecordText(FrmMain->RecordWindows()[1]);
-    EXPECT_TRUE(text == before || text == before + record + '\n')
-        << "killed after " << killAfterUs << " us: " << text.size() << " of " << record.size() << " characters";
+    EXPECT_TRUE(text == before || text == before + record + '\n' || text == whole)
+        << "killed after " << killAfterUs << " us: " << text.size() << " of " << whole.size() << " characters";
+    if (reported == 3) EXPECT_EQ(text, whole);
   }
 }
 
