@@ -175,6 +175,7 @@ void RecordJournal::Watch(TFrmNote* note) {
 void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
   Window* w = Find(note);
   if (!w || !writer_) return;
+  w->typedTo = {-1, -1};
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
   w->fileBase = state.base == JournalState::Base::File;
@@ -199,6 +200,7 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
+  w.typedTo = {-1, -1};
   if (!EnsureRun()) return true;
   const bool large = w.note->Memo->store().length() > kUnitsOnThisThread;
   const JournalState state = StateOf(w.note, w.windowId, w.modified, nullptr, !large);
@@ -212,6 +214,7 @@ bool RecordJournal::EnsureFile(Window& w) {
 }
 
 void RecordJournal::WriteInBackground(Window& w, TextRecords records) {
+  w.typedTo = {-1, -1};
   if (w.id < 0) return;
   const quint64 ticket = nextWritten_++;
   const TextSnapshot& text = written_.emplace(ticket, w.note->Memo->store().snapshot()).first->second;
@@ -278,11 +281,17 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
     });
     return;
   }
-  const QByteArray change = journal::EditRecords(
-      {ToPosition(edit.from), ToPosition(edit.oldEnd), note->Memo->store().text(edit.from, edit.newEnd)});
-  w.editBytes += change.size();
-  records += change;
+  const QString text = note->Memo->store().text(edit.from, edit.newEnd);
   Append(w, std::move(records));
+  if (edit.oldEnd == edit.from && edit.from == w.typedTo) {
+    writer_->appendTyped(w.id, text);
+    w.editBytes += text.size() * 2;
+  } else {
+    const QByteArray change = journal::EditRecords({ToPosition(edit.from), ToPosition(edit.oldEnd), text});
+    w.editBytes += change.size();
+    Append(w, change);
+  }
+  w.typedTo = text.size() <= journal::kMaxRecordUnits ? edit.newEnd : TextCursor{-1, -1};
   ConsiderCompaction(w);
 }
 
@@ -294,6 +303,7 @@ void RecordJournal::Replaced(TFrmNote* note) {
   if (EnsureFile(w)) return;
   QByteArray records = Metadata(w);
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
+  w.typedTo = {-1, -1};
   w.fileBase = false;
   w.editBytes = 0;
   if (note->Memo->store().length() > kUnitsOnThisThread) {
@@ -323,6 +333,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
     return;
   }
   w.modified = false;
+  w.typedTo = {-1, -1};
   w.fileBase = true;
   w.file = file;
   w.baseCopied = false;
@@ -387,6 +398,7 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 }
 
 void RecordJournal::CompactToSnapshot(Window& w) {
+  w.typedTo = {-1, -1};
   const JournalState state = StateOf(w.note, w.windowId, w.modified);
   Known(w, state);
   const qint64 stateBytes = state.snapshot.size() * 2 + 4096;

@@ -23,6 +23,8 @@
 #include "platform/JournalFolder.h"
 #include "platform/JournalWriter.h"
 
+#include "core/text/TextEdit.h"
+
 class TFrmMain;
 class TFrmNote;
 
@@ -90,6 +92,8 @@ class RecordJournal : public QObject {
     journal::KnownFile known;
     QByteArray windowId;     // names the window in its journal for good
     bool restoring = false;  // being filled from its journal: nothing of it is journaled yet
+    // Where the journal's last edit ended, while typing there can go on as its text alone.
+    TextCursor typedTo{-1, -1};
   };
 
   Window* Find(TFrmNote* note);

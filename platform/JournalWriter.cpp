@@ -20,6 +20,7 @@ namespace kv {
 namespace {
 // Writes of a burst (a generator's lines, fast typing) share one flush.
 constexpr std::chrono::milliseconds kFlushDelay{200};
+constexpr qint64 kPage = 4096;
 
 QString Failure(const char* what, const QString& path, int error) {
   return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)));
@@ -57,6 +58,12 @@ struct JournalWriter::File {
     std::function<void()> done;
   };
   std::deque<Waiting> waiting;
+  // The Typed record at the end of the file, which may grow while no flush has begun since it was
+  // written (flushes counts those begun): where it starts (-1: none) and its text.
+  qint64 typedAt = -1;
+  QString typed;
+  quint64 typedFlushes = 0;
+  quint64 flushes = 0;
   bool draining = false;      // the worker writes what waits
   bool closeWhenDone = false;  // closed while changes waited
 };
@@ -163,13 +170,65 @@ bool JournalWriter::write(File& file, const QByteArray& bytes) {
   }
   file.size += bytes.size();
   file.dirty = true;
+  file.typedAt = -1;
   return true;
+}
+
+bool JournalWriter::extendTyped(File& file, const QString& text) {
+  if (file.typedAt < 0 || file.typedFlushes != file.flushes) return false;
+  const QByteArray record = journal::TextRecord(journal::RecordType::Typed, file.typed + text);
+  const qint64 end = file.typedAt + record.size();
+  if (file.typedAt / kPage != (end - 1) / kPage) return false;
+  if (::pwrite(file.fd, record.constData(), size_t(record.size()), file.typedAt) != record.size() ||
+      ::lseek(file.fd, end, SEEK_SET) != end) {
+    const int error = errno;
+    markStopped(file);
+    fail(Failure("write", file.path, error));
+    return true;
+  }
+  file.size = end;
+  file.typed += text;
+  file.dirty = true;
+  return true;
+}
+
+void JournalWriter::appendTyped(Id id, const QString& text) {
+  const std::shared_ptr<File> file = find(id);
+  if (!file || text.isEmpty()) return;
+  if (failed()) {
+    missed(id);
+    return;
+  }
+  {
+    std::lock_guard lock(file->mutex);
+    if (file->closed) return;
+    const QByteArray record = journal::TextRecord(journal::RecordType::Typed, text);
+    if (file->draining) {
+      file->waiting.push_back({record, {}, {}});
+      return;
+    }
+    if (!extendTyped(*file, text)) {
+      const qint64 at = file->size;
+      if (!write(*file, record)) return;
+      file->typedAt = at;
+      file->typed = text;
+      file->typedFlushes = file->flushes;
+    }
+  }
+  bool wasDirty;
+  {
+    std::lock_guard lock(mutex_);
+    wasDirty = dirty_;
+    dirty_ = true;
+  }
+  if (!wasDirty) wake_.notify_one();
 }
 
 // The journal ends where its last whole record ends, and with an open unit after it, so that the
 // next start tells the window's last changes are missing. The mark is tiny and fits where the
 // cut-off write's bytes were; when it does not, the journal still ends with its last whole record.
 void JournalWriter::markStopped(File& file) {
+  file.typedAt = -1;
   if (file.stopped) return;
   file.stopped = true;
   if (::ftruncate(file.fd, file.size) != 0 || ::lseek(file.fd, file.size, SEEK_SET) != file.size) return;
@@ -220,6 +279,7 @@ void JournalWriter::compact(Id id, std::function<QByteArray(qint64)> fresh) {
     // Its mark would leave out the changes still waiting, which the state already holds.
     if (file->compactionQueued || file->draining) return;
     file->compactionQueued = true;
+    file->typedAt = -1;  // what is typed from now on lies after the mark
     mark = file->size;
   }
   {
@@ -439,6 +499,7 @@ void JournalWriter::runCompaction(const Task& task) {
   file.size = size;
   file.dirty = true;
   file.newEntry = true;
+  file.typedAt = -1;
 }
 
 void JournalWriter::syncDirty() {
@@ -452,7 +513,13 @@ void JournalWriter::syncDirty() {
   files.insert(files.end(), closing.begin(), closing.end());
   QStringList folders;
   for (const std::shared_ptr<File>& file : files) {
-    if (file->dirty.exchange(false) && ::fdatasync(file->fd) != 0) fail(Failure("fdatasync", file->path, errno));
+    if (file->dirty.exchange(false)) {
+      {
+        std::lock_guard lock(file->mutex);
+        ++file->flushes;
+      }
+      if (::fdatasync(file->fd) != 0) fail(Failure("fdatasync", file->path, errno));
+    }
     if (file->newEntry.exchange(false)) {
       const QString folder = QFileInfo(file->path).absolutePath();
       if (!folders.contains(folder)) folders << folder;

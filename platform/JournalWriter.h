@@ -41,6 +41,11 @@ class JournalWriter {
   // An existing journal to write on at `end` (its last whole record; a torn tail is cut off).
   Id adopt(const QString& path, qint64 end);
   void append(Id id, const QByteArray& records);
+  // Appends `text` typed on where the journal's last edit ended (a Typed record). While the
+  // record of the typing before it is the journal's last and no flush has begun since it was
+  // written, that record grows in place instead, within its page of the file, so that a kill
+  // finds it as it was or as it is, and a flush covers the typing in one record.
+  void appendTyped(Id id, const QString& text);
   // Once journaling has failed: the journal misses a change, and says so at its end.
   void missed(Id id);
   // Rewrites the journal as what `fresh` returns (a whole journal of the state at this call,
@@ -75,6 +80,7 @@ class JournalWriter {
   std::shared_ptr<File> find(Id id) const;
   Id add(std::shared_ptr<File> file);
   bool write(File& file, const QByteArray& bytes);
+  bool extendTyped(File& file, const QString& text);
   void markStopped(File& file);
   void fail(const QString& what);
   void syncLoop();

@@ -121,4 +121,52 @@ TEST(JournalWriter, AppendsWaitBehindABackgroundWrite) {
   }
 }
 
+// Keys typed on where the last edit ended grow one record until a flush begins or a rewrite is
+// asked for; whatever came between, the journal replays to every key.
+TEST(JournalWriter, TypingGrowsOneRecordUntilAFlushBegins) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("typed.kvj");
+  QString expected = QStringLiteral("起");
+  qint64 burstBytes = 0;
+  {
+    kv::JournalWriter writer([](const QString&) {});
+    JournalState start;
+    const kv::JournalWriter::Id id = writer.create(path, EncodeJournal(start));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the new file flushed
+    writer.append(id, EditRecord({{0, 0}, {0, 0}, expected}));
+    const qint64 before = writer.size(id);
+    for (int i = 0; i < 100; ++i) {
+      const QString key = QString(QChar(u'a' + i % 26));
+      writer.appendTyped(id, key);
+      expected += key;
+    }
+    burstBytes = writer.size(id) - before;
+    auto type = [&](int keys) {
+      for (int i = 0; i < keys; ++i) {
+        writer.appendTyped(id, QStringLiteral("键"));
+        expected += QStringLiteral("键");
+      }
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a flush
+    type(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    type(5);
+    // Rewritten as the log's own state, as a window on a file is: its last edit stays last.
+    writer.compact(id, [path](qint64 mark) { return CompactedJournal(Contents(path).left(mark)); });
+    type(5);
+    const qint64 uncompacted = writer.size(id);
+    for (int waited = 0; writer.size(id) >= uncompacted; ++waited) {
+      ASSERT_LT(waited, 1000) << "the journal was never rewritten";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    type(3);
+    writer.append(id, EditRecord({{0, expected.size()}, {0, expected.size()}, QStringLiteral("\n")}));
+    expected += '\n';
+    type(10);
+  }
+  // The burst fits one page: at most two records of it.
+  EXPECT_LT(burstBytes, 100 * 2 + 2 * kFrameSize);
+  EXPECT_EQ(Replay(Contents(path)), expected);
+}
+
 }  // namespace
