@@ -1202,20 +1202,53 @@ TEST_F(JournalTest, AFullOrReadOnlyDiskSaysWhatWasKeptAndWhatWasNot) {
 
 // A record of many thousand lines, and a paste of as many over a selection, reach the journal a
 // piece at a time and come back exactly.
+// Large changes are written by the journal's worker; what is typed after one waits behind it.
 TEST_F(JournalTest, ALargeEditComesBackExactly) {
   Start();
-  TFrmNote* records = FrmMain->RecordWindows().value(0);
-  records->AppendLine(QStringLiteral("第一行"));
   QStringList lines;
-  for (int i = 0; i < 10'000; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
-  records->AppendLines({QStringLiteral("*****记录*****"), lines.join(u'\n'), QStringLiteral("=====")});
-  records->Memo->setCaret({2, 3});
-  records->Memo->setCaret({9'000, 1}, true);
-  records->Memo->insertText(lines.mid(0, 9'000).join(u'\n'));
-  const Window before = Seen(records);
-  Restart();
-  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
-  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
+  for (int i = 0; i < 30'000; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
+  const QString longLine(300'000, u'长');
+  const std::vector<std::pair<const char*, std::function<void(TFrmNote*)>>> changes = {
+      {"a record and a selection replaced",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("第一行"));
+         note->AppendLines({QStringLiteral("*****记录*****"), lines.join(u'\n'), QStringLiteral("=====")});
+         note->Memo->setCaret({2, 3});
+         note->Memo->setCaret({9'000, 1}, true);
+         note->Memo->insertText(lines.mid(0, 9'000).join(u'\n'));
+       }},
+      {"a window's first change", [&](TFrmNote* note) { note->AppendLines(lines); }},
+      {"one long line pasted",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("前"));
+         note->Memo->setCaret({0, 1});
+         note->Memo->insertText(longLine);
+       }},
+      {"the whole text replaced",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("前"));
+         note->Memo->setPlainText(lines.join(u'\n'));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    change(note);
+    note->Memo->setCaret(note->Memo->store().end());
+    note->Memo->insertText(QStringLiteral("键"));
+    note->Memo->insertText(QStringLiteral("入"));
+    const Window before = Seen(note);
+    Restart();
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << name;
+    EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before) << name;
+    Restart();  // the restored window is journaled again
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << name;
+    EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before) << name;
+    kv::DestroyForms();
+    kv::CreateForms();
+    FrmMain->showMaximized();
+    QDir(state.path()).removeRecursively();
+    Start();
+  }
 }
 
 // A window on a UTF-8 file comes back writing UTF-8, its mark kept, whether the journal names
