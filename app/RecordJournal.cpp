@@ -447,6 +447,7 @@ void RecordJournal::TrimClosed() {
 }
 
 bool RecordJournal::ReopenClosed() {
+  if (writer_) writer_->waitForBackgroundWrites();  // a window closed right after a large change
   while (!closed_.empty()) {
     const QString path = closed_.front();
     closed_.pop_front();

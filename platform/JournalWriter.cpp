@@ -318,6 +318,7 @@ void JournalWriter::appendInBackground(Id id, std::function<void(const Put&)> wr
   if (!start) return;
   {
     std::lock_guard lock(mutex_);
+    ++draining_;
     tasks_.push_back({file, {}, Task::Kind::Waiting, 0});
   }
   taskWake_.notify_one();
@@ -328,6 +329,11 @@ bool JournalWriter::writingInBackground(Id id) const {
   if (!file) return false;
   std::lock_guard lock(file->mutex);
   return file->draining;
+}
+
+void JournalWriter::waitForBackgroundWrites() {
+  std::unique_lock lock(mutex_);
+  drained_.wait(lock, [this] { return draining_ == 0; });
 }
 
 void JournalWriter::runWaiting(const std::shared_ptr<File>& shared) {
@@ -424,6 +430,11 @@ void JournalWriter::taskLoop() {
     }
     if (task.kind == Task::Kind::Waiting) {
       runWaiting(task.file);
+      {
+        std::lock_guard lock(mutex_);
+        --draining_;
+      }
+      drained_.notify_all();
       continue;
     }
     if (task.kind == Task::Kind::Compaction) {

@@ -62,6 +62,9 @@ class JournalWriter {
   void appendInBackground(Id id, std::function<void(const Put& put)> write, std::function<void()> done);
   // A change written in the background is under way or waiting.
   bool writingInBackground(Id id) const;
+  // Returns once every change asked to be written in the background has been, on every file
+  // (also those closed meanwhile), so that a journal just closed can be read whole.
+  void waitForBackgroundWrites();
   // Closes the file (once what waits has been written), removing it when asked.
   void close(Id id, bool remove);
   qint64 size(Id id) const;
@@ -94,6 +97,8 @@ class JournalWriter {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable taskWake_;
+  std::condition_variable drained_;
+  int draining_ = 0;  // files whose background writes are under way
   std::unordered_map<Id, std::shared_ptr<File>> files_;
   std::deque<Task> tasks_;
   std::vector<std::shared_ptr<File>> closing_;  // closed, to be flushed and released

@@ -327,6 +327,22 @@ TEST_F(JournalTest, AClosedWindowReopensAsItWas) {
   for (const Window& w : AllWindows()) EXPECT_NE(w, reopened);
 }
 
+// The record is still being written by the journal's worker when the window closes and reopens.
+TEST_F(JournalTest, AWindowClosedRightAfterALargeRecordReopensWithIt) {
+  Start();
+  TFrmNote* note = FrmMain->NewRecordWindow();
+  note->AppendLine(QStringLiteral("前"));
+  QStringList lines;
+  for (int i = 0; i < 1'000'000; ++i) lines << QString::number(i);
+  note->AppendLine(lines.join(u'\n'));
+  const Window before = Seen(note);
+  note->CloseFile();
+  FlushDeletes();
+  FrmMain->MnuReopenClosed->trigger();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
+}
+
 // Closed windows stay in the journal until 退出本软件: after an accident they can still be
 // reopened, and are not asked about.
 TEST_F(JournalTest, WindowsClosedBeforeAnAccidentCanBeReopened) {
