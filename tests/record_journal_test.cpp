@@ -1041,7 +1041,15 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
       note->AppendLine(record);
       note->AppendLine(QStringLiteral("之后"));
       report(2);
-      kv::DestroyForms();  // waits for the journal's worker
+      // The journal's worker has written the record once the line after it is in the journal.
+      for (bool written = false; !written; ::usleep(10'000)) {
+        for (const QString& path : JournalFiles(folder)) {
+          QFile file(path);
+          const kv::journal::JournalRead read =
+              kv::journal::ReadJournal(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+          written = written || (!read.state.edits.empty() && read.state.edits.back().text.contains(QStringLiteral("之后")));
+        }
+      }
       report(3);
     };
   };
