@@ -7,8 +7,8 @@
 // file lies beside it (platform/JournalBaseCopy.h), so that the edits never depend on the file.
 // A large change (a generated record, a long paste, a window filled at once) is written by the
 // writer's worker from a snapshot of the window's text, so that the window goes on answering;
-// the changes after it wait in the writer behind it. The last 20 windows the user closed stay in the
-// journal and can be reopened. A confirmed exit removes the run's journals.
+// the changes after it wait in the writer behind it. The last 20 windows the user closed stay in
+// the journal and can be reopened. A confirmed exit removes the run's journals.
 #include <QObject>
 #include <QPointer>
 #include <QString>

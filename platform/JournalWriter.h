@@ -3,10 +3,10 @@
 // caller's thread, so that it is in the system's hands (and survives the program being killed)
 // when append returns. A change too large for that (a record of millions of lines) is written by
 // a worker as one unit, and whatever is appended to the journal meanwhile waits behind it, so
-// that the journal never holds a later change without the earlier one. A worker flushes every file written to onto the disk (fdatasync) within
-// a fraction of a second, so that a power cut loses at most that. Work that takes long — a
-// journal rewritten as its state alone, a record that needs a file read — runs on a second
-// worker, while appends go on.
+// that the journal never holds a later change without the earlier one. A worker flushes every
+// file written to onto the disk (fdatasync) within a fraction of a second, so that a power cut
+// loses at most that. Work that takes long — a journal rewritten as its state alone, a record
+// that needs a file read, a large change — runs on a second worker, while appends go on.
 //
 // The first write or flush that fails (a full disk, a read-only home) stops all journaling and
 // reports it once; the program goes on without journals. A journal that then misses a change

@@ -1047,7 +1047,8 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
           QFile file(path);
           const kv::journal::JournalRead read =
               kv::journal::ReadJournal(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-          written = written || (!read.state.edits.empty() && read.state.edits.back().text.contains(QStringLiteral("之后")));
+          const auto& edits = read.state.edits;
+          written = written || (!edits.empty() && edits.back().text.contains(QStringLiteral("之后")));
         }
       }
       report(3);
