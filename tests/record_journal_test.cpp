@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -866,10 +867,13 @@ class Child {
     from_ = pipe[0];
   }
   ~Child() { kill(); }
-  // The last step reported once it has reported `count` (or ended).
+  // The last step reported once it has reported `count` (or ended, or said nothing for two
+  // minutes: a child that hangs fails the test instead of holding it).
   int waitFor(int count) {
     int got = 0;
-    while (done_ < count && ::read(from_, &got, sizeof got) == sizeof got) done_ = got;
+    pollfd from{from_, POLLIN, 0};
+    while (done_ < count && ::poll(&from, 1, 120'000) > 0 && ::read(from_, &got, sizeof got) == sizeof got)
+      done_ = got;
     return done_;
   }
   // Kills it with SIGKILL; the last step it reported.
