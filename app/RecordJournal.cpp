@@ -24,7 +24,34 @@ using journal::TextRecord;
 namespace {
 journal::Position ToPosition(TextCursor cursor) { return {cursor.line, cursor.column}; }
 
+// A large change goes to the journal a few thousand lines a piece, so that it never needs a
+// copy of its whole text; one of more lines, or more characters, is written by the worker.
 constexpr qsizetype kLinesAPiece = 4096;
+constexpr qsizetype kUnitsOnThisThread = qsizetype(1) << 18;
+
+bool LargeEdit(const TextEdit& edit) {
+  return edit.newEnd.line - edit.from.line > kLinesAPiece ||
+         (edit.newEnd.line == edit.from.line && edit.newEnd.column - edit.from.column > kUnitsOnThisThread);
+}
+
+// The text from `from` to `to` put in place of what lay from `from` to `removedTo`, each piece
+// inserted where the one before ended; false once `put` takes no more.
+bool PutPieces(const TextSnapshot& text, TextCursor from, TextCursor removedTo, TextCursor to,
+               const JournalWriter::Put& put) {
+  TextCursor at = from;
+  do {
+    const TextCursor end = to.line - at.line > kLinesAPiece ? TextCursor{at.line + kLinesAPiece, 0} : to;
+    const journal::Edit piece{ToPosition(at), ToPosition(removedTo), text.text(at, end)};
+    if (!put(journal::EditRecords(piece, journal::kMaxRecordUnits, true))) return false;
+    at = removedTo = end;
+  } while (at != to);
+  return true;
+}
+
+// The whole text as the journal's new base: an empty one and the text inserted into it.
+bool PutText(const TextSnapshot& text, const JournalWriter::Put& put) {
+  return put(journal::SnapshotRecord({})) && PutPieces(text, {}, {}, text.end(), put);
+}
 
 // Reads a journal written up to `mark` and gives the journal of its state alone.
 QByteArray RereadAsState(const QString& path, qint64 mark) {
@@ -43,14 +70,15 @@ journal::KnownFile KnownFileOf(const TFrmNote* note) {
 // What a fresh journal of the window holds: its text (or, given `file`, the file it shows
 // unchanged), caption, file name, the encoding its file is written back in and whether it is
 // modified. Every journal written whole starts from this.
+// `withText` false: an empty text, for the text to follow in the background.
 JournalState StateOf(const TFrmNote* note, const QByteArray& windowId, bool modified,
-                     const journal::FileIdentity* file = nullptr) {
+                     const journal::FileIdentity* file = nullptr, bool withText = true) {
   JournalState state;
   state.windowId = windowId;
   if (file) {
     state.base = JournalState::Base::File;
     state.file = *file;
-  } else {
+  } else if (withText) {
     state.snapshot = note->Memo->toPlainText();
   }
   state.caption = note->windowTitle();
@@ -147,6 +175,7 @@ void RecordJournal::Watch(TFrmNote* note) {
 void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::JournalRead& read) {
   Window* w = Find(note);
   if (!w || !writer_) return;
+  w->typedTo = {-1, -1};
   w->id = writer_->adopt(path, read.wholeBytes);
   const JournalState& state = read.state;
   w->fileBase = state.base == JournalState::Base::File;
@@ -171,14 +200,33 @@ void RecordJournal::Adopt(TFrmNote* note, const QString& path, const journal::Jo
 
 bool RecordJournal::EnsureFile(Window& w) {
   if (w.id >= 0) return false;
+  w.typedTo = {-1, -1};
   if (!EnsureRun()) return true;
-  const JournalState state = StateOf(w.note, w.windowId, w.modified);
+  const bool large = w.note->Memo->store().length() > kUnitsOnThisThread;
+  const JournalState state = StateOf(w.note, w.windowId, w.modified, nullptr, !large);
   Known(w, state);
   w.id = writer_->create(NewJournalPath(), journal::EncodeJournal(state));
   w.fileBase = false;
   w.editBytes = 0;
   w.nextCheck = 0;
+  if (large) WriteInBackground(w, PutText);
   return true;
+}
+
+void RecordJournal::WriteInBackground(Window& w, TextRecords records) {
+  w.typedTo = {-1, -1};
+  if (w.id < 0) return;
+  const quint64 ticket = nextWritten_++;
+  const TextSnapshot& text = written_.emplace(ticket, w.note->Memo->store().snapshot()).first->second;
+  writer_->appendInBackground(
+      w.id,
+      [&text, records = std::move(records)](const JournalWriter::Put& put) {
+        if (put(journal::MarkRecord(RecordType::UnitBegin)) && records(text, put))
+          put(journal::MarkRecord(RecordType::Commit));
+      },
+      [this, ticket] {
+        QMetaObject::invokeMethod(this, [this, ticket] { written_.erase(ticket); }, Qt::QueuedConnection);
+      });
 }
 
 void RecordJournal::Known(Window& w, const JournalState& state) {
@@ -223,26 +271,27 @@ void RecordJournal::Edited(TFrmNote* note, const TextEdit& edit) {
   if (w.fileBase && !w.baseCopied) KeepBaseCopy(w);
   QByteArray records = Metadata(w);
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
-  // A large edit (a generated record of millions of lines) goes in a few thousand lines at a
-  // time, each piece inserted after the one before, so that it never needs a copy of its whole
-  // text: the first piece replaces what the edit removed. The pieces are one unit: without its
-  // commit mark (a kill half way) none of it comes back.
-  const TextStore& store = note->Memo->store();
-  const bool pieces = edit.newEnd.line - edit.from.line > kLinesAPiece;
-  if (pieces) records += journal::MarkRecord(RecordType::UnitBegin);
-  TextCursor at = edit.from;
-  TextCursor removedTo = edit.oldEnd;
-  do {
-    const TextCursor to = edit.newEnd.line - at.line > kLinesAPiece ? TextCursor{at.line + kLinesAPiece, 0} : edit.newEnd;
-    const QByteArray change = journal::EditRecords({ToPosition(at), ToPosition(removedTo), store.text(at, to)},
-                                                   journal::kMaxRecordUnits, pieces);
-    w.editBytes += change.size();
-    records += change;
+  // A large edit (a generated record of millions of lines, a long paste) is written by the
+  // worker, as one unit: without its commit mark (a kill half way) none of it comes back.
+  if (LargeEdit(edit)) {
     Append(w, std::move(records));
-    records.clear();
-    at = removedTo = to;
-  } while (at != edit.newEnd);
-  if (pieces) Append(w, journal::MarkRecord(RecordType::Commit));
+    w.editBytes += 2 * (edit.newEnd.line - edit.from.line + edit.newEnd.column);
+    WriteInBackground(w, [edit](const TextSnapshot& text, const JournalWriter::Put& put) {
+      return PutPieces(text, edit.from, edit.oldEnd, edit.newEnd, put);
+    });
+    return;
+  }
+  const QString text = note->Memo->store().text(edit.from, edit.newEnd);
+  Append(w, std::move(records));
+  if (edit.oldEnd == edit.from && edit.from == w.typedTo) {
+    writer_->appendTyped(w.id, text);
+    w.editBytes += text.size() * 2;
+  } else {
+    const QByteArray change = journal::EditRecords({ToPosition(edit.from), ToPosition(edit.oldEnd), text});
+    w.editBytes += change.size();
+    Append(w, change);
+  }
+  w.typedTo = text.size() <= journal::kMaxRecordUnits ? edit.newEnd : TextCursor{-1, -1};
   ConsiderCompaction(w);
 }
 
@@ -253,10 +302,16 @@ void RecordJournal::Replaced(TFrmNote* note) {
   w.modified = true;
   if (EnsureFile(w)) return;
   QByteArray records = Metadata(w);
-  records += journal::SnapshotRecords(note->Memo->toPlainText());
   if (!wasModified) records += FlagRecord(RecordType::Modified, true);
+  w.typedTo = {-1, -1};
   w.fileBase = false;
   w.editBytes = 0;
+  if (note->Memo->store().length() > kUnitsOnThisThread) {
+    Append(w, std::move(records));
+    WriteInBackground(w, PutText);
+    return;
+  }
+  records += journal::SnapshotRecords(note->Memo->toPlainText());
   Append(w, std::move(records));
   ConsiderCompaction(w);
 }
@@ -278,6 +333,7 @@ void RecordJournal::FileBound(TFrmNote* note, const QString& path) {
     return;
   }
   w.modified = false;
+  w.typedTo = {-1, -1};
   w.fileBase = true;
   w.file = file;
   w.baseCopied = false;
@@ -315,7 +371,7 @@ void RecordJournal::KeepBaseCopy(Window& w) {
 }
 
 void RecordJournal::ConsiderCompaction(Window& w) {
-  if (w.id < 0) return;
+  if (w.id < 0 || writer_->writingInBackground(w.id)) return;
   const qint64 size = writer_->size(w.id);
   if (size < w.nextCheck) return;
   if (w.fileBase) {
@@ -342,6 +398,7 @@ void RecordJournal::ConsiderCompaction(Window& w) {
 }
 
 void RecordJournal::CompactToSnapshot(Window& w) {
+  w.typedTo = {-1, -1};
   const JournalState state = StateOf(w.note, w.windowId, w.modified);
   Known(w, state);
   const qint64 stateBytes = state.snapshot.size() * 2 + 4096;
@@ -390,6 +447,7 @@ void RecordJournal::TrimClosed() {
 }
 
 bool RecordJournal::ReopenClosed() {
+  if (writer_) writer_->waitForBackgroundWrites();  // a window closed right after a large change
   while (!closed_.empty()) {
     const QString path = closed_.front();
     closed_.pop_front();

@@ -4,19 +4,26 @@
 // goes to the window's journal as it happens (platform/JournalWriter.h writes and flushes it).
 // A window on a file unchanged since it was opened or saved keeps no copy of it in its journal:
 // the journal names the file and holds the edits since, and from the first edit a copy of the
-// file lies beside it (platform/JournalBaseCopy.h), so that the edits never depend on the file. The last 20 windows the user closed stay in the
-// journal and can be reopened. A confirmed exit removes the run's journals.
+// file lies beside it (platform/JournalBaseCopy.h), so that the edits never depend on the file.
+// A large change (a generated record, a long paste, a window filled at once) is written by the
+// writer's worker from a snapshot of the window's text, so that the window goes on answering;
+// the changes after it wait in the writer behind it. The last 20 windows the user closed stay in
+// the journal and can be reopened. A confirmed exit removes the run's journals.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
 #include "core/journal/JournalReader.h"
+#include "core/text/TextSnapshot.h"
 #include "platform/JournalFolder.h"
 #include "platform/JournalWriter.h"
+
+#include "core/text/TextEdit.h"
 
 class TFrmMain;
 class TFrmNote;
@@ -85,6 +92,8 @@ class RecordJournal : public QObject {
     journal::KnownFile known;
     QByteArray windowId;     // names the window in its journal for good
     bool restoring = false;  // being filled from its journal: nothing of it is journaled yet
+    // Where the journal's last edit ended, while typing there can go on as its text alone.
+    TextCursor typedTo{-1, -1};
   };
 
   Window* Find(TFrmNote* note);
@@ -110,6 +119,11 @@ class RecordJournal : public QObject {
   // At the first edit on a file: its copy is made beside the journal, so that the edits never
   // depend on the file staying as it was.
   void KeepBaseCopy(Window& w);
+  // Writes on the writer's worker, as one unit, the records `records` makes of the window's text
+  // as it is now (false once it can put no more); the text is let go on this thread once they are
+  // written.
+  using TextRecords = std::function<bool(const TextSnapshot& text, const JournalWriter::Put& put)>;
+  void WriteInBackground(Window& w, TextRecords records);
   void ConsiderCompaction(Window& w);
   void CompactToSnapshot(Window& w);
   void ShowFailure(const QString& what);
@@ -120,6 +134,9 @@ class RecordJournal : public QObject {
   std::unique_ptr<JournalWriter> writer_;
   std::unordered_map<TFrmNote*, Window> windows_;
   std::deque<QString> closed_;  // journals of closed windows, most recent first
+  // Texts the worker writes from, until it has written them.
+  std::unordered_map<quint64, TextSnapshot> written_;
+  quint64 nextWritten_ = 0;
   int serial_ = 0;
   bool runFailed_ = false;
   bool discarded_ = false;

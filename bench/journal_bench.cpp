@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "app/Startup.h"
 #include "app/UMain.h"
 #include "core/journal/JournalReader.h"
+#include "core/text/TextStore.h"
 #include "platform/TextView.h"
 #include "record/UFrmNote.h"
 
@@ -101,6 +103,48 @@ void AppendLine10M(benchmark::State& state, bool journal) {
   kv::DestroyForms();
 }
 
+// A generated record of ten million lines put into a new window (what 保存结果并退出 does), until
+// the window has painted it; then the longest the event loop waits while the journal is written,
+// for three seconds.
+void Record10M(benchmark::State& state, bool journal) {
+  static const kv::TextStore body = kv::TextStore::fromCp936(kvbench::MakeNumberedLines(10'000'000));
+  qint64 longestNs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartForms(journal);
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    note->AppendRecord(QStringLiteral("*****字符串产生结果*****"), body, QStringLiteral("====="));
+    QApplication::processEvents();
+    state.PauseTiming();
+    Check(note->Memo->store().lineCount() > 10'000'000, "the record shown");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    while (clock.elapsed() < 3000) {
+      QApplication::processEvents();
+      const qint64 now = clock.nsecsElapsed();
+      longestNs = std::max(longestNs, now - last);
+      last = now;
+    }
+    kv::DestroyForms();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
+}
+
+// The journals' bytes in the state folder StartForms gives.
+qint64 JournalBytes() {
+  qint64 bytes = 0;
+  const QDir folder(Work() + QStringLiteral("/state"));
+  for (const QString& run : folder.entryList({QStringLiteral("run-*")}, QDir::Dirs))
+    for (const QFileInfo& file : QDir(folder.filePath(run)).entryInfoList({QStringLiteral("*.kvj")}, QDir::Files))
+      bytes += file.size();
+  return bytes;
+}
+
 // A typed letter in the middle of a 1 GiB file, with the repaint; the journal's size after
 // the keystrokes beside the bytes of the edits it holds.
 void Keystroke1GiB(benchmark::State& state, bool journal) {
@@ -119,14 +163,53 @@ void Keystroke1GiB(benchmark::State& state, bool journal) {
     ++keys;
   }
   if (journal) {
-    qint64 bytes = 0;
-    const QDir folder(Work() + QStringLiteral("/state"));
-    for (const QString& run : folder.entryList({QStringLiteral("run-*")}, QDir::Dirs))
-      for (const QFileInfo& file : QDir(folder.filePath(run)).entryInfoList({QStringLiteral("*.kvj")}, QDir::Files))
-        bytes += file.size();
-    state.counters["journal_bytes"] = double(bytes);
+    state.counters["journal_bytes"] = double(JournalBytes());
     state.counters["typed_units"] = double(keys);
   }
+  kv::DestroyForms();
+}
+
+// What this process has had written to the device so far (/proc/self/io).
+qint64 DeviceWrites() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("write_bytes: ")) return line.mid(13).toLongLong();
+  return -1;
+}
+
+// A minute of typing at a person's pace (6.6 keys a second) at the end of a small record: the
+// journal's bytes and the bytes written to the device, per key.
+void TypingAMinute(benchmark::State& state) {
+  StartForms(true);
+  TFrmNote* note = FrmMain->NewRecordWindow();
+  note->AppendLine(TwentyLineRecord());
+  kv::TextView* memo = note->Memo;
+  memo->setFocus();
+  memo->setCaret(memo->store().end());
+  QApplication::processEvents();
+  QThread::msleep(500);
+  const qint64 journalBefore = JournalBytes();
+  const qint64 devicesBefore = DeviceWrites();
+  qint64 keys = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60'000) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QApplication::sendEvent(memo, &press);
+      ++keys;
+      const qint64 next = keys * 1000 / 66 * 10;
+      while (clock.elapsed() < next) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+      }
+    }
+  }
+  QThread::msleep(500);  // the last flush
+  state.counters["keys"] = double(keys);
+  state.counters["journal_bytes_per_key"] = double(JournalBytes() - journalBefore) / double(keys);
+  state.counters["device_bytes_per_key"] = double(DeviceWrites() - devicesBefore) / double(keys);
   kv::DestroyForms();
 }
 
@@ -207,8 +290,11 @@ void RegisterAll() {
   };
   add("AppendLine 20 lines into 10M:kelvora", [](benchmark::State& s) { AppendLine10M(s, false); });
   add("AppendLine 20 lines into 10M:journal", [](benchmark::State& s) { AppendLine10M(s, true); });
+  add("record of 10M lines into a new window:kelvora", [](benchmark::State& s) { Record10M(s, false); })->Iterations(3);
+  add("record of 10M lines into a new window:journal", [](benchmark::State& s) { Record10M(s, true); })->Iterations(3);
   add("keystroke in a 1 GiB file:kelvora", [](benchmark::State& s) { Keystroke1GiB(s, false); })->Iterations(200);
   add("keystroke in a 1 GiB file:journal", [](benchmark::State& s) { Keystroke1GiB(s, true); })->Iterations(200);
+  add("a minute of typing:journal", TypingAMinute)->Iterations(1);
   add("start-up, nothing to restore:kelvora", [](benchmark::State& s) { StartUp(s, false); })->Iterations(15);
   add("start-up, nothing to restore:journal", [](benchmark::State& s) { StartUp(s, true); })->Iterations(15);
   add("restore 10 windows, 100 MiB:journal", RestoreTen)->Iterations(3);

@@ -20,6 +20,7 @@ namespace kv {
 namespace {
 // Writes of a burst (a generator's lines, fast typing) share one flush.
 constexpr std::chrono::milliseconds kFlushDelay{200};
+constexpr qint64 kPage = 4096;
 
 QString Failure(const char* what, const QString& path, int error) {
   return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)));
@@ -50,6 +51,21 @@ struct JournalWriter::File {
   bool compactionQueued = false;
   std::atomic<bool> dirty{false};
   std::atomic<bool> newEntry{false};  // its folder's entry is not on disk yet
+  // Changes asked for since a background write was, in order: records, or a background write.
+  struct Waiting {
+    QByteArray records;
+    std::function<void(const Put&)> write;
+    std::function<void()> done;
+  };
+  std::deque<Waiting> waiting;
+  // The Typed record at the end of the file, which may grow while no flush has begun since it was
+  // written (flushes counts those begun): where it starts (-1: none) and its text.
+  qint64 typedAt = -1;
+  QString typed;
+  quint64 typedFlushes = 0;
+  quint64 flushes = 0;
+  bool draining = false;      // the worker writes what waits
+  bool closeWhenDone = false;  // closed while changes waited
 };
 
 JournalWriter::JournalWriter(std::function<void(const QString&)> failed) : failed_(std::move(failed)) {
@@ -154,13 +170,65 @@ bool JournalWriter::write(File& file, const QByteArray& bytes) {
   }
   file.size += bytes.size();
   file.dirty = true;
+  file.typedAt = -1;
   return true;
+}
+
+bool JournalWriter::extendTyped(File& file, const QString& text) {
+  if (file.typedAt < 0 || file.typedFlushes != file.flushes) return false;
+  const QByteArray record = journal::TextRecord(journal::RecordType::Typed, file.typed + text);
+  const qint64 end = file.typedAt + record.size();
+  if (file.typedAt / kPage != (end - 1) / kPage) return false;
+  if (::pwrite(file.fd, record.constData(), size_t(record.size()), file.typedAt) != record.size() ||
+      ::lseek(file.fd, end, SEEK_SET) != end) {
+    const int error = errno;
+    markStopped(file);
+    fail(Failure("write", file.path, error));
+    return true;
+  }
+  file.size = end;
+  file.typed += text;
+  file.dirty = true;
+  return true;
+}
+
+void JournalWriter::appendTyped(Id id, const QString& text) {
+  const std::shared_ptr<File> file = find(id);
+  if (!file || text.isEmpty()) return;
+  if (failed()) {
+    missed(id);
+    return;
+  }
+  {
+    std::lock_guard lock(file->mutex);
+    if (file->closed) return;
+    const QByteArray record = journal::TextRecord(journal::RecordType::Typed, text);
+    if (file->draining) {
+      file->waiting.push_back({record, {}, {}});
+      return;
+    }
+    if (!extendTyped(*file, text)) {
+      const qint64 at = file->size;
+      if (!write(*file, record)) return;
+      file->typedAt = at;
+      file->typed = text;
+      file->typedFlushes = file->flushes;
+    }
+  }
+  bool wasDirty;
+  {
+    std::lock_guard lock(mutex_);
+    wasDirty = dirty_;
+    dirty_ = true;
+  }
+  if (!wasDirty) wake_.notify_one();
 }
 
 // The journal ends where its last whole record ends, and with an open unit after it, so that the
 // next start tells the window's last changes are missing. The mark is tiny and fits where the
 // cut-off write's bytes were; when it does not, the journal still ends with its last whole record.
 void JournalWriter::markStopped(File& file) {
+  file.typedAt = -1;
   if (file.stopped) return;
   file.stopped = true;
   if (::ftruncate(file.fd, file.size) != 0 || ::lseek(file.fd, file.size, SEEK_SET) != file.size) return;
@@ -186,7 +254,12 @@ void JournalWriter::append(Id id, const QByteArray& records) {
   }
   {
     std::lock_guard lock(file->mutex);
-    if (file->closed || !write(*file, records)) return;
+    if (file->closed) return;
+    if (file->draining) {
+      file->waiting.push_back({records, {}, {}});
+      return;
+    }
+    if (!write(*file, records)) return;
   }
   bool wasDirty;
   {
@@ -203,13 +276,15 @@ void JournalWriter::compact(Id id, std::function<QByteArray(qint64)> fresh) {
   qint64 mark;
   {
     std::lock_guard lock(file->mutex);
-    if (file->compactionQueued) return;
+    // Its mark would leave out the changes still waiting, which the state already holds.
+    if (file->compactionQueued || file->draining) return;
     file->compactionQueued = true;
+    file->typedAt = -1;  // what is typed from now on lies after the mark
     mark = file->size;
   }
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back({file, std::move(fresh), true, mark});
+    tasks_.push_back({file, std::move(fresh), Task::Kind::Compaction, mark});
   }
   taskWake_.notify_one();
 }
@@ -219,9 +294,83 @@ void JournalWriter::appendLater(Id id, std::function<QByteArray()> make) {
   if (!file || failed()) return;
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back({file, [make = std::move(make)](qint64) { return make(); }, false, 0});
+    tasks_.push_back({file, [make = std::move(make)](qint64) { return make(); }, Task::Kind::Record, 0});
   }
   taskWake_.notify_one();
+}
+
+void JournalWriter::appendInBackground(Id id, std::function<void(const Put&)> write, std::function<void()> done) {
+  const std::shared_ptr<File> file = find(id);
+  bool start = false;
+  if (file) {
+    std::lock_guard lock(file->mutex);
+    if (!file->closed) {
+      file->waiting.push_back({{}, std::move(write), done});
+      start = !file->draining;
+      file->draining = true;
+      done = nullptr;
+    }
+  }
+  if (done) {
+    done();
+    return;
+  }
+  if (!start) return;
+  {
+    std::lock_guard lock(mutex_);
+    ++draining_;
+    tasks_.push_back({file, {}, Task::Kind::Waiting, 0});
+  }
+  taskWake_.notify_one();
+}
+
+bool JournalWriter::writingInBackground(Id id) const {
+  const std::shared_ptr<File> file = find(id);
+  if (!file) return false;
+  std::lock_guard lock(file->mutex);
+  return file->draining;
+}
+
+void JournalWriter::waitForBackgroundWrites() {
+  std::unique_lock lock(mutex_);
+  drained_.wait(lock, [this] { return draining_ == 0; });
+}
+
+void JournalWriter::runWaiting(const std::shared_ptr<File>& shared) {
+  File& file = *shared;
+  const Put put = [this, &file](const QByteArray& records) {
+    if (failed()) return false;
+    std::lock_guard lock(file.mutex);
+    return !file.closed && !file.stopped && write(file, records);
+  };
+  for (;;) {
+    File::Waiting next;
+    {
+      std::lock_guard lock(file.mutex);
+      if (file.waiting.empty()) {
+        file.draining = false;
+        if (!file.closeWhenDone) return;
+        file.closed = true;
+        break;
+      }
+      next = std::move(file.waiting.front());
+      file.waiting.pop_front();
+    }
+    if (next.write) {
+      next.write(put);
+      if (next.done) next.done();
+    } else if (!failed()) {
+      std::lock_guard lock(file.mutex);
+      if (!file.closed) write(file, next.records);
+    }
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+    wake_.notify_one();
+  }
+  std::lock_guard lock(mutex_);
+  closing_.push_back(shared);
+  dirty_ = true;
+  wake_.notify_one();
 }
 
 void JournalWriter::close(Id id, bool remove) {
@@ -235,6 +384,10 @@ void JournalWriter::close(Id id, bool remove) {
   }
   {
     std::lock_guard lock(file->mutex);
+    if (file->draining && !remove) {
+      file->closeWhenDone = true;  // the worker closes it after what waits
+      return;
+    }
     file->closed = true;  // before the flusher may release its descriptor
     if (remove) {
       ::unlink(QFile::encodeName(file->path).constData());
@@ -270,12 +423,21 @@ void JournalWriter::taskLoop() {
       taskWake_.wait(lock, [this] { return stopTasks_ || !tasks_.empty(); });
       // At the end a rewrite still queued is left (the journal is whole without it); a record
       // still to be made (a digest, the copy of a file) is made, as it cannot be made later.
-      while (stopTasks_ && !tasks_.empty() && tasks_.front().compaction) tasks_.pop_front();
+      while (stopTasks_ && !tasks_.empty() && tasks_.front().kind == Task::Kind::Compaction) tasks_.pop_front();
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    if (task.compaction) {
+    if (task.kind == Task::Kind::Waiting) {
+      runWaiting(task.file);
+      {
+        std::lock_guard lock(mutex_);
+        --draining_;
+      }
+      drained_.notify_all();
+      continue;
+    }
+    if (task.kind == Task::Kind::Compaction) {
       runCompaction(task);
       std::lock_guard lock(task.file->mutex);
       task.file->compactionQueued = false;
@@ -348,6 +510,7 @@ void JournalWriter::runCompaction(const Task& task) {
   file.size = size;
   file.dirty = true;
   file.newEntry = true;
+  file.typedAt = -1;
 }
 
 void JournalWriter::syncDirty() {
@@ -361,7 +524,13 @@ void JournalWriter::syncDirty() {
   files.insert(files.end(), closing.begin(), closing.end());
   QStringList folders;
   for (const std::shared_ptr<File>& file : files) {
-    if (file->dirty.exchange(false) && ::fdatasync(file->fd) != 0) fail(Failure("fdatasync", file->path, errno));
+    if (file->dirty.exchange(false)) {
+      {
+        std::lock_guard lock(file->mutex);
+        ++file->flushes;
+      }
+      if (::fdatasync(file->fd) != 0) fail(Failure("fdatasync", file->path, errno));
+    }
     if (file->newEntry.exchange(false)) {
       const QString folder = QFileInfo(file->path).absolutePath();
       if (!folders.contains(folder)) folders << folder;

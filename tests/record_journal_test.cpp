@@ -21,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,6 +327,22 @@ TEST_F(JournalTest, AClosedWindowReopensAsItWas) {
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("没有可以恢复的记录文件！")});
   EXPECT_EQ(Seen(FrmMain->RecordWindows()[2]).text, QStringLiteral("19\n"));
   for (const Window& w : AllWindows()) EXPECT_NE(w, reopened);
+}
+
+// The record is still being written by the journal's worker when the window closes and reopens.
+TEST_F(JournalTest, AWindowClosedRightAfterALargeRecordReopensWithIt) {
+  Start();
+  TFrmNote* note = FrmMain->NewRecordWindow();
+  note->AppendLine(QStringLiteral("前"));
+  QStringList lines;
+  for (int i = 0; i < 1'000'000; ++i) lines << QString::number(i);
+  note->AppendLine(lines.join(u'\n'));
+  const Window before = Seen(note);
+  note->CloseFile();
+  FlushDeletes();
+  FrmMain->MnuReopenClosed->trigger();
+  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
+  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
 }
 
 // Closed windows stay in the journal until 退出本软件: after an accident they can still be
@@ -855,10 +872,13 @@ class Child {
     from_ = pipe[0];
   }
   ~Child() { kill(); }
-  // The last step reported once it has reported `count` (or ended).
+  // The last step reported once it has reported `count` (or ended, or said nothing for two
+  // minutes: a child that hangs fails the test instead of holding it).
   int waitFor(int count) {
     int got = 0;
-    while (done_ < count && ::read(from_, &got, sizeof got) == sizeof got) done_ = got;
+    pollfd from{from_, POLLIN, 0};
+    while (done_ < count && ::poll(&from, 1, 120'000) > 0 && ::read(from_, &got, sizeof got) == sizeof got)
+      done_ = got;
     return done_;
   }
   // Kills it with SIGKILL; the last step it reported.
@@ -1022,6 +1042,9 @@ TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
 
 // A record written to the journal in pieces is one unit: killed at any moment while it is
 // written, the window comes back with all of it or none of it, never a torn record.
+// The record is written by the journal's worker after AppendLine returned, and the line after it
+// waits behind it: a kill at any moment of that write gives the window without the record or with
+// all of it, and never the later line without it.
 TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
   const QString record = Record(7, 120'000, 40);
   auto work = [&](const QString& folder) {
@@ -1031,7 +1054,19 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
       note->AppendLine(QStringLiteral("之前"));
       report(1);
       note->AppendLine(record);
+      note->AppendLine(QStringLiteral("之后"));
       report(2);
+      // The journal's worker has written the record once the line after it is in the journal.
+      for (bool written = false; !written; ::usleep(10'000)) {
+        for (const QString& path : JournalFiles(folder)) {
+          QFile file(path);
+          const kv::journal::JournalRead read =
+              kv::journal::ReadJournal(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+          const auto& edits = read.state.edits;
+          written = written || (!edits.empty() && edits.back().text.contains(QStringLiteral("之后")));
+        }
+      }
+      report(3);
     };
   };
   qint64 writeUs = 0;
@@ -1041,28 +1076,32 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
     Child child(work(folder.path()));
     child.waitFor(1);
     clock.start();
-    ASSERT_EQ(child.waitFor(2), 2);
+    ASSERT_EQ(child.waitFor(3), 3);
     writeUs = std::max<qint64>(clock.nsecsElapsed() / 1000, 1);
   }
   const quint32 seed = QRandomGenerator::global()->generate();
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", the record takes " << writeUs << " us");
   QRandomGenerator random(seed);
   const QString before = QStringLiteral("之前\n");
+  const QString whole = before + record + QStringLiteral("\n之后\n");
   for (int trial = 0; trial < 10; ++trial) {
     QTemporaryDir folder;
     const int killAfterUs = int(random.bounded(quint32(writeUs)));
+    int reported = 0;
     {
       Child child(work(folder.path()));
       child.waitFor(1);
       ::usleep(useconds_t(killAfterUs));
+      reported = child.kill();
     }
     kv::DestroyForms();
     kv::CreateForms();
     kv::StartRecordJournal(folder.path());
     ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << "killed after " << killAfterUs << " us";
     const QString text = RecordText(FrmMain->RecordWindows()[1]);
-    EXPECT_TRUE(text == before || text == before + record + '\n')
-        << "killed after " << killAfterUs << " us: " << text.size() << " of " << record.size() << " characters";
+    EXPECT_TRUE(text == before || text == before + record + '\n' || text == whole)
+        << "killed after " << killAfterUs << " us: " << text.size() << " of " << whole.size() << " characters";
+    if (reported == 3) EXPECT_EQ(text, whole);
   }
 }
 
@@ -1203,20 +1242,53 @@ TEST_F(JournalTest, AFullOrReadOnlyDiskSaysWhatWasKeptAndWhatWasNot) {
 
 // A record of many thousand lines, and a paste of as many over a selection, reach the journal a
 // piece at a time and come back exactly.
+// Large changes are written by the journal's worker; what is typed after one waits behind it.
 TEST_F(JournalTest, ALargeEditComesBackExactly) {
   Start();
-  TFrmNote* records = FrmMain->RecordWindows().value(0);
-  records->AppendLine(QStringLiteral("第一行"));
   QStringList lines;
-  for (int i = 0; i < 10'000; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
-  records->AppendLines({QStringLiteral("*****记录*****"), lines.join(u'\n'), QStringLiteral("=====")});
-  records->Memo->setCaret({2, 3});
-  records->Memo->setCaret({9'000, 1}, true);
-  records->Memo->insertText(lines.mid(0, 9'000).join(u'\n'));
-  const Window before = Seen(records);
-  Restart();
-  ASSERT_EQ(FrmMain->RecordWindows().size(), 2);
-  EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before);
+  for (int i = 0; i < 30'000; ++i) lines << QStringLiteral("第%1行 line %1").arg(i);
+  const QString longLine(300'000, u'长');
+  const std::vector<std::pair<const char*, std::function<void(TFrmNote*)>>> changes = {
+      {"a record and a selection replaced",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("第一行"));
+         note->AppendLines({QStringLiteral("*****记录*****"), lines.join(u'\n'), QStringLiteral("=====")});
+         note->Memo->setCaret({2, 3});
+         note->Memo->setCaret({9'000, 1}, true);
+         note->Memo->insertText(lines.mid(0, 9'000).join(u'\n'));
+       }},
+      {"a window's first change", [&](TFrmNote* note) { note->AppendLines(lines); }},
+      {"one long line pasted",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("前"));
+         note->Memo->setCaret({0, 1});
+         note->Memo->insertText(longLine);
+       }},
+      {"the whole text replaced",
+       [&](TFrmNote* note) {
+         note->AppendLine(QStringLiteral("前"));
+         note->Memo->setPlainText(lines.join(u'\n'));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    TFrmNote* note = FrmMain->NewRecordWindow();
+    change(note);
+    note->Memo->setCaret(note->Memo->store().end());
+    note->Memo->insertText(QStringLiteral("键"));
+    note->Memo->insertText(QStringLiteral("入"));
+    const Window before = Seen(note);
+    Restart();
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << name;
+    EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before) << name;
+    Restart();  // the restored window is journaled again
+    ASSERT_EQ(FrmMain->RecordWindows().size(), 2) << name;
+    EXPECT_EQ(Seen(FrmMain->RecordWindows()[1]), before) << name;
+    kv::DestroyForms();
+    kv::CreateForms();
+    FrmMain->showMaximized();
+    QDir(state.path()).removeRecursively();
+    Start();
+  }
 }
 
 // A window on a UTF-8 file comes back writing UTF-8, its mark kept, whether the journal names

@@ -153,6 +153,12 @@ bool Apply(JournalState& state, bool& hasBase, RecordType type, Fields f) {
       state.edits.push_back({*from, *to, *text});
       return true;
     }
+    case RecordType::Typed: {
+      const auto text = f.text();
+      if (!hasBase || state.edits.empty() || !text) return false;
+      state.edits.back().text += *text;
+      return true;
+    }
     case RecordType::Caption:
     case RecordType::FileName: {
       const auto text = f.text();
@@ -186,7 +192,7 @@ bool RecordAt(const QByteArray& bytes, qsizetype at) {
   const char* data = bytes.constData() + at;
   const quint32 payload = qFromLittleEndian<quint32>(data);
   const quint8 type = quint8(data[4]);
-  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::WindowId)) return false;
+  if (type < quint8(RecordType::Snapshot) || type > quint8(RecordType::Typed)) return false;
   if (payload > kMaxPayload || qsizetype(payload) > bytes.size() - at - kFrameSize) return false;
   return Crc32(data + 4, qsizetype(payload) + 1) == qFromLittleEndian<quint32>(data + 5 + payload);
 }

@@ -7,7 +7,8 @@
 //
 // A journal starts with a base (a snapshot of the text, or the identity of the file the window
 // shows unchanged, and a copy of that file kept beside the journal) and goes on with the edits
-// since, each as the range it replaced and the text put there, plus the window's caption, file
+// since, each as the range it replaced and the text put there (typing that goes on where the last
+// edit ended as its text alone), plus the window's caption, file
 // name, the encoding its file is written back in, the file as the window knows it, modified
 // flag and whether it was closed.
 // A later base replaces everything before it. A change written in several records is one unit,
@@ -50,6 +51,8 @@ enum class RecordType : quint8 {
   // payload: 1 to 64 bytes naming the window for good, so that two journals of one window (a
   // copied folder) are told for what they are
   WindowId = 14,
+  // payload: UTF-16LE, typed on where the last edit's text ended: that edit's text goes on with it
+  Typed = 15,
 };
 
 // A file as the journal names it: the window's text is this file's content read as the window

@@ -33,11 +33,18 @@ struct Recording {
   void edit(TextCursor from, TextCursor to, const QString& text) {
     const kv::TextEdit done = store.replace(from, to, text);
     add(EditRecord({{from.line, from.column}, {to.line, to.column}, store.text(done.from, done.newEnd)}));
+    typedTo = done.newEnd;
   }
+  // Typing on where the last edit ended.
+  void type(const QString& text) {
+    typedTo = store.replace(typedTo, typedTo, text).newEnd;
+    add(TextRecord(RecordType::Typed, text));
+  }
+  TextCursor typedTo;
 };
 
-// A session of a window: a snapshot, random typing, deletions and record output across lines,
-// and the window's caption, file name and modified flag on the way.
+// A session of a window: a snapshot, random edits (some typed on as text alone), deletions and
+// record output across lines, and the window's caption, file name and modified flag on the way.
 Recording Session(quint32 seed, int edits) {
   QRandomGenerator random(seed);
   Recording r;
@@ -51,6 +58,7 @@ Recording Session(quint32 seed, int edits) {
     const qsizetype a = random.bounded(int(length + 1));
     const qsizetype b = std::min(length, a + random.bounded(4));
     r.edit(r.store.cursorAt(a), r.store.cursorAt(random.bounded(3) == 0 ? b : a), pieces[random.bounded(6)]);
+    if (random.bounded(2) == 0) r.type(pieces[random.bounded(6)]);
     if (i == edits / 2) {
       r.add(TextRecord(RecordType::FileName, QStringLiteral("/tmp/结果.txt")));
       r.add(FlagRecord(RecordType::Modified, true));
@@ -147,6 +155,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
   const Edit backwards{{3, 0}, {1, 0}, QString()};
   QByteArray reversed = r.bytes.left(third) + EditRecord(backwards);
   QByteArray noBase = Magic() + TextRecord(RecordType::Caption, QStringLiteral("记录文件")) + EditRecord({});
+  QByteArray typedOnNothing = Magic() + SnapshotRecord(QStringLiteral("x")) + TextRecord(RecordType::Typed, "y");
   const Case cases[] = {
       {"a flipped byte ends the journal, as damage", flipped, JournalRead::Status::Ok, third, true},
       {"an impossible length ends it too", hugeLength, JournalRead::Status::Ok, third, true},
@@ -160,6 +169,7 @@ TEST(Journal, TellsTornForeignAndSenselessRecordsApart) {
       {"half a character", oddText, JournalRead::Status::Corrupt, third},
       {"an edit that ends before it starts", reversed, JournalRead::Status::Corrupt, third},
       {"edits without a base", noBase, JournalRead::Status::Corrupt, 0},
+      {"typing on without an edit before it", typedOnNothing, JournalRead::Status::Corrupt, 0},
   };
   for (const Case& c : cases) {
     const JournalRead read = ReadJournal(c.bytes);
