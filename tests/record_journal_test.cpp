@@ -1046,6 +1046,12 @@ TEST_F(JournalTest, ARestoreKilledAtAnyMomentIsOfferedAgainWhole) {
 // waits behind it: a kill at any moment of that write gives the window without the record or with
 // all of it, and never the later line without it.
 TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
+#if defined(__SANITIZE_THREAD__)
+  // Its children are killed while the journal's worker writes, and ThreadSanitizer's runtime in
+  // a forked child that goes on with threads sometimes hangs or stops on Qt's own threads; the
+  // background write is checked for races by the journal writer's tests.
+  GTEST_SKIP() << "ThreadSanitizer cannot follow the threads of a forked child killed mid-write";
+#endif
   const QString record = Record(7, 120'000, 40);
   auto work = [&](const QString& folder) {
     return [&, folder](const std::function<void(int)>& report) {
