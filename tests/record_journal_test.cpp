@@ -1107,7 +1107,9 @@ TEST_F(JournalTest, ALargeRecordKilledWhileJournaledComesBackWholeOrNotAtAll) {
     const QString text = RecordText(FrmMain->RecordWindows()[1]);
     EXPECT_TRUE(text == before || text == before + record + '\n' || text == whole)
         << "killed after " << killAfterUs << " us: " << text.size() << " of " << whole.size() << " characters";
-    if (reported == 3) EXPECT_EQ(text, whole);
+    if (reported == 3) {
+      EXPECT_EQ(text, whole);
+    }
   }
 }
 
