@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,9 @@ constexpr qint64 kRangeBytes = qint64(8) << 20;
 // How far a thread's heap grows at a time while ranges are read: in the C library's steps of
 // 128 KiB, the threads' growing would wait on each other's changes of the address space.
 constexpr int kHeapStepBytes = 64 << 20;
+// The threads reading ranges yield to the window's thread whenever it has something to do, so
+// that it paints and answers while they use every other moment of the processors.
+constexpr int kRangeNice = 4;
 
 // Threads for ranges: one processor is left to the window. Under an address-space limit every
 // thread allocates from one heap (kv::ShareOneHeapUnderAddressLimit), where threads filling
@@ -231,7 +235,10 @@ void TextFileReader::Run() {
       };
       try {
         for (const auto& range : ranges)
-          threads.emplace_back([&, r = range.get()] { r->read(fd_, kBlock, kRangePiece, stop, cancelled_, read_); });
+          threads.emplace_back([&, r = range.get()] {
+            ::setpriority(PRIO_PROCESS, ::gettid(), kRangeNice);
+            r->read(fd_, kBlock, kRangePiece, stop, cancelled_, read_);
+          });
       } catch (const std::system_error&) {
         readOnFrom();
         return;
