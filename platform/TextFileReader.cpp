@@ -25,10 +25,12 @@ constexpr qsizetype kBlock = qsizetype(1) << 20;
 constexpr int kPollMs = 50;
 // How often at most the worker tells that lines are ready.
 constexpr std::chrono::milliseconds kSignalEvery{20};
-// A file is read on several threads from this far on (its first screen is out by then), in
-// ranges of at least kRangeBytes, at most one a processor.
-constexpr qint64 kRangePiece = qint64(256) << 10;
+// A file is read on several threads once this much of it is read and its first lines were told
+// this long ago (the window paints them meanwhile, and threads starting and filling memory would
+// keep it waiting), in ranges of at least kRangeBytes, each read in pieces of kRangePiece.
 constexpr qint64 kOneThreadBytes = qint64(4) << 20;
+constexpr std::chrono::milliseconds kFirstScreen{30};
+constexpr qint64 kRangePiece = qint64(256) << 10;
 constexpr qint64 kRangeBytes = qint64(8) << 20;
 // How far a thread's heap grows at a time while ranges are read: in the C library's steps of
 // 128 KiB, the threads' growing would wait on each other's changes of the address space.
@@ -153,10 +155,11 @@ void TextFileReader::Run() {
     QByteArray head;
     bool inHead = true;
     bool toldAny = false, untold = false, ended = false, atEnd = false;
-    Clock::time_point told;
+    Clock::time_point told, firstTold;
     auto tell = [&] {
       emit linesReady();
       told = Clock::now();
+      if (!toldAny) firstTold = told;
       toldAny = true;
       untold = false;
     };
@@ -281,7 +284,8 @@ void TextFileReader::Run() {
       readOnFrom();
     };
     while (!cancelled_ && !ended) {
-      if (!triedRanges && !inHead && size_ >= 0 && S_ISREG(opened_.st_mode) && read_.load() >= kOneThreadBytes) {
+      if (!triedRanges && !inHead && size_ >= 0 && S_ISREG(opened_.st_mode) && read_.load() >= kOneThreadBytes &&
+          toldAny && Clock::now() - firstTold >= kFirstScreen) {
         readInRanges();
         continue;
       }
