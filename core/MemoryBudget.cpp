@@ -166,9 +166,13 @@ qint64 AllocatableBytes() {
   return least;
 }
 
-void ShareOneHeapUnderAddressLimit() {
+bool UnderAddressLimit() {
   struct rlimit limit {};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
+  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+void ShareOneHeapUnderAddressLimit() {
+  if (UnderAddressLimit()) ::mallopt(M_ARENA_MAX, 1);
 }
 
 bool CanAllocate(qint64 bytes) { return bytes >= 0 && bytes <= AllocatableBytes() - kMargin; }

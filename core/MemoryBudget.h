@@ -34,6 +34,8 @@ qint64 AllocatableBytes();
 // how threads happened to meet: the room left, and so whether a large file fits, would differ
 // from one start to the next by hundreds of MiB. Without such a limit reserving costs nothing.
 void ShareOneHeapUnderAddressLimit();
+// The process runs under an address-space limit (and so, from the start, on one heap).
+bool UnderAddressLimit();
 
 // Whether bytes more can be allocated and still leave a margin for the program to go on.
 bool CanAllocate(qint64 bytes);

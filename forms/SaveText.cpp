@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "core/text/SnapshotEncoder.h"
 #include "core/text/TextStore.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
@@ -34,37 +35,10 @@ void Take(SaveCheck& check, const ByteSink* sink, const char* data, qsizetype si
   check.bytes += size;
 }
 
-// The text in UTF-8, lines gathered into pieces of about 64 Ki characters; the mark first
-// when the file had one.
-SaveCheck EncodeUtf8(const TextSnapshot& text, bool withMark, const ByteSink* sink, std::atomic<int>& permille) {
-  SaveCheck check;
-  if (withMark) Take(check, sink, kUtf8Bom, kUtf8BomSize);
-  const qsizetype lines = text.lineCount();
-  QString piece;
-  for (qsizetype i = 0; i < lines; ++i) {
-    if (i > 0) piece += u'\n';
-    piece += text.line(i);
-    if (piece.size() < (1 << 16) && i + 1 < lines) continue;
-    const QByteArray bytes = EncodeText(piece, TextEncoding::Utf8);
-    Take(check, sink, bytes.constData(), bytes.size());
-    piece.clear();
-    permille = int(std::min<qint64>(999, (i + 1) * 1000 / lines));
-  }
-  return check;
-}
-
-// The text encoded into sink (none: only checked), with how far it is in permille: the snapshot
-// hands over its text a chunk at a time.
+// The text encoded into sink (none: only checked), with how far it is in permille.
 SaveCheck Encode(const TextSnapshot& text, TextEncoding encoding, const ByteSink* sink, std::atomic<int>& permille) {
-  permille = 0;
-  if (encoding != TextEncoding::Cp936) return EncodeUtf8(text, encoding == TextEncoding::Utf8WithBom, sink, permille);
   SaveCheck check;
-  const qint64 chunks = std::max<qint64>(1, text.chunkCount());
-  qint64 pieces = 0;
-  check.unencodable = text.writeCp936([&](const char* data, qsizetype size) {
-    Take(check, sink, data, size);
-    permille = int(std::min<qint64>(999, ++pieces * 1000 / chunks));
-  });
+  check.unencodable = WriteEncoded(text, encoding, [&](const char* data, qsizetype size) { Take(check, sink, data, size); }, permille);
   return check;
 }
 

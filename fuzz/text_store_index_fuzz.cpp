@@ -3,12 +3,16 @@
 // text fed as lines of text reads back the same, an edit followed by its undo gives the same
 // lines back, and a snapshot taken before the edits keeps the text. With the line-break bytes
 // kept (a file that is no text) only CR LF splits lines, the rest decodes piece by piece around
-// the kept bytes, and the store writes back exactly the bytes fed. The first two bytes choose
-// the piece size and the mode.
+// the kept bytes, and the store writes back exactly the bytes fed. The bytes cut at line starts
+// into ranges fed to builders of their own and joined in order give the same lines. The first
+// two bytes choose the piece size, the mode and the cuts.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "FuzzCheck.h"
 #include "core/text/TextStore.h"
+#include "core/text/TextStoreBuilder.h"
 #include "core/ByteEscape.h"
 #include "core/Cp936.h"
 
@@ -43,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qsizetype piece = 1 + (qsizetype(data[0]) << 8 | data[1]) % 4096;
   const bool keepBreakBytes = data[0] & 0x80;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+  // Places where a line starts (after an LF, or after a CR LF when the break bytes are kept).
+  const auto lineStartFrom = [&](qsizetype at) {
+    for (qsizetype lf = bytes.indexOf('\n', at); lf >= 0; lf = bytes.indexOf('\n', lf + 1))
+      if (!keepBreakBytes || (lf > 0 && bytes[lf - 1] == '\r')) return lf + 1;
+    return bytes.size();
+  };
 
   kv::TextStoreBuilder builder;
   if (keepBreakBytes) builder.keepBreakBytes();
@@ -71,6 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fromText.takeFrom(made);
   Require(fromText.text() == text, "text made from lines");
   Require(fromText.length() == text.size(), "length of text made from lines");
+
+  // Three ranges cut at the line starts after two places, the second one possibly empty.
+  kv::TextStoreBuilder joined;
+  if (keepBreakBytes) joined.keepBreakBytes();
+  const qsizetype first = lineStartFrom(bytes.size() * data[1] / 256);
+  const qsizetype second = std::max(first, lineStartFrom(bytes.size() * (data[1] | 0x80) / 256));
+  joined.feed(bytes.constData(), first);
+  Require(first == bytes.size() || joined.atLineEnd(), "a range starts at a line end");
+  for (const auto& [from, to] : {std::pair{first, second}, std::pair{second, bytes.size()}}) {
+    kv::TextStoreBuilder range{kv::TextStoreBuilder::Range{}};
+    if (keepBreakBytes) range.keepBreakBytes();
+    for (qsizetype at = from; at < to; at += piece) range.feed(bytes.constData() + at, std::min(piece, to - at));
+    Require(joined.join(range), "range joined");
+  }
+  joined.finish();
+  kv::TextStore fromRanges;
+  fromRanges.takeFrom(joined);
+  Require(fromRanges.text() == text, "text joined from ranges");
+  Require(fromRanges.lineCount() == lines.size(), "line count joined from ranges");
 
   const qsizetype middle = text.size() / 2;
   Require(store.positionOf(store.cursorAt(middle)) == middle, "position round trip");

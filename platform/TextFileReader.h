@@ -2,7 +2,9 @@
 // Reads a text file on a worker thread into a text store builder, so that the window shows the
 // first lines while the rest is read and never waits on a slow file: a FIFO or a device that
 // never delivers is read with a timeout and can be cancelled. The worker tells by signals when
-// lines are ready and when it has ended; nobody needs to ask it.
+// lines are ready and when it has ended; nobody needs to ask it. Past its first megabytes, a
+// large file is read on every processor in ranges cut at line ends, joined in order
+// (platform/TextFileRanges.h); the decisions below come out as if it were read in order.
 //
 // The file is code page 936 unless it is UTF-8 (core/TextEncoding.h). Which it is matters only
 // from its first byte from 0x80 on: the file is judged there by what it has delivered (a stream

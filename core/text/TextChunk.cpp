@@ -246,18 +246,18 @@ void Chunk::makeUtf16() {
   newSerial();
 }
 
-qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
+void Chunk::appendBytesWithBreaks(QByteArray& out, bool breakAfter) const {
   const qsizetype count = lineCount();
-  // Bytes read as code page 936 go back as they were read.
-  if (!utf16_ && (ascii_ || !utf8_)) {
-    out.reserve(out.size() + bytes_.size() + 2 * count);
-    for (qsizetype i = 0; i < count; ++i) {
-      if (i > 0) out += "\r\n";
-      out.append(bytes_.constData() + start(i), size(i));
-    }
-    if (breakAfter) out += "\r\n";
-    return 0;
+  out.reserve(out.size() + bytes_.size() + 2 * count);
+  for (qsizetype i = 0; i < count; ++i) {
+    if (i > 0) out += "\r\n";
+    out.append(bytes_.constData() + start(i), size(i));
   }
+  if (breakAfter) out += "\r\n";
+}
+
+QString Chunk::textWithBreaks(bool breakAfter) const {
+  const qsizetype count = lineCount();
   QString text;
   // A unit takes at least one byte: room enough without counting the units first.
   text.reserve((utf16_ ? units_.size() : bytes_.size()) + count);
@@ -266,9 +266,26 @@ qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
     text += line(i);
   }
   if (breakAfter) text += u'\n';
+  return text;
+}
+
+qsizetype Chunk::appendCp936(QByteArray& out, bool breakAfter) const {
+  // Bytes read as code page 936 go back as they were read.
+  if (holdsBytesOf(true)) {
+    appendBytesWithBreaks(out, breakAfter);
+    return 0;
+  }
   qsizetype bad = 0;
-  out += EncodeCp936(text, &bad);
+  out += EncodeCp936(textWithBreaks(breakAfter), &bad);
   return bad;
+}
+
+void Chunk::appendUtf8(QByteArray& out, bool breakAfter) const {
+  if (holdsBytesOf(false)) {
+    appendBytesWithBreaks(out, breakAfter);
+    return;
+  }
+  out += EncodeText(textWithBreaks(breakAfter), TextEncoding::Utf8);
 }
 
 }  // namespace kv::text_detail

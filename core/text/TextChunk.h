@@ -68,11 +68,17 @@ class Chunk {
   // breakAfter), appended to out: bytes read from a file as they were; returns the characters
   // that became '?'.
   qsizetype appendCp936(QByteArray& out, bool breakAfter) const;
+  // The same in UTF-8: bytes read as UTF-8 (or ASCII) as they were.
+  void appendUtf8(QByteArray& out, bool breakAfter) const;
+  // The chunk holds bytes that are written as they are, in code page 936 or else in UTF-8.
+  bool holdsBytesOf(bool cp936) const { return !utf16_ && (ascii_ || utf8_ != cp936); }
 
  private:
   qsizetype start(qsizetype index) const { return qsizetype(starts_[size_t(index)]); }
   qsizetype size(qsizetype index) const { return start(index + 1) - start(index); }
   qsizetype decodedLength(qsizetype index) const;
+  void appendBytesWithBreaks(QByteArray& out, bool breakAfter) const;
+  QString textWithBreaks(bool breakAfter) const;
   QString decode(const char* data, qsizetype size) const;
   void checkRoom(qsizetype more) const;
   void newSerial();

@@ -39,6 +39,22 @@ TextCursor TextSnapshot::end() const {
   return Guarded([&] { return lines_->end(); });
 }
 
+qsizetype TextSnapshot::appendChunk(qsizetype chunk, TextEncoding encoding, QByteArray& out) const {
+  return Guarded([&]() -> qsizetype {
+    const text_detail::Chunk& lines = *lines_->chunks[size_t(chunk)];
+    const bool breakAfter = chunk + 1 < chunkCount();
+    if (encoding == TextEncoding::Cp936) return lines.appendCp936(out, breakAfter);
+    lines.appendUtf8(out, breakAfter);
+    return 0;
+  });
+}
+
+qsizetype TextSnapshot::chunksHeldIn(TextEncoding encoding) const {
+  const bool cp936 = encoding == TextEncoding::Cp936;
+  return std::count_if(lines_->chunks.begin(), lines_->chunks.end(),
+                       [&](const auto& chunk) { return chunk->holdsBytesOf(cp936); });
+}
+
 qsizetype TextSnapshot::writeCp936(const Sink& sink) const {
   return Guarded([&] { return lines_->writeCp936(sink); });
 }

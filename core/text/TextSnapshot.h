@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/TextEncoding.h"
 #include "core/text/ChunkLines.h"
 #include "core/text/TextEdit.h"
 
@@ -42,6 +43,12 @@ class TextSnapshot {
   // page cannot hold become '?', and the count of them is returned.
   using Sink = text_detail::ChunkLines::Sink;
   qsizetype writeCp936(const Sink& sink) const;
+  // One chunk's lines in the encoding (no mark), appended to out, with CR LF between them and
+  // after the last unless it is the text's last line; bytes read from a file in that encoding
+  // go back as they were. Returns the characters code page 936 could not hold.
+  qsizetype appendChunk(qsizetype chunk, TextEncoding encoding, QByteArray& out) const;
+  // The chunks appendChunk copies as they are, without encoding anything.
+  qsizetype chunksHeldIn(TextEncoding encoding) const;
 
   qsizetype chunkCount() const { return qsizetype(lines_->chunks.size()); }
   qsizetype chunkOf(qsizetype line) const;

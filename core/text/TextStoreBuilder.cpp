@@ -50,6 +50,8 @@ constexpr qsizetype kRawChunkLines = 4096;
 
 TextStoreBuilder::TextStoreBuilder() = default;
 
+TextStoreBuilder::TextStoreBuilder(Range) : range_(true) {}
+
 TextStoreBuilder::TextStoreBuilder(const TextSnapshot& start) {
   const std::vector<std::shared_ptr<Chunk>>& chunks = start.lines_->chunks;
   ready_.assign(chunks.begin(), chunks.end() - 1);
@@ -71,7 +73,7 @@ void TextStoreBuilder::fail() {
 void TextStoreBuilder::closeChunk() {
   if (!open_) return;
   open_->trim();
-  if (!growth_.grow(open_->heapBytes() + kStoreBytesPerChunk)) throw std::bad_alloc();
+  if (!range_ && !growth_.grow(open_->heapBytes() + kStoreBytesPerChunk)) throw std::bad_alloc();
   std::shared_ptr<Chunk> chunk = std::move(open_);
   open_.reset();
   QMutexLocker lock(&mutex_);
@@ -211,6 +213,34 @@ void TextStoreBuilder::finish() {
   }
   QMutexLocker lock(&mutex_);
   finished_ = true;
+}
+
+bool TextStoreBuilder::join(TextStoreBuilder& range) {
+  if (failed_) return false;
+  if (range.ready_.empty() && !range.open_ && range.partial_.isEmpty() && !range.pendingCr_ && !range.failed_) return true;
+  try {
+    if (range.failed_) throw std::bad_alloc();
+    closeChunk();
+    range.closeChunk();
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    chunks.swap(range.ready_);
+    qint64 bytes = 0;
+    for (const auto& chunk : chunks) {
+      if (utf8_) chunk->setUtf8Bytes();
+      bytes += chunk->heapBytes() + kStoreBytesPerChunk;
+    }
+    if (!growth_.grow(bytes)) throw std::bad_alloc();
+    partial_.swap(range.partial_);
+    pendingCr_ = range.pendingCr_;
+    partialHigh_ = range.partialHigh_;
+    madeLoneBreak_ = madeLoneBreak_ || range.madeLoneBreak_;
+    QMutexLocker lock(&mutex_);
+    ready_.insert(ready_.end(), std::make_move_iterator(chunks.begin()), std::make_move_iterator(chunks.end()));
+    return true;
+  } catch (const std::bad_alloc&) {
+    fail();
+    return false;
+  }
 }
 
 bool TextStoreBuilder::finished() const {

@@ -25,6 +25,10 @@ class TextStoreBuilder {
   // The text of start comes first, and what is fed as text continues its last line; the store
   // start was taken from keeps its own text (the two share their chunks).
   explicit TextStoreBuilder(const TextSnapshot& start);
+  // A builder for a stretch of a file's bytes, to be joined to the builder of the bytes before
+  // it (join): the memory its chunks take is asked for by the builder that joins them.
+  struct Range {};
+  explicit TextStoreBuilder(Range);
   ~TextStoreBuilder();
   // Code page 936 bytes; a NUL is a character like any other. False once memory ran out; later
   // bytes are ignored.
@@ -47,6 +51,14 @@ class TextStoreBuilder {
   void granted(qint64 bytes) { growth_.granted(bytes); }
   void finish();
   bool finished() const;
+  // The bytes fed so far end at a line end (just after its line break), and range, not finished,
+  // was fed the bytes that follow them, from that line end on and in the same rules (encoding,
+  // break bytes): its lines come next, its chunks taking this builder's encoding, and what range
+  // was fed last goes on as this builder's open line; a range fed nothing changes nothing. False
+  // once memory ran out.
+  bool join(TextStoreBuilder& range);
+  // The bytes fed so far end just after a line break, with nothing waiting.
+  bool atLineEnd() const { return partial_.isEmpty() && !pendingCr_; }
 
  private:
   friend class TextStore;
@@ -74,6 +86,7 @@ class TextStoreBuilder {
   bool utf8_ = false;
   bool keepBreakBytes_ = false;
   bool madeLoneBreak_ = false;
+  bool range_ = false;
 };
 
 }  // namespace kv
