@@ -3,15 +3,20 @@
 // edits, repaints, resizes and scrolls the window and the journal writes each edit. Each result
 // is the text as it was when the command was given. Run by scripts/tsan.sh under
 // ThreadSanitizer, which fails it on any data race between those threads.
+#include <atomic>
+
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include "core/TextEncoding.h"
 #include "platform/Memo.h"
+#include "platform/TextFile.h"
 #include "platform/TextView.h"
 #include "support/AppFixture.h"
 #include "support/Files.h"
@@ -50,7 +55,7 @@ class WorkerRaceTest : public kvtest::AppTest {
   QTemporaryDir state;
   QTemporaryDir files;
   QTimer changing;
-  int changes = 0;
+  std::atomic<int> changes{0};
 };
 
 TEST_F(WorkerRaceTest, SaveCopyAndPrintTakeTheTextAsItWasWhileTheWindowChanges) {
@@ -67,8 +72,16 @@ TEST_F(WorkerRaceTest, SaveCopyAndPrintTakeTheTextAsItWasWhileTheWindowChanges) 
 
   const QString atSave = kv::MemoText(note->Memo);
   const int before = changes;
+  // However fast the save, the window changes a few times while part of the file is written.
+  kv::TextFileWriteHooks hooks;
+  hooks.partWritten = [&] {
+    const QDeadlineTimer deadline(10000);
+    while (changes < before + 5 && !deadline.hasExpired()) QThread::msleep(1);
+  };
+  kv::SetTextFileWriteHooks(&hooks);
   note->SaveFile();
-  EXPECT_GT(changes, before) << "the window changed while the file was written";
+  kv::SetTextFileWriteHooks(nullptr);
+  EXPECT_GE(changes, before + 5) << "the window changed while the file was written";
   EXPECT_EQ(ReadBytes(path), kv::EncodeText(atSave, kv::TextEncoding::Utf8));
 
   const QString atCopy = kv::MemoText(note->Memo);
