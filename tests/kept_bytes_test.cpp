@@ -39,12 +39,6 @@ QByteArray Utf16WithoutMark(const QString& text) {
 
 class KeptBytesTest : public AppTest {
  protected:
-  TFrmNote* open(const QString& path) {
-    ui.openAnswers = {path};
-    FrmMain->MnuOpen->trigger();
-    EXPECT_TRUE(ReadsEnded());
-    return FrmMain->ActiveRecordWindow();
-  }
   QTemporaryDir dir;
 };
 
@@ -68,7 +62,7 @@ TEST_F(KeptBytesTest, AnUnchangedSaveWritesBackEveryByteRead) {
     SCOPED_TRACE(c.name);
     const QString file = dir.filePath(QString::fromLatin1(c.name));
     WriteBytes(file, c.bytes);
-    TFrmNote* note = open(file);
+    TFrmNote* note = OpenThroughMenu(file);
     ASSERT_NE(note, nullptr);
     FrmMain->MnuSave->trigger();
     EXPECT_TRUE(ui.boxes.empty()) << ui.texts().join(u'|').toStdString();
@@ -95,7 +89,7 @@ TEST_F(KeptBytesTest, NulsAndBytesThatDoNotDecodeAreCharactersOfTheText) {
     SCOPED_TRACE(c.name);
     const QString file = dir.filePath(QStringLiteral("shown.txt"));
     WriteBytes(file, c.bytes);
-    TFrmNote* note = open(file);
+    TFrmNote* note = OpenThroughMenu(file);
     EXPECT_TRUE(kv::MemoText(note->Memo) == c.text) << kv::MemoText(note->Memo).toStdString();
   }
 }
@@ -105,7 +99,7 @@ TEST_F(KeptBytesTest, NulsAndBytesThatDoNotDecodeAreCharactersOfTheText) {
 TEST_F(KeptBytesTest, OnlyACharacterTheUserAddsAsksBeforeSaving) {
   const QString file = dir.filePath(QStringLiteral("typed.txt"));
   WriteBytes(file, B("\xFE\0ok\r\n"));
-  TFrmNote* note = open(file);
+  TFrmNote* note = OpenThroughMenu(file);
   note->AppendLine(QStringLiteral("¥5"));
   ui.answers = {kv::MsgResult::No};
   FrmMain->MnuSave->trigger();

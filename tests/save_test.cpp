@@ -927,12 +927,6 @@ TEST_F(SaveTest, SavingAStoreNeedsNoCopyOfItsText) {
 
 class RecordSaveTest : public kvtest::AppTest {
  protected:
-  TFrmNote* open(const QString& path) {
-    ui.openAnswers = {path};
-    FrmMain->MnuOpen->trigger();
-    EXPECT_TRUE(ReadsEnded());
-    return FrmMain->ActiveRecordWindow();
-  }
   QTemporaryDir dir;
 };
 
@@ -974,7 +968,7 @@ TEST_F(RecordSaveTest, SaveAsksBeforeOverwritingAnotherProgramsChanges) {
       SCOPED_TRACE(std::string(c.name) + (answer == kv::MsgResult::Yes ? ", Yes" : ", No"));
       kvtest::CloseAllRecordWindows();
       WriteBytes(file, "line\r\n");
-      TFrmNote* note = open(file);
+      TFrmNote* note = OpenThroughMenu(file);
       ASSERT_NE(note, nullptr);
       note->AppendLine(QStringLiteral("mine"));
       c.change();
@@ -1020,7 +1014,7 @@ TEST_F(RecordSaveTest, AFileWhoseNameIsNotUtf8OpensAndSavesAsTheVeryFile) {
   const QString shown = QFile::decodeName(folder + '/' + name);  // as the dialog returns it
   ASSERT_TRUE(shown.contains(QChar(0xFFFD)));
 
-  TFrmNote* note = open(shown);
+  TFrmNote* note = OpenThroughMenu(shown);
   ASSERT_TRUE(ui.boxes.empty()) << ui.texts().join(' ').toStdString();
   EXPECT_EQ(kv::MemoText(note->Memo), u"中文\n"_qs);
   EXPECT_EQ(kv::EncodeFileName(note->FileName), folder + '/' + name);
@@ -1038,7 +1032,7 @@ TEST_F(RecordSaveTest, AFileWhoseNameIsNotUtf8OpensAndSavesAsTheVeryFile) {
 
   RawWrite(folder + "/twin\xfe.txt", "a");
   RawWrite(folder + "/twin\xfd.txt", "b");
-  open(QFile::decodeName(folder + "/twin\xfe.txt"));
+  OpenThroughMenu(QFile::decodeName(folder + "/twin\xfe.txt"));
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Cannot open file"))) << ui.boxes[0].text.toStdString();
 }
@@ -1106,7 +1100,7 @@ TEST_F(RecordSaveTest, OpeningAfterAKilledRewriteOffersTheOldContentBack) {
     kvtest::CloseAllRecordWindows();
     ui.boxes.clear();
     ui.answers = {answer};
-    TFrmNote* note = open(file);
+    TFrmNote* note = OpenThroughMenu(file);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, QStringLiteral("系统提示"));
     EXPECT_EQ(ui.boxes[0].buttons, kv::MsgButtons::YesNo);

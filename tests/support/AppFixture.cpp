@@ -30,6 +30,13 @@ bool AppTest::ReadsEnded(int timeoutMs) {
       timeoutMs);
 }
 
+TFrmNote* AppTest::OpenThroughMenu(const QString& path) {
+  ui.openAnswers = {path};
+  FrmMain->MnuOpen->trigger();
+  EXPECT_TRUE(ReadsEnded());
+  return FrmMain->ActiveRecordWindow();
+}
+
 void WhenModal(std::function<void(QWidget* modal)> act) {
   auto* timer = new QTimer(qApp);
   timer->setInterval(5);

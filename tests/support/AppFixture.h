@@ -34,6 +34,9 @@ class AppTest : public ::testing::Test {
   // Waits until no record window is reading a file (false when one still is after timeoutMs):
   // ASSERT_TRUE(ReadsEnded()) after the command that opens one.
   [[nodiscard]] static bool ReadsEnded(int timeoutMs = 10000);
+  // Opens the file as a user does, through 文件 > 打开, and waits for it to be read; the window
+  // that shows it.
+  TFrmNote* OpenThroughMenu(const QString& path);
 
   FakeUi ui;
 };
